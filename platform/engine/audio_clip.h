@@ -15,7 +15,8 @@ struct AudioClip {
   std::vector<std::int16_t> samples;
 
   double Length() const {
-    if (sampleRate <= 0 || channels <= 0) return 0.0;
+    if (sampleRate <= 0 || channels <= 0)
+      return 0.0;
     return static_cast<double>(samples.size()) / channels / sampleRate;
   }
 };

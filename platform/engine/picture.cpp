@@ -17,16 +17,20 @@ Picture::Picture(int width_, int height_, Color fill)
 }
 
 Color Picture::GetPixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return Color{0, 0, 0, 0};
+  if (x < 0 || y < 0 || x >= width || y >= height)
+    return Color{0, 0, 0, 0};
   const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                         static_cast<std::size_t>(x)) * 4U;
+                         static_cast<std::size_t>(x)) *
+                        4U;
   return Color{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
 }
 
 void Picture::SetPixel(int x, int y, Color c) {
-  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  if (x < 0 || y < 0 || x >= width || y >= height)
+    return;
   const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                         static_cast<std::size_t>(x)) * 4U;
+                         static_cast<std::size_t>(x)) *
+                        4U;
   pixels[i] = c.r;
   pixels[i + 1] = c.g;
   pixels[i + 2] = c.b;
@@ -38,9 +42,11 @@ void Picture::BlendPixel(int x, int y, Color c) {
     SetPixel(x, y, c);
     return;
   }
-  if (c.a == 0) return;
+  if (c.a == 0)
+    return;
   const Color d = GetPixel(x, y);
-  if (x < 0 || y < 0 || x >= width || y >= height) return;
+  if (x < 0 || y < 0 || x >= width || y >= height)
+    return;
   const float sa = c.a / 255.0F;
   const float da = d.a / 255.0F;
   const float oa = sa + da * (1.0F - sa);
@@ -48,8 +54,9 @@ void Picture::BlendPixel(int x, int y, Color c) {
     const float v = (s * sa + t * da * (1.0F - sa)) / oa;
     return static_cast<std::uint8_t>(std::clamp(v + 0.5F, 0.0F, 255.0F));
   };
-  SetPixel(x, y, Color{mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b),
-                       static_cast<std::uint8_t>(std::clamp(oa * 255.0F + 0.5F, 0.0F, 255.0F))});
+  SetPixel(x, y,
+           Color{mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b),
+                 static_cast<std::uint8_t>(std::clamp(oa * 255.0F + 0.5F, 0.0F, 255.0F))});
 }
 
 }  // namespace quarzel

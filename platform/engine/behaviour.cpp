@@ -1,0 +1,76 @@
+#include "platform/engine/behaviour.h"
+
+#include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
+
+namespace quarzel {
+
+Transform& Behaviour::GetTransform() const {
+  return gameObject->transform;
+}
+
+Engine& Behaviour::GetEngine() const {
+  return gameObject->GetEngine();
+}
+
+void Behaviour::SetEnabled(bool value) {
+  if (enabled == value)
+    return;
+  enabled = value;
+  RefreshLifecycle();
+}
+
+bool Behaviour::IsActiveAndEnabled() const {
+  return !destroyed && enabled && gameObject != nullptr && gameObject->ActiveInHierarchy();
+}
+
+void Behaviour::RefreshLifecycle() {
+  if (destroyed || gameObject == nullptr)
+    return;
+  if (gameObject->ActiveInHierarchy() && !awoken) {
+    awoken = true;
+    Awake();
+    if (destroyed)
+      return;
+  }
+  const bool shouldBeLive = IsActiveAndEnabled();
+  if (shouldBeLive && !live) {
+    live = true;
+    OnEnable();
+  } else if (!shouldBeLive && live) {
+    live = false;
+    OnDisable();
+  }
+  if (!gameObject->ActiveInHierarchy())
+    GetEngine().StopAllRoutines(*this);
+}
+
+void Behaviour::Invoke(const std::string& name, double delaySeconds, std::function<void()> call) {
+  GetEngine().Invoke(*this, name, delaySeconds, std::move(call));
+}
+
+void Behaviour::CancelInvoke(const std::string& name) {
+  GetEngine().CancelInvoke(*this, name);
+}
+
+void Behaviour::CancelInvoke() {
+  GetEngine().CancelInvoke(*this);
+}
+
+bool Behaviour::IsInvoking(const std::string& name) const {
+  return GetEngine().IsInvoking(*this, name);
+}
+
+RoutineId Behaviour::StartRoutine(Routine routine) {
+  return GetEngine().StartRoutine(*this, std::move(routine));
+}
+
+void Behaviour::StopRoutine(RoutineId id) {
+  GetEngine().StopRoutine(id);
+}
+
+void Behaviour::StopAllRoutines() {
+  GetEngine().StopAllRoutines(*this);
+}
+
+}  // namespace quarzel

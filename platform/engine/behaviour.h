@@ -1,0 +1,72 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/engine/routine.h"
+
+namespace quarzel {
+
+class Engine;
+class GameObject;
+struct Transform;
+
+// Base of every component. The engine calls, on the main thread:
+//   Awake      once, when the object is first active in the hierarchy;
+//   OnEnable   whenever the component becomes active and enabled;
+//   Start      once, before the first Update after it became active and enabled;
+//   Update / LateUpdate   every frame while active and enabled;
+//   OnDisable  whenever it stops being active and enabled (also before destruction);
+//   OnDestroy  once, at the end of the frame it was destroyed in (only if it had awoken).
+class Behaviour : public std::enable_shared_from_this<Behaviour> {
+ public:
+  Behaviour() = default;
+  virtual ~Behaviour() = default;
+  Behaviour(const Behaviour&) = delete;
+  Behaviour& operator=(const Behaviour&) = delete;
+
+  GameObject& Object() const { return *gameObject; }
+  Transform& GetTransform() const;
+  Engine& GetEngine() const;
+
+  bool Enabled() const { return enabled; }
+  void SetEnabled(bool value);
+  bool IsActiveAndEnabled() const;
+  bool IsDestroyed() const { return destroyed; }
+
+  // Timed calls by name on game time.
+  void Invoke(const std::string& name, double delaySeconds, std::function<void()> call);
+  void CancelInvoke(const std::string& name);
+  void CancelInvoke();
+  bool IsInvoking(const std::string& name) const;
+
+  // Routines run while the object is active; they stop when it is deactivated or destroyed.
+  RoutineId StartRoutine(Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopAllRoutines();
+
+ protected:
+  virtual void Awake() {}
+  virtual void OnEnable() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void LateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+
+ private:
+  friend class GameObject;
+  friend class Engine;
+
+  void RefreshLifecycle();
+
+  GameObject* gameObject = nullptr;
+  bool enabled = true;
+  bool awoken = false;
+  bool live = false;  // OnEnable called and OnDisable not yet
+  bool started = false;
+  bool destroyed = false;
+};
+
+}  // namespace quarzel

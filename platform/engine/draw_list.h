@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/engine/picture.h"
+#include "platform/engine/vector.h"
+
+namespace quarzel {
+
+enum class FillMethod { Horizontal, Vertical, Radial360 };
+enum class TextAnchor {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
+
+// One thing to draw, already in canvas pixels (y up). `corners` are the
+// bottom-left, bottom-right, top-right and top-left of the rectangle after
+// rotation, scale and projection.
+struct DrawItem {
+  enum class Kind { Picture, Text };
+  Kind kind = Kind::Picture;
+  std::array<Vec2, 4> corners{};
+  std::optional<Rect> clip;
+  Color color;
+  // Picture: an absent picture draws a rectangle of `color`.
+  PicturePtr picture;
+  float fillAmount = 1;
+  FillMethod fillMethod = FillMethod::Radial360;
+  bool fillClockwise = true;
+  bool filled = false;
+  // Text: drawn inside the rectangle; `pixelScale` maps font units to canvas pixels.
+  std::string text;
+  int fontSize = 28;
+  bool bold = false;
+  bool wrap = true;
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  float pixelScale = 1;
+  Vec2 boxSize;      // unscaled width and height of the text box
+  std::string path;  // the object's path, for diagnostics
+};
+
+using DrawList = std::vector<DrawItem>;
+
+}  // namespace quarzel

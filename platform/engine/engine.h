@@ -1,0 +1,182 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/engine/audio_device.h"
+#include "platform/engine/draw_list.h"
+#include "platform/engine/event.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/input.h"
+#include "platform/engine/main_thread_queue.h"
+#include "platform/engine/random_source.h"
+#include "platform/engine/routine.h"
+#include "platform/engine/tween_system.h"
+
+namespace quarzel {
+
+class Behaviour;
+class Camera;
+class Selectable;
+class TextInput;
+class ScrollList;
+
+// Owns the scene tree, the clocks and the per-frame schedule. Each Frame runs, in
+// order: input events, posted completions, Start of new behaviours, Update, due
+// timed calls, routines whose wait is over, value animations, LateUpdate, then
+// deferred destruction and scene loads. The engine never reads the wall clock: the
+// caller passes each frame's real duration.
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The engine the game objects of this thread live in (the latest constructed).
+  static Engine* Current();
+
+  // Objects.
+  GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
+  // Destruction is deferred to the end of the frame (or of the scene load under way).
+  void Destroy(GameObject& object);
+  void Destroy(Behaviour& component);
+  void DontDestroyOnLoad(GameObject& object);
+  const std::vector<std::shared_ptr<GameObject>>& Roots() const { return roots; }
+  // Object by a path of names from a root ("Canvas/MainScreen/PlayOfflineButton").
+  GameObject* Find(std::string_view path) const;
+  GameObject* FindWithTag(std::string_view tag) const;
+  std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
+
+  // Scenes by build index. Loading is done at the end of the current frame (at once
+  // when no frame is running): every root not marked to survive is destroyed, the
+  // builder runs, then sceneLoaded is raised with the index.
+  void RegisterScene(int buildIndex, std::string name, std::function<void(Engine&)> builder);
+  void LoadScene(int buildIndex);
+  int ActiveSceneIndex() const { return activeScene; }
+  std::string ActiveSceneName() const;
+  Event<int> sceneLoaded;
+
+  // Clocks. Game time advances by real time x time scale.
+  double Time() const { return gameTime; }
+  double UnscaledTime() const { return realTime; }
+  double DeltaTime() const { return gameDelta; }
+  double UnscaledDeltaTime() const { return realDelta; }
+  float TimeScale() const { return timeScale; }
+  void SetTimeScale(float scale) { timeScale = scale < 0 ? 0 : scale; }
+  std::uint64_t FrameCount() const { return frameCount; }
+
+  void Frame(double realSeconds, const std::vector<InputEvent>& events = {});
+  // Real seconds until the next timed call, routine deadline or animation end, if
+  // any can come due (game-time items never do while the time scale is 0).
+  std::optional<double> SecondsToNextDue() const;
+
+  // Timed calls by name, on game time.
+  void Invoke(Behaviour& owner, const std::string& name, double delay, std::function<void()> call);
+  void CancelInvoke(const Behaviour& owner, const std::string& name);
+  void CancelInvoke(const Behaviour& owner);
+  bool IsInvoking(const Behaviour& owner, const std::string& name) const;
+
+  // Routines; the first segment runs at once.
+  RoutineId StartRoutine(Behaviour& owner, Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopAllRoutines(const Behaviour& owner);
+  bool IsRoutineRunning(RoutineId id) const;
+
+  TweenSystem& Tweens() { return tweens; }
+  RandomSource& Random() { return random; }
+  MainThreadQueue& Queue() { return queue; }
+  const InputState& Input() const { return input; }
+
+  // Single instances: the first claim of a type wins.
+  Behaviour* SingleInstanceOf(std::type_index type) const;
+  bool ClaimSingleInstance(std::type_index type, Behaviour& candidate);
+
+  // Drawing and hit testing.
+  Camera* MainCamera() const;
+  void BuildDrawList(DrawList& out) const;
+  // The control a press at this canvas point reaches, or null when none or covered.
+  Selectable* ControlAt(Vec2 canvasPoint) const;
+  TextInput* FocusedInput() const;
+  void Focus(TextInput* input);
+
+  void SetAudioDevice(AudioDevice* device) { audio = device; }
+  AudioDevice* Audio() const { return audio; }
+
+  // Removes one destroyed object from the tree; used by GameObject.
+  void ScheduleDestroy(GameObject& object);
+
+ private:
+  friend class GameObject;
+  friend class Behaviour;
+  struct TimedCall;
+  struct RunningRoutine;
+  struct Scene {
+    std::string name;
+    std::function<void(Engine&)> builder;
+  };
+  struct Press {
+    std::weak_ptr<Behaviour> control;
+    std::weak_ptr<Behaviour> scroll;
+    Vec2 start;
+    Vec2 last;
+    bool scrolling = false;
+  };
+
+  void HandleInput(const std::vector<InputEvent>& events);
+  void PointerDown(const InputEvent& e);
+  void PointerMove(const InputEvent& e);
+  void PointerUp(const InputEvent& e);
+  // Topmost raycast target at a canvas point, and whether it is a screen control.
+  const GameObject* HitAt(Vec2 point, bool* onScreen) const;
+  void RunStarts();
+  void RunUpdates(bool late);
+  void RunTimedCalls();
+  void RunRoutines();
+  bool AdvanceRoutine(RunningRoutine& routine);
+  bool WaitSatisfied(const RunningRoutine& routine) const;
+  void ArmWait(RunningRoutine& routine);
+  void FinishFrame();
+  void DestroyNow(GameObject& object);
+  void DoLoadScene(int buildIndex);
+  void CollectBehaviours(std::vector<std::weak_ptr<Behaviour>>& out) const;
+
+  std::vector<std::shared_ptr<GameObject>> roots;
+  std::map<int, Scene> scenes;
+  int activeScene = -1;
+  std::optional<int> pendingScene;
+  bool inFrame = false;
+  bool finishing = false;
+  std::vector<std::weak_ptr<GameObject>> pendingDestroy;
+  std::vector<std::weak_ptr<Behaviour>> pendingComponentDestroy;
+
+  double gameTime = 0;
+  double realTime = 0;
+  double gameDelta = 0;
+  double realDelta = 0;
+  float timeScale = 1;
+  std::uint64_t frameCount = 0;
+
+  std::vector<std::unique_ptr<TimedCall>> timedCalls;
+  std::uint64_t nextSequence = 0;
+  std::vector<std::unique_ptr<RunningRoutine>> routines;
+  RoutineId nextRoutineId = 0;
+
+  TweenSystem tweens;
+  RandomSource random;
+  MainThreadQueue queue;
+  InputState input;
+  std::map<int, Press> presses;
+  std::weak_ptr<Behaviour> focused;
+  std::map<std::type_index, std::weak_ptr<Behaviour>> singleInstances;
+  AudioDevice* audio = nullptr;
+  Engine* previousCurrent = nullptr;
+};
+
+}  // namespace quarzel

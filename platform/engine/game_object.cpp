@@ -1,0 +1,212 @@
+#include "platform/engine/game_object.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/engine/behaviour.h"
+#include "platform/engine/engine.h"
+
+namespace quarzel {
+namespace {
+
+Vec2 Rotate(Vec2 v, float degrees) {
+  if (degrees == 0.0F)
+    return v;
+  const float r = degrees * std::numbers::pi_v<float> / 180.0F;
+  const float c = std::cos(r);
+  const float s = std::sin(r);
+  return {v.x * c - v.y * s, v.x * s + v.y * c};
+}
+
+}  // namespace
+
+GameObject::GameObject(Engine& engine_, std::string name_)
+    : engine(&engine_), name(std::move(name_)) {}
+
+GameObject::~GameObject() = default;
+
+void GameObject::Attach(std::shared_ptr<Behaviour> component) {
+  component->gameObject = this;
+  components.push_back(component);
+  component->RefreshLifecycle();
+}
+
+void GameObject::SetActive(bool value) {
+  if (activeSelf == value)
+    return;
+  activeSelf = value;
+  RefreshActive(parent == nullptr || parent->activeInHierarchy);
+}
+
+void GameObject::RefreshActive(bool parentActive) {
+  const bool now = parentActive && activeSelf && !destroyed;
+  const bool changed = now != activeInHierarchy;
+  activeInHierarchy = now;
+  if (!changed)
+    return;
+  // Snapshots: lifecycle callbacks may add components or children.
+  auto comps = components;
+  for (auto& c : comps)
+    c->RefreshLifecycle();
+  auto kids = children;
+  for (auto& child : kids)
+    child->RefreshActive(activeInHierarchy);
+}
+
+GameObject* GameObject::Child(std::size_t index) const {
+  return index < children.size() ? children[index].get() : nullptr;
+}
+
+std::vector<std::shared_ptr<GameObject>>& GameObject::SiblingList() {
+  return parent != nullptr ? parent->children : engine->roots;
+}
+
+int GameObject::SiblingIndex() const {
+  const auto& list = parent != nullptr ? parent->children : engine->roots;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].get() == this)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void GameObject::SetSiblingIndex(int index) {
+  auto& list = SiblingList();
+  auto it =
+      std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
+  if (it == list.end())
+    return;
+  auto self = *it;
+  list.erase(it);
+  if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
+    list.push_back(self);
+  } else {
+    list.insert(list.begin() + index, self);
+  }
+}
+
+void GameObject::DetachFromParent() {
+  auto& list = SiblingList();
+  std::erase_if(list, [this](const auto& p) { return p.get() == this; });
+  parent = nullptr;
+}
+
+void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
+  if (newParent == parent)
+    return;
+  if (newParent != nullptr && (newParent == this || newParent->IsDescendantOf(*this)))
+    return;
+  const Vec3 world = Position();
+  const float worldRotation = Rotation();
+  auto self = shared_from_this();
+  DetachFromParent();
+  parent = newParent;
+  if (newParent != nullptr) {
+    newParent->children.push_back(self);
+  } else {
+    engine->roots.push_back(self);
+  }
+  if (keepWorldPosition) {
+    SetPosition(world);
+    SetRotation(worldRotation);
+  }
+  RefreshActive(parent == nullptr || parent->activeInHierarchy);
+}
+
+bool GameObject::IsDescendantOf(const GameObject& ancestor) const {
+  for (const GameObject* p = parent; p != nullptr; p = p->parent) {
+    if (p == &ancestor)
+      return true;
+  }
+  return false;
+}
+
+GameObject* GameObject::Find(std::string_view path) const {
+  const GameObject* current = this;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (part.empty())
+      continue;
+    const GameObject* next = nullptr;
+    for (const auto& child : current->children) {
+      if (child->name == part && !child->destroyed) {
+        next = child.get();
+        break;
+      }
+    }
+    if (next == nullptr)
+      return nullptr;
+    current = next;
+  }
+  return const_cast<GameObject*>(current);
+}
+
+std::string GameObject::Path() const {
+  std::string result = name;
+  for (const GameObject* p = parent; p != nullptr; p = p->parent)
+    result = p->name + "/" + result;
+  return result;
+}
+
+Vec3 GameObject::LocalToWorld(Vec3 local) const {
+  // `local` is in this object's own space: scale, rotate, then translate up the chain.
+  Vec3 p = local;
+  for (const GameObject* o = this; o != nullptr; o = o->parent) {
+    const Transform& t = o->transform;
+    const Vec2 xy = Rotate(Vec2{p.x * t.localScale.x, p.y * t.localScale.y}, t.localRotation);
+    p = Vec3{xy.x + t.localPosition.x, xy.y + t.localPosition.y,
+             p.z * t.localScale.z + t.localPosition.z};
+  }
+  return p;
+}
+
+Vec3 GameObject::WorldToLocal(Vec3 world) const {
+  // Inverse of LocalToWorld, applied from the root down.
+  std::vector<const GameObject*> chain;
+  for (const GameObject* o = this; o != nullptr; o = o->parent)
+    chain.push_back(o);
+  Vec3 p = world;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Transform& t = (*it)->transform;
+    const Vec2 xy =
+        Rotate(Vec2{p.x - t.localPosition.x, p.y - t.localPosition.y}, -t.localRotation);
+    p = Vec3{t.localScale.x != 0 ? xy.x / t.localScale.x : 0,
+             t.localScale.y != 0 ? xy.y / t.localScale.y : 0,
+             t.localScale.z != 0 ? (p.z - t.localPosition.z) / t.localScale.z : 0};
+  }
+  return p;
+}
+
+Vec3 GameObject::Position() const {
+  return parent != nullptr ? parent->LocalToWorld(transform.localPosition)
+                           : transform.localPosition;
+}
+
+void GameObject::SetPosition(Vec3 world) {
+  transform.localPosition = parent != nullptr ? parent->WorldToLocal(world) : world;
+}
+
+float GameObject::Rotation() const {
+  float r = 0;
+  for (const GameObject* o = this; o != nullptr; o = o->parent)
+    r += o->transform.localRotation;
+  return r;
+}
+
+void GameObject::SetRotation(float worldDegrees) {
+  transform.localRotation = worldDegrees - (parent != nullptr ? parent->Rotation() : 0.0F);
+}
+
+Vec3 GameObject::LossyScale() const {
+  Vec3 s{1, 1, 1};
+  for (const GameObject* o = this; o != nullptr; o = o->parent) {
+    s = Vec3{s.x * o->transform.localScale.x, s.y * o->transform.localScale.y,
+             s.z * o->transform.localScale.z};
+  }
+  return s;
+}
+
+}  // namespace quarzel

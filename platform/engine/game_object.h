@@ -1,0 +1,155 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/vector.h"
+
+namespace quarzel {
+
+class Engine;
+class Behaviour;
+
+// Position, rotation about the viewer axis (degrees, counter-clockwise) and scale,
+// relative to the parent; `size` is the rectangle of a screen control or sprite.
+struct Transform {
+  Vec3 localPosition;
+  float localRotation = 0;
+  Vec3 localScale{1, 1, 1};
+  Vec2 size{100, 100};
+};
+
+// A node of the scene tree. Objects are owned by their parent (roots by the engine);
+// keep std::weak_ptr handles across objects, never raw pointers that outlive a frame.
+class GameObject : public std::enable_shared_from_this<GameObject> {
+ public:
+  GameObject(Engine& engine, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  Engine& GetEngine() const { return *engine; }
+  std::weak_ptr<GameObject> Handle() { return weak_from_this(); }
+
+  const std::string& Name() const { return name; }
+  void SetName(std::string value) { name = std::move(value); }
+  std::string tag;
+
+  bool ActiveSelf() const { return activeSelf; }
+  bool ActiveInHierarchy() const { return activeInHierarchy; }
+  void SetActive(bool value);
+
+  // Scene tree.
+  GameObject* Parent() const { return parent; }
+  void SetParent(GameObject* newParent, bool keepWorldPosition = false);
+  std::size_t ChildCount() const { return children.size(); }
+  GameObject* Child(std::size_t index) const;
+  const std::vector<std::shared_ptr<GameObject>>& Children() const { return children; }
+  int SiblingIndex() const;
+  void SetSiblingIndex(int index);
+  void SetAsFirstSibling() { SetSiblingIndex(0); }
+  void SetAsLastSibling() { SetSiblingIndex(-1); }
+  // Descendant by a path of child names separated by '/', "" being this object.
+  GameObject* Find(std::string_view path) const;
+  // Full path from the root, e.g. "Canvas/MainScreen/PlayOfflineButton".
+  std::string Path() const;
+  bool IsDescendantOf(const GameObject& ancestor) const;
+
+  // Transform, local and world.
+  Transform transform;
+  Vec3 Position() const;
+  void SetPosition(Vec3 world);
+  float Rotation() const;
+  void SetRotation(float worldDegrees);
+  Vec3 LossyScale() const;
+  // Maps a point in this object's local space (units of its parent's space) to world.
+  Vec3 LocalToWorld(Vec3 local) const;
+  Vec3 WorldToLocal(Vec3 world) const;
+
+  // Components.
+  template <typename T, typename... Args>
+  T& AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Behaviour, T>);
+    auto component = std::make_shared<T>(std::forward<Args>(args)...);
+    T& ref = *component;
+    Attach(component);
+    return ref;
+  }
+  template <typename T>
+  T* GetComponent() const {
+    for (const auto& c : components) {
+      if (auto* t = dynamic_cast<T*>(c.get()))
+        return t;
+    }
+    return nullptr;
+  }
+  template <typename T>
+  std::shared_ptr<T> GetComponentShared() const {
+    for (const auto& c : components) {
+      if (auto t = std::dynamic_pointer_cast<T>(c))
+        return t;
+    }
+    return nullptr;
+  }
+  template <typename T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (auto* t = GetComponent<T>())
+      return t;
+    for (const auto& child : children) {
+      if (!includeInactive && !child->ActiveSelf())
+        continue;
+      if (auto* t = child->GetComponentInChildren<T>(includeInactive))
+        return t;
+    }
+    return nullptr;
+  }
+  template <typename T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+    for (const auto& c : components) {
+      if (auto* t = dynamic_cast<T*>(c.get()))
+        out.push_back(t);
+    }
+    for (const auto& child : children) {
+      if (!includeInactive && !child->ActiveSelf())
+        continue;
+      child->GetComponentsInChildren(out, includeInactive);
+    }
+  }
+  template <typename T>
+  T* GetComponentInParent() const {
+    for (const GameObject* o = this; o != nullptr; o = o->parent) {
+      if (auto* t = o->GetComponent<T>())
+        return t;
+    }
+    return nullptr;
+  }
+  const std::vector<std::shared_ptr<Behaviour>>& Components() const { return components; }
+
+  bool IsDestroyPending() const { return destroyPending; }
+
+ private:
+  friend class Engine;
+  friend class Behaviour;
+
+  void Attach(std::shared_ptr<Behaviour> component);
+  void RefreshActive(bool parentActive);
+  void DetachFromParent();
+  std::vector<std::shared_ptr<GameObject>>& SiblingList();
+
+  Engine* engine;
+  std::string name;
+  bool activeSelf = true;
+  bool activeInHierarchy = true;
+  bool destroyPending = false;
+  bool destroyed = false;
+  bool survivesSceneLoad = false;
+  GameObject* parent = nullptr;
+  std::vector<std::shared_ptr<GameObject>> children;
+  std::vector<std::shared_ptr<Behaviour>> components;
+};
+
+}  // namespace quarzel

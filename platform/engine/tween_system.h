@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/engine/easing.h"
+#include "platform/engine/vector.h"
+
+namespace quarzel {
+
+class GameObject;
+class TweenSystem;
+using TweenId = std::uint64_t;
+
+// Returned by the animation starters for chained settings:
+//   engine.Tweens().MoveLocal(tile, target, 0.3).SetEase(Ease::easeOutQuad).OnComplete(...);
+class TweenHandle {
+ public:
+  TweenHandle(TweenSystem* system, TweenId id) : system(system), id(id) {}
+  TweenHandle& SetEase(Ease ease);
+  TweenHandle& SetDelay(double seconds);
+  // Runs on real time, unaffected by the time scale.
+  TweenHandle& SetUnscaled(bool unscaled = true);
+  // Called once, after the final value has been applied.
+  TweenHandle& OnComplete(std::function<void()> callback);
+  TweenId Id() const { return id; }
+  bool Running() const;
+  void Cancel();
+
+ private:
+  TweenSystem* system;
+  TweenId id;
+};
+
+class TweenSystem {
+ public:
+  using Clock = std::function<double(bool unscaled)>;
+  explicit TweenSystem(Clock clock) : clock(std::move(clock)) {}
+
+  TweenHandle Move(GameObject& target, Vec3 worldPosition, double duration);
+  TweenHandle MoveLocal(GameObject& target, Vec3 localPosition, double duration);
+  TweenHandle RotateZ(GameObject& target, float localDegrees, double duration);
+  TweenHandle Scale(GameObject& target, Vec3 localScale, double duration);
+  // Animates a number; `onUpdate` receives each eased value. Stops when `owner` is destroyed.
+  TweenHandle Value(GameObject& owner, float from, float to, double duration,
+                    std::function<void(float)> onUpdate);
+
+  void Cancel(TweenId id);
+  // Stops every animation of an object without calling their completions.
+  void Cancel(const GameObject& target);
+  bool IsTweening(const GameObject& target) const;
+  bool IsRunning(TweenId id) const;
+  std::size_t Count() const { return tweens.size(); }
+
+  void Step();
+  // Earliest end (start + delay + duration) on the given clock.
+  std::optional<double> NextEnd(bool unscaled) const;
+
+ private:
+  friend class TweenHandle;
+  enum class Kind { Move, MoveLocal, Rotate, Scale, Value };
+  struct Tween {
+    TweenId id = 0;
+    Kind kind = Kind::Move;
+    std::weak_ptr<GameObject> target;
+    Vec3 from;
+    Vec3 to;
+    bool captured = false;
+    double created = 0;
+    double delay = 0;
+    double duration = 0;
+    bool unscaled = false;
+    Ease ease = Ease::linear;
+    std::function<void(float)> onUpdate;
+    std::function<void()> onComplete;
+  };
+
+  TweenHandle Add(Kind kind, GameObject& target, Vec3 to, double duration);
+  Tween* FindTween(TweenId id);
+  void Apply(Tween& tween, float eased);
+
+  Clock clock;
+  std::vector<Tween> tweens;
+  TweenId nextId = 0;
+};
+
+}  // namespace quarzel
