@@ -12,9 +12,9 @@ using testing::Recorder;
 using Log = std::vector<std::string>;
 
 TEST(Lifecycle, RunsInOrderAndDestroysAtEndOfFrame) {
+  Log log;  // outlives the engine, whose teardown still reports
   Engine engine;
   Harness harness(engine);
-  Log log;
   GameObject& o = engine.CreateObject("A");
   auto& r = o.AddComponent<Recorder>(log, "a");
   EXPECT_EQ(log, (Log{"a:Awake", "a:OnEnable"}));
@@ -41,9 +41,9 @@ TEST(Lifecycle, RunsInOrderAndDestroysAtEndOfFrame) {
 }
 
 TEST(Lifecycle, DestroyDuringFrameWaitsForItsEnd) {
+  Log log;  // outlives the engine, whose teardown still reports
   Engine engine;
   Harness harness(engine);
-  Log log;
   GameObject& victim = engine.CreateObject("Victim");
   victim.AddComponent<Recorder>(log, "v");
   auto handle = victim.Handle();
@@ -68,8 +68,8 @@ TEST(Lifecycle, DestroyDuringFrameWaitsForItsEnd) {
 }
 
 TEST(Lifecycle, InactiveObjectAwakesOnlyWhenActivated) {
-  Engine engine;
   Log log;
+  Engine engine;
   GameObject& parent = engine.CreateObject("Parent");
   parent.SetActive(false);
   GameObject& child = engine.CreateObject("Child", &parent);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quarzel {
+
+struct AppOptions {
+  bool headless = false;
+  std::string script;
+  std::string screenshot;
+  double screenshotAfter = 1.0;
+  std::optional<std::uint64_t> seed;
+  int windowHeight = 960;
+};
+
+}  // namespace quarzel

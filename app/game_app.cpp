@@ -1,0 +1,179 @@
+#include "app/game_app.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include "app/assets_path.h"
+#include "app/first_scene.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/script_runner.h"
+#include "platform/engine/text_input.h"
+#include "platform/null/null_audio_device.h"
+#include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sdl_window.h"
+
+namespace quarzel {
+namespace {
+
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+// Longer frames (a debugger pause, a suspended laptop) are cut so game time never jumps.
+constexpr double kMaxFrame = 0.1;
+
+volatile std::sig_atomic_t stopRequested = 0;
+void OnSignal(int) {
+  stopRequested = 1;
+}
+
+struct SdlSession {
+  bool ok = false;
+  bool video = false;
+  explicit SdlSession(bool wantVideo) {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0)
+      return;
+    if (wantVideo) {
+      video = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      // Without a display SDL falls back to drivers that show nothing; unless asked
+      // for one of those explicitly, that means there is no screen to open a window on.
+      const char* driver = video ? SDL_GetCurrentVideoDriver() : nullptr;
+      const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+      if (driver != nullptr &&
+          (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0) &&
+          (asked == nullptr || SDL_strcmp(asked, driver) != 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetError("no X11 or Wayland display found");
+        video = false;
+      }
+    }
+    ok = TTF_Init() == 0;
+    IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  }
+  ~SdlSession() {
+    IMG_Quit();
+    if (TTF_WasInit() != 0)
+      TTF_Quit();
+    SDL_Quit();
+  }
+};
+
+}  // namespace
+
+int RunGame(const AppOptions& options) {
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  const std::string regular = AssetPath("fonts/DejaVuSans.ttf");
+  const std::string bold = AssetPath("fonts/DejaVuSans-Bold.ttf");
+
+  SdlSession sdl(!options.headless);
+  if (!sdl.ok) {
+    std::fprintf(stderr, "quarzel: cannot start SDL: %s\n", SDL_GetError());
+    return 1;
+  }
+  std::unique_ptr<SdlWindow> window;
+  if (!options.headless) {
+    std::string error = sdl.video ? "" : SDL_GetError();
+    if (sdl.video) {
+      const int h = std::clamp(options.windowHeight, 320, 4096);
+      window = SdlWindow::Open("Quarzel", h * 9 / 16, h, regular, bold, error);
+    }
+    if (!window) {
+      std::fprintf(
+          stderr,
+          "quarzel: no display to open a window on (%s).\n"
+          "  Run it under a virtual display:  xvfb-run -a %s\n"
+          "  or without a window:             %s --headless --screenshot /tmp/quarzel.png\n",
+          error.c_str(), "quarzel", "quarzel");
+      return 2;
+    }
+  }
+
+  Engine engine;
+  if (options.seed)
+    engine.Random().Seed(*options.seed);
+  NullAudioDevice silentAudio;
+  std::unique_ptr<SdlAudioDevice> audio;
+  if (!options.headless) {
+    std::string error;
+    audio = SdlAudioDevice::Open(error);
+    if (!audio)
+      std::fprintf(stderr, "quarzel: no sound (%s); playing silently\n", error.c_str());
+  }
+  engine.SetAudioDevice(audio ? static_cast<AudioDevice*>(audio.get()) : &silentAudio);
+
+  RegisterScenes(engine);
+  engine.LoadScene(kFirstSceneIndex);
+
+  DrawList drawList;
+  auto saveScreenshot = [&](const std::string& path, std::string& error) {
+    engine.BuildDrawList(drawList);
+    return SaveDrawListPng(drawList, path, regular, bold, error);
+  };
+  std::unique_ptr<ScriptRunner> script;
+  if (!options.script.empty()) {
+    script = std::make_unique<ScriptRunner>(engine, saveScreenshot);
+    std::string error;
+    if (!script->Load(options.script, error)) {
+      std::fprintf(stderr, "quarzel: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  const bool paced = window != nullptr || (script == nullptr && options.screenshot.empty());
+  if (options.headless && paced)
+    std::fprintf(stderr, "quarzel: running headless; stop with Ctrl+C\n");
+
+  auto last = std::chrono::steady_clock::now();
+  int exitCode = 0;
+  bool quit = false;
+  while (!quit && stopRequested == 0) {
+    std::vector<InputEvent> events;
+    if (window)
+      events = window->PollEvents(quit);
+    if (script) {
+      auto scripted = script->Tick();
+      events.insert(events.end(), scripted.begin(), scripted.end());
+      if (script->Done()) {
+        if (script->Failed()) {
+          std::fprintf(stderr, "quarzel: %s\n", script->Failure().c_str());
+          exitCode = 1;
+        }
+        break;
+      }
+    }
+    double dt = kHeadlessFrame;
+    if (paced) {
+      const auto now = std::chrono::steady_clock::now();
+      dt = std::min(kMaxFrame, std::chrono::duration<double>(now - last).count());
+      last = now;
+    }
+    engine.Frame(dt, events);
+    silentAudio.Advance(dt);
+    if (window) {
+      window->SetTextInput(engine.FocusedInput() != nullptr);
+      engine.BuildDrawList(drawList);
+      window->Present(drawList);
+    } else if (paced) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    if (!options.screenshot.empty() && engine.Time() + 1e-9 >= options.screenshotAfter) {
+      std::string error;
+      if (!saveScreenshot(options.screenshot, error)) {
+        std::fprintf(stderr, "quarzel: cannot save %s: %s\n", options.screenshot.c_str(),
+                     error.c_str());
+        exitCode = 1;
+      }
+      break;
+    }
+  }
+  return exitCode;
+}
+
+}  // namespace quarzel

@@ -1,0 +1,26 @@
+#include <CLI/CLI.hpp>
+
+#include "app/app_options.h"
+#include "app/game_app.h"
+
+int main(int argc, char** argv) {
+  quarzel::AppOptions options;
+  CLI::App cli{"Quarzel: double-six dominoes where multiples of five score."};
+  cli.add_flag("--headless", options.headless,
+               "Run with no window and no sound (null video and audio)");
+  cli.add_option(
+         "--script", options.script,
+         "Drive the game by a script of press/type/key/wait/waitfor/expect/screenshot lines; "
+         "a failed expectation exits with status 1")
+      ->check(CLI::ExistingFile);
+  cli.add_option("--screenshot", options.screenshot,
+                 "Save a PNG of the screen after --after seconds, then exit");
+  cli.add_option("--after", options.screenshotAfter,
+                 "Game seconds before the screenshot (default 1)")
+      ->check(CLI::Range(0.0, 3600.0));
+  cli.add_option("--seed", options.seed, "Seed the game's random source (reproducible deals)");
+  cli.add_option("--window-height", options.windowHeight, "Window height in pixels (default 960)")
+      ->check(CLI::Range(320, 4096));
+  CLI11_PARSE(cli, argc, argv);
+  return quarzel::RunGame(options);
+}

@@ -1,0 +1,263 @@
+#include "platform/sdl/draw_list_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "platform/engine/canvas.h"
+
+namespace quarzel {
+namespace {
+
+// Textures unused for this many frames are released.
+constexpr std::uint64_t kEvictAfterFrames = 120;
+constexpr int kRadialSegments = 96;
+
+SDL_Color ToSdl(Color c) {
+  return SDL_Color{c.r, c.g, c.b, c.a};
+}
+
+Vec2 Bilinear(const std::array<Vec2, 4>& q, float s, float t) {
+  // s from left to right, t from bottom to top.
+  const Vec2 bottom = q[0] + (q[1] - q[0]) * s;
+  const Vec2 top = q[3] + (q[2] - q[3]) * s;
+  return bottom + (top - bottom) * t;
+}
+
+}  // namespace
+
+DrawListRenderer::DrawListRenderer(SDL_Renderer* r, std::string regularFont, std::string boldFont)
+    : renderer(r), fonts(std::move(regularFont), std::move(boldFont)) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+  if (surface != nullptr) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 255, 255, 255));
+    white = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_FreeSurface(surface);
+  }
+}
+
+DrawListRenderer::~DrawListRenderer() {
+  for (auto& [key, entry] : pictures)
+    SDL_DestroyTexture(entry.texture);
+  for (auto& [key, entry] : texts)
+    SDL_DestroyTexture(entry.texture);
+  if (white != nullptr)
+    SDL_DestroyTexture(white);
+}
+
+SDL_FPoint DrawListRenderer::ToTarget(Vec2 p) const {
+  return SDL_FPoint{static_cast<float>(viewport.x) + p.x * scale,
+                    static_cast<float>(viewport.y) + (Canvas::kReferenceHeight - p.y) * scale};
+}
+
+SDL_Texture* DrawListRenderer::TextureFor(const PicturePtr& picture) {
+  if (!picture || picture->Empty())
+    return white;
+  auto it = pictures.find(picture.get());
+  if (it != pictures.end()) {
+    const bool same = !it->second.picture.expired() && it->second.picture.lock() == picture &&
+                      it->second.version == picture->version;
+    if (same) {
+      it->second.lastUsed = frame;
+      return it->second.texture;
+    }
+    SDL_DestroyTexture(it->second.texture);
+    pictures.erase(it);
+  }
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                        picture->Width(), picture->Height());
+  if (texture == nullptr)
+    return white;
+  SDL_UpdateTexture(texture, nullptr, picture->Pixels().data(), picture->Width() * 4);
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+  pictures[picture.get()] = PictureTexture{picture, picture->version, texture, frame};
+  return texture;
+}
+
+void DrawListRenderer::Geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int count,
+                                const int* indices, int indexCount) {
+  SDL_RenderGeometry(renderer, texture, vertices, count, indices, indexCount);
+}
+
+void DrawListRenderer::DrawPicture(const DrawItem& item) {
+  SDL_Texture* texture = TextureFor(item.picture);
+  const SDL_Color color = ToSdl(item.color);
+  std::vector<SDL_Vertex> vertices;
+  std::vector<int> indices;
+  auto vertex = [&](float s, float t) {
+    vertices.push_back(
+        SDL_Vertex{ToTarget(Bilinear(item.corners, s, t)), color, SDL_FPoint{s, 1 - t}});
+  };
+  const float amount = item.filled ? std::clamp(item.fillAmount, 0.0F, 1.0F) : 1.0F;
+  if (amount <= 0)
+    return;
+  if (!item.filled || item.fillMethod != FillMethod::Radial360) {
+    const float sMax = item.filled && item.fillMethod == FillMethod::Horizontal ? amount : 1.0F;
+    const float tMax = item.filled && item.fillMethod == FillMethod::Vertical ? amount : 1.0F;
+    vertex(0, 0);
+    vertex(sMax, 0);
+    vertex(sMax, tMax);
+    vertex(0, tMax);
+    indices = {0, 1, 2, 0, 2, 3};
+  } else {
+    // A sweep from twelve o'clock, clockwise (or back), as a fan from the centre.
+    vertex(0.5F, 0.5F);
+    const int segments = std::max(2, static_cast<int>(std::ceil(kRadialSegments * amount)));
+    const float direction = item.fillClockwise ? 1.0F : -1.0F;
+    for (int k = 0; k <= segments; ++k) {
+      const float a = direction * amount * 2 * std::numbers::pi_v<float> * static_cast<float>(k) /
+                      static_cast<float>(segments);
+      const float dx = std::sin(a);
+      const float dy = std::cos(a);
+      const float reach = 0.5F / std::max(std::fabs(dx), std::fabs(dy));
+      vertex(0.5F + dx * reach, 0.5F + dy * reach);
+      if (k > 0) {
+        indices.push_back(0);
+        indices.push_back(k);
+        indices.push_back(k + 1);
+      }
+    }
+  }
+  Geometry(texture, vertices.data(), static_cast<int>(vertices.size()), indices.data(),
+           static_cast<int>(indices.size()));
+}
+
+const DrawListRenderer::TextTexture* DrawListRenderer::TextFor(const DrawItem& item, int pixelSize,
+                                                               int wrapWidth) {
+  const TextKey key{item.text, pixelSize, item.bold, wrapWidth};
+  if (auto it = texts.find(key); it != texts.end()) {
+    it->second.lastUsed = frame;
+    return &it->second;
+  }
+  TTF_Font* font = fonts.Get(pixelSize, item.bold);
+  if (font == nullptr)
+    return nullptr;
+  const SDL_Color whiteColor{255, 255, 255, 255};
+  SDL_Surface* surface = wrapWidth > 0
+                             ? TTF_RenderUTF8_Blended_Wrapped(font, item.text.c_str(), whiteColor,
+                                                              static_cast<Uint32>(wrapWidth))
+                             : TTF_RenderUTF8_Blended(font, item.text.c_str(), whiteColor);
+  if (surface == nullptr)
+    return nullptr;
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+  TextTexture entry{texture, surface->w, surface->h, frame};
+  SDL_FreeSurface(surface);
+  if (texture == nullptr)
+    return nullptr;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  return &(texts[key] = entry);
+}
+
+void DrawListRenderer::DrawText(const DrawItem& item) {
+  const float boxWidth = item.boxSize.x * item.pixelScale;  // canvas pixels
+  const float boxHeight = item.boxSize.y * item.pixelScale;
+  if (boxWidth <= 0 || boxHeight <= 0)
+    return;
+  const int pixelSize = static_cast<int>(std::lround(item.fontSize * item.pixelScale * scale));
+  if (pixelSize < 4)
+    return;
+  const int wrapWidth = item.wrap ? static_cast<int>(boxWidth * scale) : 0;
+  const TextTexture* text = TextFor(item, pixelSize, wrapWidth);
+  if (text == nullptr)
+    return;
+  const float tw = static_cast<float>(text->width) / scale;
+  const float th = static_cast<float>(text->height) / scale;
+  float u0 = 0;
+  float v0 = 0;  // from the top
+  switch (item.alignment) {
+    case TextAnchor::UpperCenter:
+    case TextAnchor::MiddleCenter:
+    case TextAnchor::LowerCenter:
+      u0 = (boxWidth - tw) / 2;
+      break;
+    case TextAnchor::UpperRight:
+    case TextAnchor::MiddleRight:
+    case TextAnchor::LowerRight:
+      u0 = boxWidth - tw;
+      break;
+    default:
+      break;
+  }
+  switch (item.alignment) {
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::MiddleCenter:
+    case TextAnchor::MiddleRight:
+      v0 = (boxHeight - th) / 2;
+      break;
+    case TextAnchor::LowerLeft:
+    case TextAnchor::LowerCenter:
+    case TextAnchor::LowerRight:
+      v0 = boxHeight - th;
+      break;
+    default:
+      break;
+  }
+  const SDL_Color color = ToSdl(item.color);
+  std::vector<SDL_Vertex> vertices;
+  auto vertex = [&](float u, float v, float tu, float tv) {
+    const float s = u / boxWidth;
+    const float t = 1 - v / boxHeight;
+    vertices.push_back(
+        SDL_Vertex{ToTarget(Bilinear(item.corners, s, t)), color, SDL_FPoint{tu, tv}});
+  };
+  vertex(u0, v0 + th, 0, 1);
+  vertex(u0 + tw, v0 + th, 1, 1);
+  vertex(u0 + tw, v0, 1, 0);
+  vertex(u0, v0, 0, 0);
+  const int indices[6] = {0, 1, 2, 0, 2, 3};
+  Geometry(text->texture, vertices.data(), 4, indices, 6);
+}
+
+void DrawListRenderer::Draw(const DrawList& list, SDL_Rect target) {
+  ++frame;
+  viewport = target;
+  scale = static_cast<float>(target.w) / Canvas::kReferenceWidth;
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  for (const DrawItem& item : list) {
+    if (item.clip) {
+      const Rect& c = *item.clip;
+      SDL_Rect clip{
+          static_cast<int>(std::floor(static_cast<float>(target.x) + c.x * scale)),
+          static_cast<int>(std::floor(static_cast<float>(target.y) +
+                                      (Canvas::kReferenceHeight - (c.y + c.height)) * scale)),
+          static_cast<int>(std::ceil(c.width * scale)),
+          static_cast<int>(std::ceil(c.height * scale))};
+      SDL_RenderSetClipRect(renderer, &clip);
+    } else {
+      SDL_RenderSetClipRect(renderer, &target);
+    }
+    if (item.kind == DrawItem::Kind::Picture) {
+      DrawPicture(item);
+    } else {
+      DrawText(item);
+    }
+  }
+  SDL_RenderSetClipRect(renderer, nullptr);
+  Evict();
+}
+
+void DrawListRenderer::Evict() {
+  if (frame % 60 != 0)
+    return;
+  for (auto it = pictures.begin(); it != pictures.end();) {
+    if (it->second.picture.expired() || frame - it->second.lastUsed > kEvictAfterFrames) {
+      SDL_DestroyTexture(it->second.texture);
+      it = pictures.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = texts.begin(); it != texts.end();) {
+    if (frame - it->second.lastUsed > kEvictAfterFrames) {
+      SDL_DestroyTexture(it->second.texture);
+      it = texts.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace quarzel
