@@ -7,6 +7,7 @@
 
 #include "engine/presentation/art/art_catalog.h"
 #include "engine/presentation/art/tile_faces.h"
+#include "engine/presentation/sound/generated_sounds.h"
 #include "tools/art_preview/image_files.h"
 
 namespace {
@@ -108,6 +109,19 @@ int main(int argc, char** argv) {
   png("sheet-light-2", ContactSheet(lists.lightModeDominoType2Textures));
   png("sheet-dark-1", ContactSheet(lists.darkModeDominoType1Textures));
   png("sheet-dark-2", ContactSheet(lists.darkModeDominoType2Textures));
+
+  auto wav = [&](const std::string& name, const quarzel::AudioClip& clip) {
+    const auto file = folder / (name + ".wav");
+    if (quarzel::tools::WriteWav(file, clip)) {
+      ++written;
+    } else {
+      std::cerr << "art-preview: cannot write " << file << '\n';
+      ++failures;
+    }
+  };
+  wav("button-click", quarzel::sound::ButtonClick());
+  wav("points-chime", quarzel::sound::PointsChime());
+  wav("music-loop", quarzel::sound::MusicLoop());
 
   std::cout << "wrote " << written << " files to " << folder.string() << '\n';
   return failures == 0 ? 0 : 1;

@@ -23,31 +23,67 @@ Canvas::Canvas(int width_, int height_)
       height(std::max(height_, 0)),
       pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4U, 0.0F) {}
 
+namespace {
+
+constexpr int kBlock = 8;
+// Distances of the toolkit's shapes change by at most one per pixel moved (unions,
+// intersections and offsets keep that), so one sample at a block's centre decides the
+// whole block when the edge is far; twice the half-diagonal leaves room for the
+// approximate ones.
+constexpr float kBlockReach = 2.0F * 0.7072F * static_cast<float>(kBlock);
+
+enum class BlockCover { Outside, Inside, Edge };
+
+BlockCover ClassifyBlock(const Shape& shape, int bx, int by, int bw, int bh, float ramp) {
+  const float cx = static_cast<float>(bx) + static_cast<float>(bw) * 0.5F;
+  const float cy = static_cast<float>(by) + static_cast<float>(bh) * 0.5F;
+  const float d = shape.distance(cx, cy);
+  const float reach = kBlockReach + ramp * 0.5F + 1.0F;
+  if (d > reach)
+    return BlockCover::Outside;
+  if (d < -reach)
+    return BlockCover::Inside;
+  return BlockCover::Edge;
+}
+
+}  // namespace
+
 void Canvas::Fill(const Shape& shape, const Paint& paint, float softness, float opacity) {
-  const float margin = std::max(softness, 1.0F) + 1.0F;
+  const float ramp = std::max(softness, 1.0F);
+  const float margin = ramp + 1.0F;
   const int x0 = std::max(0, static_cast<int>(std::floor(shape.bounds.left - margin)));
   const int y0 = std::max(0, static_cast<int>(std::floor(shape.bounds.top - margin)));
   const int x1 = std::min(width, static_cast<int>(std::ceil(shape.bounds.right + margin)));
   const int y1 = std::min(height, static_cast<int>(std::ceil(shape.bounds.bottom + margin)));
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) {
-      const float px = static_cast<float>(x) + 0.5F;
-      const float py = static_cast<float>(y) + 0.5F;
-      const float coverage = Coverage(shape.distance(px, py), softness);
-      if (coverage <= 0.0F)
+  for (int by = y0; by < y1; by += kBlock) {
+    const int bh = std::min(kBlock, y1 - by);
+    for (int bx = x0; bx < x1; bx += kBlock) {
+      const int bw = std::min(kBlock, x1 - bx);
+      const BlockCover cover = ClassifyBlock(shape, bx, by, bw, bh, ramp);
+      if (cover == BlockCover::Outside)
         continue;
-      const ColorF c = paint.At(px, py);
-      const float a = std::clamp(c.a * coverage * opacity, 0.0F, 1.0F);
-      if (a <= 0.0F)
-        continue;
-      float* d = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                          static_cast<std::size_t>(x)) *
-                         4U];
-      const float keep = 1.0F - a;
-      d[0] = c.r * a + d[0] * keep;
-      d[1] = c.g * a + d[1] * keep;
-      d[2] = c.b * a + d[2] * keep;
-      d[3] = a + d[3] * keep;
+      for (int y = by; y < by + bh; ++y) {
+        for (int x = bx; x < bx + bw; ++x) {
+          const float px = static_cast<float>(x) + 0.5F;
+          const float py = static_cast<float>(y) + 0.5F;
+          const float coverage =
+              cover == BlockCover::Inside ? 1.0F : Coverage(shape.distance(px, py), softness);
+          if (coverage <= 0.0F)
+            continue;
+          const ColorF c = paint.At(px, py);
+          const float a = std::clamp(c.a * coverage * opacity, 0.0F, 1.0F);
+          if (a <= 0.0F)
+            continue;
+          float* d = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                              static_cast<std::size_t>(x)) *
+                             4U];
+          const float keep = 1.0F - a;
+          d[0] = c.r * a + d[0] * keep;
+          d[1] = c.g * a + d[1] * keep;
+          d[2] = c.b * a + d[2] * keep;
+          d[3] = a + d[3] * keep;
+        }
+      }
     }
   }
 }
@@ -57,15 +93,27 @@ void Canvas::Shadow(const Shape& shape, float dx, float dy, float blur, const Co
 }
 
 void Canvas::Clip(const Shape& mask) {
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const float coverage =
-          Coverage(mask.distance(static_cast<float>(x) + 0.5F, static_cast<float>(y) + 0.5F), 0.0F);
-      float* d = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                          static_cast<std::size_t>(x)) *
-                         4U];
-      for (int k = 0; k < 4; ++k)
-        d[k] *= coverage;
+  for (int by = 0; by < height; by += kBlock) {
+    const int bh = std::min(kBlock, height - by);
+    for (int bx = 0; bx < width; bx += kBlock) {
+      const int bw = std::min(kBlock, width - bx);
+      const BlockCover cover = ClassifyBlock(mask, bx, by, bw, bh, 1.0F);
+      if (cover == BlockCover::Inside)
+        continue;
+      for (int y = by; y < by + bh; ++y) {
+        for (int x = bx; x < bx + bw; ++x) {
+          const float coverage = cover == BlockCover::Outside
+                                     ? 0.0F
+                                     : Coverage(mask.distance(static_cast<float>(x) + 0.5F,
+                                                              static_cast<float>(y) + 0.5F),
+                                                0.0F);
+          float* d = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                              static_cast<std::size_t>(x)) *
+                             4U];
+          for (int k = 0; k < 4; ++k)
+            d[k] *= coverage;
+        }
+      }
     }
   }
 }

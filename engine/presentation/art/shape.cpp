@@ -110,6 +110,30 @@ Shape Shape::Arc(Point c, float radius, float startDegrees, float sweepDegrees, 
                bounds};
 }
 
+Shape Shape::Sector(Point c, float radius, float startDegrees, float sweepDegrees) {
+  const Box bounds{c.x - radius, c.y - radius, c.x + radius, c.y + radius};
+  if (sweepDegrees >= 360.0F)
+    return Circle(c, radius);
+  const float sweep = std::max(sweepDegrees, 0.0F) * kPi / 180.0F;
+  const float middle = startDegrees * kPi / 180.0F + sweep * 0.5F;
+  const float mx = std::sin(middle);
+  const float my = -std::cos(middle);
+  const float sinHalf = std::sin(sweep * 0.5F);
+  const float cosHalf = std::cos(sweep * 0.5F);
+  return Shape{[=](float x, float y) {
+                 const float dx = x - c.x;
+                 const float dy = y - c.y;
+                 const float v = dx * mx + dy * my;
+                 const float u = std::fabs(dx * -my + dy * mx);
+                 const float toCircle = Length(u, v) - radius;
+                 const float along = std::clamp(u * sinHalf + v * cosHalf, 0.0F, radius);
+                 const float toSide = Length(u - sinHalf * along, v - cosHalf * along);
+                 const float side = cosHalf * u - sinHalf * v;
+                 return std::max(toCircle, side > 0 ? toSide : -toSide);
+               },
+               bounds};
+}
+
 Shape Shape::Polygon(std::vector<Point> points) {
   Box bounds{1e9F, 1e9F, -1e9F, -1e9F};
   for (const auto& p : points) {

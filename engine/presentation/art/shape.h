@@ -33,6 +33,9 @@ struct Shape {
   // A ring-shaped stroke of the circle (centre, radius) from `startDegrees`, clockwise by
   // `sweepDegrees`, with round ends; a sweep of 360 or more is the whole ring.
   static Shape Arc(Point centre, float radius, float startDegrees, float sweepDegrees, float width);
+  // A pie slice of the disc (centre, radius) from `startDegrees`, clockwise by
+  // `sweepDegrees`, with straight sides; 360 or more is the whole disc.
+  static Shape Sector(Point centre, float radius, float startDegrees, float sweepDegrees);
   // Any simple polygon, convex or not, points in order.
   static Shape Polygon(std::vector<Point> points);
   // A star of `tips` points between the two radii, the first tip straight up.

@@ -145,10 +145,18 @@ std::vector<std::array<float, 2>> PipLayout(int pips) {
   }
 }
 
-Picture TileFace(TilePips pips, ArtTheme theme, TileStyle style) {
-  const TilePalette palette = PaletteFor(theme);
+namespace {
+
+Canvas BlankBody(const TilePalette& palette) {
   Canvas canvas(kTileFaceWidth, kTileFaceHeight);
   DrawBody(canvas, palette);
+  return canvas;
+}
+
+// Draws the pips and divider over a copy of the plain body.
+Picture FaceOnBody(const Canvas& body, TilePips pips, ArtTheme theme, TileStyle style,
+                   const TilePalette& palette) {
+  Canvas canvas = body;
   DrawHalf(canvas, pips.leftDots, 0.0F, theme, style, palette);
   DrawHalf(canvas, pips.rightDots, kH * 0.5F, theme, style, palette);
   DrawDivider(canvas, palette, theme);
@@ -156,12 +164,21 @@ Picture TileFace(TilePips pips, ArtTheme theme, TileStyle style) {
                           "-" + std::to_string(pips.rightDots));
 }
 
+}  // namespace
+
+Picture TileFace(TilePips pips, ArtTheme theme, TileStyle style) {
+  const TilePalette palette = PaletteFor(theme);
+  return FaceOnBody(BlankBody(palette), pips, theme, style, palette);
+}
+
 std::vector<PicturePtr> TileFaceList(ArtTheme theme, TileStyle style,
                                      std::span<const TilePips> tiles) {
+  const TilePalette palette = PaletteFor(theme);
+  const Canvas body = BlankBody(palette);
   std::vector<PicturePtr> faces;
   faces.reserve(tiles.size());
   for (const TilePips& pips : tiles) {
-    faces.push_back(std::make_shared<const Picture>(TileFace(pips, theme, style)));
+    faces.push_back(std::make_shared<const Picture>(FaceOnBody(body, pips, theme, style, palette)));
   }
   return faces;
 }
