@@ -50,7 +50,7 @@ ColorF ColouredPip(int pips, ArtTheme theme) {
 }
 
 Shape TileBody() {
-  return Shape::RoundedRect(Box{1.0F, 1.0F, kW - 1.0F, kH - 1.0F}, kCorner);
+  return Shape::RoundedRect(Box{0.5F, 0.5F, kW - 0.5F, kH - 0.5F}, kCorner);
 }
 
 void DrawBody(Canvas& canvas, const TilePalette& palette) {
