@@ -138,7 +138,9 @@ PlacementResult DominoesMatch::ConnectDominoRequest(std::string_view side) {
 
 PlacementResult DominoesMatch::PlaceTile(Player seat, int handIndex, Arm arm) {
   PlacementResult result;
-  if (state.phase != MatchPhase::Playing || state.turn != seat) {
+  // The person places only while the tile buttons are shown.
+  if (state.phase != MatchPhase::Playing || state.turn != seat ||
+      (seat == Player::Player1 && !state.personMayChoose)) {
     return result;
   }
   DominoList& hand = state.Hand(seat);

@@ -117,7 +117,8 @@ class DominoesMatch {
   PlacementResult ConnectDominoRequest(std::string_view side);
 
   // The placement shared by the person and the computer: the seat in turn plays its tile at
-  // `handIndex` on `arm`, which must fit. Scores it and runs the end tests.
+  // `handIndex` on `arm`, which must fit (the person only while the tile buttons are shown).
+  // Scores it and runs the end tests.
   PlacementResult PlaceTile(Player seat, int handIndex, Arm arm);
 
   // CPUDecisionOnTurn: ordinary play for the computer seat in turn.
