@@ -108,7 +108,9 @@ std::string UtcStamp() {
 bool ParseEntry(const Json& entry, std::variant<std::int32_t, float, std::string>& out) {
   if (!entry.is_object() || entry.size() != 1)
     return false;
-  const auto& [kind, value] = *entry.items().begin();
+  const auto only = entry.begin();
+  const std::string& kind = only.key();
+  const Json& value = only.value();
   if (kind == "int") {
     if (value.is_number_integer()) {
       const auto number = value.get<std::int64_t>();
