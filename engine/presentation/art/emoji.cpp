@@ -208,6 +208,7 @@ Picture EmojiPicture(EmojiFace face) {
 
 std::vector<PicturePtr> EmojiSet() {
   std::vector<PicturePtr> set;
+  set.reserve(kEmojiCount);
   for (int i = 0; i < kEmojiCount; ++i) {
     set.push_back(std::make_shared<const Picture>(EmojiPicture(static_cast<EmojiFace>(i))));
   }

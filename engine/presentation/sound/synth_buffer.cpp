@@ -80,8 +80,9 @@ void SynthBuffer::AddNoise(double startSeconds, double seconds, double level, do
 
 AudioClip SynthBuffer::ToClip(const std::string& name, double peak) const {
   float loudest = 0.0F;
-  for (const float s : samples)
+  for (const float s : samples) {
     loudest = std::max(loudest, std::fabs(s));
+  }
   const double scale = loudest > 0.0F ? std::clamp(peak, 0.0, 1.0) * 32767.0 / loudest : 0.0;
   AudioClip clip;
   clip.name = name;
