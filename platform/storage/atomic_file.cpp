@@ -28,8 +28,9 @@ class FileDescriptor {
   ~FileDescriptor() { Close(); }
   int Get() const { return fd; }
   int Close() {
-    if (fd < 0)
+    if (fd < 0) {
       return 0;
+    }
     const int result = ::close(fd);
     fd = -1;
     return result;
@@ -43,8 +44,9 @@ bool WriteAll(int fd, std::string_view bytes, int& errorCode) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
-      if (errno == EINTR)
+      if (errno == EINTR) {
         continue;
+      }
       errorCode = errno;
       return false;
     }
@@ -86,12 +88,15 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view c
     return false;
   };
   int code = 0;
-  if (!WriteAll(file.Get(), contents, code))
+  if (!WriteAll(file.Get(), contents, code)) {
     return fail("cannot write", code);
-  if (::fsync(file.Get()) != 0)
+  }
+  if (::fsync(file.Get()) != 0) {
     return fail("cannot flush", errno);
-  if (file.Close() != 0)
+  }
+  if (file.Close() != 0) {
     return fail("cannot close", errno);
+  }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int renameError = errno;
     ::unlink(temporary.c_str());
@@ -100,8 +105,9 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view c
   }
   // The rename itself is only durable once the folder entry is on disk.
   FileDescriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.Get() >= 0)
+  if (directory.Get() >= 0) {
     ::fsync(directory.Get());
+  }
   return true;
 }
 
@@ -111,21 +117,25 @@ void RemoveStaleTemporaryFiles(const std::filesystem::path& target) {
   const std::string prefix = TemporaryFilePrefix(target);
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
-  if (ec)
+  if (ec) {
     return;
+  }
   for (const auto& entry : it) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind(prefix, 0) != 0)
+    if (name.rfind(prefix, 0) != 0) {
       continue;
+    }
     const std::string rest = name.substr(prefix.size());
     long pid = 0;
     const auto [end, parseError] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    if (parseError != std::errc() || end == rest.data() || pid <= 0)
+    if (parseError != std::errc() || end == rest.data() || pid <= 0) {
       continue;
+    }
     // A live writer (another window of the game) may still rename its temporary.
     const bool alive = ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-    if (alive && pid != ::getpid())
+    if (alive && pid != ::getpid()) {
       continue;
+    }
     std::error_code removeError;
     std::filesystem::remove(entry.path(), removeError);
   }

@@ -19,13 +19,15 @@ std::string Environment(const char* name) {
 
 std::filesystem::path DefaultDataDirectory() {
   const std::string overridden = Environment("QUARZEL_DATA_DIR");
-  if (!overridden.empty())
+  if (!overridden.empty()) {
     return std::filesystem::path(overridden);
+  }
 
   // XDG says a relative XDG_DATA_HOME is invalid and must be ignored.
   const std::filesystem::path xdg = Environment("XDG_DATA_HOME");
-  if (!xdg.empty() && xdg.is_absolute())
+  if (!xdg.empty() && xdg.is_absolute()) {
     return xdg / "quarzel";
+  }
 
   std::string home = Environment("HOME");
   if (home.empty()) {
@@ -33,8 +35,9 @@ std::filesystem::path DefaultDataDirectory() {
       home = entry->pw_dir;
     }
   }
-  if (home.empty())
+  if (home.empty()) {
     return std::filesystem::path("quarzel-data");
+  }
   return std::filesystem::path(home) / ".local" / "share" / "quarzel";
 }
 

@@ -1,7 +1,7 @@
 #include "platform/storage/settings_store.h"
 
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -21,7 +21,7 @@ namespace {
 using Json = nlohmann::json;
 
 // A settings file is a few kilobytes; anything this large is not ours.
-constexpr std::uintmax_t kMaxFileBytes = 16U * 1024U * 1024U;
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{16} * 1024 * 1024;
 
 bool IsValidUtf8(const std::string& text) {
   std::size_t i = 0;
@@ -45,18 +45,21 @@ bool IsValidUtf8(const std::string& text) {
     } else {
       return false;
     }
-    if (i + length > text.size())
+    if (i + length > text.size()) {
       return false;
+    }
     for (std::size_t k = 1; k < length; ++k) {
       const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0U) != 0x80U)
+      if ((next & 0xC0U) != 0x80U) {
         return false;
+      }
       point = (point << 6U) | (next & 0x3FU);
     }
     const bool overlong = (length == 2 && point < 0x80) || (length == 3 && point < 0x800) ||
                           (length == 4 && point < 0x10000);
-    if (overlong || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+    if (overlong || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
       return false;
+    }
     i += length;
   }
   return true;
@@ -75,21 +78,25 @@ std::string ToHex(const std::string& bytes) {
 }
 
 bool FromHex(const std::string& hex, std::string& bytes) {
-  if (hex.size() % 2 != 0)
+  if (hex.size() % 2 != 0) {
     return false;
+  }
   auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9')
+    if (c >= '0' && c <= '9') {
       return c - '0';
-    if (c >= 'a' && c <= 'f')
+    }
+    if (c >= 'a' && c <= 'f') {
       return c - 'a' + 10;
+    }
     return -1;
   };
   bytes.clear();
   for (std::size_t i = 0; i < hex.size(); i += 2) {
     const int high = digit(hex[i]);
     const int low = digit(hex[i + 1]);
-    if (high < 0 || low < 0)
+    if (high < 0 || low < 0) {
       return false;
+    }
     bytes.push_back(static_cast<char>(high * 16 + low));
   }
   return true;
@@ -106,9 +113,12 @@ std::string UtcStamp() {
 
 // Reads one stored entry; false when it is not a form this store writes.
 bool ParseEntry(const Json& entry, std::variant<std::int32_t, float, std::string>& out) {
-  if (!entry.is_object() || entry.size() != 1)
+  if (!entry.is_object() || entry.size() != 1) {
     return false;
-  const auto& [kind, value] = *entry.items().begin();
+  }
+  const auto only = entry.begin();
+  const std::string& kind = only.key();
+  const Json& value = only.value();
   if (kind == "int") {
     if (value.is_number_integer()) {
       const auto number = value.get<std::int64_t>();
@@ -142,15 +152,17 @@ bool ParseEntry(const Json& entry, std::variant<std::int32_t, float, std::string
     return false;
   }
   if (kind == "string") {
-    if (!value.is_string())
+    if (!value.is_string()) {
       return false;
+    }
     out = value.get<std::string>();
     return true;
   }
   if (kind == "bytes") {
     std::string bytes;
-    if (!value.is_string() || !FromHex(value.get<std::string>(), bytes))
+    if (!value.is_string() || !FromHex(value.get<std::string>(), bytes)) {
       return false;
+    }
     out = std::move(bytes);
     return true;
   }
@@ -167,8 +179,9 @@ SettingsStore::SettingsStore(SettingsStoreOptions options_) : options(std::move(
 }
 
 SettingsStore::~SettingsStore() {
-  if (dirty)
+  if (dirty) {
     Save();
+  }
 }
 
 void SettingsStore::Report(const std::string& message) const {
@@ -183,8 +196,9 @@ void SettingsStore::Load() {
   RemoveStaleTemporaryFiles(filePath);
   std::error_code ec;
   const auto status = std::filesystem::status(filePath, ec);
-  if (ec || status.type() == std::filesystem::file_type::not_found)
+  if (ec || status.type() == std::filesystem::file_type::not_found) {
     return;  // first run
+  }
 
   if (status.type() != std::filesystem::file_type::regular) {
     MoveAside("is not a regular file");
@@ -287,20 +301,24 @@ std::string SettingsStore::Serialize() const {
 }
 
 bool SettingsStore::Save() {
-  if (!dirty)
+  if (!dirty) {
     return true;
-  if (writeBlocked)
+  }
+  if (writeBlocked) {
     return false;
+  }
   std::string error;
   if (!WriteFileAtomically(filePath, Serialize(), error)) {
     // One report per run of failures, not one per slider step.
-    if (!lastSaveFailed)
+    if (!lastSaveFailed) {
       Report("cannot save the settings: " + error);
+    }
     lastSaveFailed = true;
     return false;
   }
-  if (lastSaveFailed)
+  if (lastSaveFailed) {
     Report("the settings are saved again");
+  }
   lastSaveFailed = false;
   dirty = false;
   return true;
@@ -308,8 +326,9 @@ bool SettingsStore::Save() {
 
 void SettingsStore::Changed() {
   dirty = true;
-  if (options.saveOnEveryChange)
+  if (options.saveOnEveryChange) {
     Save();
+  }
 }
 
 void SettingsStore::SetValue(const std::string& key, Value value) {
@@ -322,11 +341,12 @@ void SettingsStore::SetValue(const std::string& key, Value value) {
     // Bitwise compare so that NaN or -0.0 written over another value still counts.
     const bool same = it->second.index() == value.index() &&
                       (std::holds_alternative<float>(value)
-                           ? std::memcmp(&std::get<float>(it->second), &std::get<float>(value),
-                                         sizeof(float)) == 0
+                           ? std::bit_cast<std::uint32_t>(std::get<float>(it->second)) ==
+                                 std::bit_cast<std::uint32_t>(std::get<float>(value))
                            : it->second == value);
-    if (same)
+    if (same) {
       return;
+    }
     it->second = std::move(value);
   } else {
     values.emplace(key, std::move(value));
@@ -336,16 +356,18 @@ void SettingsStore::SetValue(const std::string& key, Value value) {
 
 std::int32_t SettingsStore::GetInt(const std::string& key, std::int32_t defaultValue) const {
   const auto it = values.find(key);
-  if (it == values.end())
+  if (it == values.end()) {
     return defaultValue;
+  }
   const auto* value = std::get_if<std::int32_t>(&it->second);
   return value == nullptr ? defaultValue : *value;
 }
 
 float SettingsStore::GetFloat(const std::string& key, float defaultValue) const {
   const auto it = values.find(key);
-  if (it == values.end())
+  if (it == values.end()) {
     return defaultValue;
+  }
   const auto* value = std::get_if<float>(&it->second);
   return value == nullptr ? defaultValue : *value;
 }
@@ -353,8 +375,9 @@ float SettingsStore::GetFloat(const std::string& key, float defaultValue) const 
 std::string SettingsStore::GetString(const std::string& key,
                                      const std::string& defaultValue) const {
   const auto it = values.find(key);
-  if (it == values.end())
+  if (it == values.end()) {
     return defaultValue;
+  }
   const auto* value = std::get_if<std::string>(&it->second);
   return value == nullptr ? defaultValue : *value;
 }
@@ -374,13 +397,15 @@ bool SettingsStore::HasKey(const std::string& key) const {
 }
 
 void SettingsStore::DeleteKey(const std::string& key) {
-  if (values.erase(key) != 0)
+  if (values.erase(key) != 0) {
     Changed();
+  }
 }
 
 void SettingsStore::DeleteAll() {
-  if (values.empty())
+  if (values.empty()) {
     return;
+  }
   values.clear();
   Changed();
 }

@@ -75,6 +75,7 @@ TEST(EmojiTest, TheSetHasTwelveDistinctRoundFaces) {
     EXPECT_EQ(p.Height(), kEmojiSize);
     ExpectRound(p, 9);
     names.insert(ToName(static_cast<EmojiFace>(i)));
+    EXPECT_EQ(EmojiFaceFromName(ToName(static_cast<EmojiFace>(i))), static_cast<EmojiFace>(i));
   }
   EXPECT_EQ(names.size(), static_cast<std::size_t>(kEmojiCount));
   // Expressions differ in the features, not only in noise: a clear share of
@@ -92,6 +93,7 @@ TEST(EmojiTest, IndicesOutsideTheSetFallBackToTheFirstFace) {
   EXPECT_EQ(EmojiFaceFromIndex(kEmojiCount - 1), EmojiFace::StarStruck);
   EXPECT_EQ(EmojiFaceFromIndex(-1), EmojiFace::Smile);
   EXPECT_EQ(EmojiFaceFromIndex(kEmojiCount), EmojiFace::Smile);
+  EXPECT_EQ(EmojiFaceFromName("smile"), std::nullopt);
 }
 
 Color PixelAtAngle(const Picture& p, float degrees, float radius) {

@@ -157,7 +157,8 @@ TEST_F(SettingsFileDamageTest, KillingAWriterMidSaveNeverTearsTheFile) {
       for (int n = store.GetInt("counter", 0) + 1;; ++n) {
         store.SetInt("counter", n);
         for (int k = 0; k < 20; ++k)
-          store.SetString("pad" + std::to_string(k), padding + std::to_string(n));
+          store.SetString(test::Numbered("pad", static_cast<long long>(k)),
+                          padding + std::to_string(n));
         store.Save();
       }
     }
@@ -175,7 +176,8 @@ TEST_F(SettingsFileDamageTest, KillingAWriterMidSaveNeverTearsTheFile) {
     EXPECT_GE(counter, lastSeen) << round;
     lastSeen = counter;
     for (int k = 0; k < 20; ++k) {
-      ASSERT_EQ(store.GetString("pad" + std::to_string(k)), padding + std::to_string(counter))
+      ASSERT_EQ(store.GetString(test::Numbered("pad", static_cast<long long>(k))),
+                padding + std::to_string(counter))
           << "round " << round << " key " << k;
     }
   }
@@ -190,7 +192,8 @@ TEST_F(SettingsFileDamageTest, AWriterDyingAtAnyByteLeavesThePreviousFile) {
   auto fill = [&](SettingsStore& store, int n) {
     store.SetInt("counter", n);
     for (int k = 0; k < 5; ++k)
-      store.SetString("pad" + std::to_string(k), padding + std::to_string(n));
+      store.SetString(test::Numbered("pad", static_cast<long long>(k)),
+                      padding + std::to_string(n));
   };
   SettingsStoreOptions batched = Options();
   batched.saveOnEveryChange = false;

@@ -37,11 +37,11 @@ TEST_F(SettingsStoreTest, IntegersSurviveARestart) {
   {
     SettingsStore store(Options());
     for (std::size_t i = 0; i < std::size(cases); ++i)
-      store.SetInt("k" + std::to_string(i), cases[i]);
+      store.SetInt(test::Numbered("k", static_cast<long long>(i)), cases[i]);
   }
   SettingsStore reopened(Options());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(reopened.GetInt("k" + std::to_string(i), 7), cases[i]) << i;
+    EXPECT_EQ(reopened.GetInt(test::Numbered("k", static_cast<long long>(i)), 7), cases[i]) << i;
   }
   EXPECT_TRUE(reports.empty());
 }
@@ -59,12 +59,12 @@ TEST_F(SettingsStoreTest, FloatsSurviveARestartBitForBit) {
   {
     SettingsStore store(Options());
     for (std::size_t i = 0; i < std::size(cases); ++i)
-      store.SetFloat("f" + std::to_string(i), cases[i]);
+      store.SetFloat(test::Numbered("f", static_cast<long long>(i)), cases[i]);
     store.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
   }
   SettingsStore reopened(Options());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    const float read = reopened.GetFloat("f" + std::to_string(i), 42.0F);
+    const float read = reopened.GetFloat(test::Numbered("f", static_cast<long long>(i)), 42.0F);
     EXPECT_EQ(std::signbit(read), std::signbit(cases[i])) << i;
     EXPECT_EQ(read, cases[i]) << i;
   }
@@ -84,11 +84,13 @@ TEST_F(SettingsStoreTest, StringsSurviveARestartByteForByte) {
   {
     SettingsStore store(Options());
     for (std::size_t i = 0; i < std::size(cases); ++i)
-      store.SetString("s" + std::to_string(i), cases[i]);
+      store.SetString(test::Numbered("s", static_cast<long long>(i)), cases[i]);
   }
   SettingsStore reopened(Options());
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    EXPECT_EQ(reopened.GetString("s" + std::to_string(i), "default"), cases[i]) << i;
+    EXPECT_EQ(reopened.GetString(test::Numbered("s", static_cast<long long>(i)), "default"),
+              cases[i])
+        << i;
   }
   EXPECT_TRUE(reports.empty());
 }

@@ -42,4 +42,12 @@ inline void WriteWholeFile(const std::filesystem::path& file, const std::string&
   out << bytes;
 }
 
+// "pad" + 3 -> "pad3". Built by appending: GCC 12 at -O3 warns falsely about
+// `"literal" + std::to_string(n)`.
+inline std::string Numbered(const char* prefix, long long n) {
+  std::string text = prefix;
+  text += std::to_string(n);
+  return text;
+}
+
 }  // namespace quarzel::test

@@ -9,8 +9,9 @@
 namespace quarzel::tools {
 
 bool WritePng(const std::filesystem::path& file, const Picture& picture) {
-  if (picture.Empty())
+  if (picture.Empty()) {
     return false;
+  }
   return stbi_write_png(file.c_str(), picture.Width(), picture.Height(), 4, picture.Pixels().data(),
                         picture.Width() * 4) != 0;
 }
@@ -33,8 +34,9 @@ void Put16(std::ofstream& out, std::uint16_t v) {
 
 bool WriteWav(const std::filesystem::path& file, const AudioClip& clip) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out)
+  if (!out) {
     return false;
+  }
   const auto dataBytes = static_cast<std::uint32_t>(clip.samples.size() * 2U);
   const auto channels = static_cast<std::uint16_t>(clip.channels);
   const auto rate = static_cast<std::uint32_t>(clip.sampleRate);
@@ -50,8 +52,9 @@ bool WriteWav(const std::filesystem::path& file, const AudioClip& clip) {
   Put16(out, 16);
   out.write("data", 4);
   Put32(out, dataBytes);
-  for (const std::int16_t s : clip.samples)
+  for (const std::int16_t s : clip.samples) {
     Put16(out, static_cast<std::uint16_t>(s));
+  }
   return static_cast<bool>(out);
 }
 

@@ -26,8 +26,9 @@ Picture ContactSheet(const std::vector<quarzel::PicturePtr>& faces) {
     const int ox = kGap + static_cast<int>(i % kPerRow) * cellW;
     const int oy = kGap + static_cast<int>(i / kPerRow) * cellH;
     for (int y = 0; y < faces[i]->Height(); ++y) {
-      for (int x = 0; x < faces[i]->Width(); ++x)
+      for (int x = 0; x < faces[i]->Width(); ++x) {
         sheet.BlendPixel(ox + x, oy + y, faces[i]->GetPixel(x, y));
+      }
     }
   }
   return sheet;
@@ -48,8 +49,9 @@ Picture Overview(const std::vector<quarzel::art::NamedPicture>& all, quarzel::Co
   int rowHeight = 0;
   int width = 0;
   for (const auto& named : all) {
-    if (named.fileName.rfind("tile-", 0) == 0 && named.fileName.rfind("tile-back", 0) != 0)
+    if (named.fileName.rfind("tile-", 0) == 0 && named.fileName.rfind("tile-back", 0) != 0) {
       continue;
+    }
     const Picture& p = named.picture;
     if (x + p.Width() + kGap > kMaxWidth && x > kGap) {
       x = kGap;
@@ -99,8 +101,9 @@ int main(int argc, char** argv) {
     }
   };
   const auto all = quarzel::art::AllGeneratedPictures();
-  for (const auto& named : all)
+  for (const auto& named : all) {
     png(named.fileName, named.picture);
+  }
   png("overview-on-light", Overview(all, quarzel::Color{236, 232, 224, 255}));
   png("overview-on-dark", Overview(all, quarzel::Color{34, 36, 40, 255}));
 

@@ -13,8 +13,9 @@ namespace quarzel::art {
 namespace {
 
 std::string Lower(std::string text) {
-  for (char& c : text)
+  for (char& c : text) {
     c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
   return text;
 }
 

@@ -7,10 +7,12 @@ std::string ToName(ArtTheme theme) {
 }
 
 std::optional<ArtTheme> ArtThemeFromName(std::string_view name) {
-  if (name == "Dark")
+  if (name == "Dark") {
     return ArtTheme::Dark;
-  if (name == "Light")
+  }
+  if (name == "Light") {
     return ArtTheme::Light;
+  }
   return std::nullopt;
 }
 
@@ -19,18 +21,22 @@ std::string ToName(TileStyle style) {
 }
 
 std::optional<TileStyle> TileStyleFromName(std::string_view name) {
-  if (name == "Classic")
+  if (name == "Classic") {
     return TileStyle::Classic;
-  if (name == "Coloured")
+  }
+  if (name == "Coloured") {
     return TileStyle::Coloured;
+  }
   return std::nullopt;
 }
 
 std::optional<TileStyle> TileStyleFromNumber(int number) {
-  if (number == 1)
+  if (number == 1) {
     return TileStyle::Classic;
-  if (number == 2)
+  }
+  if (number == 2) {
     return TileStyle::Coloured;
+  }
   return std::nullopt;
 }
 

@@ -39,10 +39,12 @@ BlockCover ClassifyBlock(const Shape& shape, int bx, int by, int bw, int bh, flo
   const float cy = static_cast<float>(by) + static_cast<float>(bh) * 0.5F;
   const float d = shape.distance(cx, cy);
   const float reach = kBlockReach + ramp * 0.5F + 1.0F;
-  if (d > reach)
+  if (d > reach) {
     return BlockCover::Outside;
-  if (d < -reach)
+  }
+  if (d < -reach) {
     return BlockCover::Inside;
+  }
   return BlockCover::Edge;
 }
 
@@ -60,20 +62,23 @@ void Canvas::Fill(const Shape& shape, const Paint& paint, float softness, float 
     for (int bx = x0; bx < x1; bx += kBlock) {
       const int bw = std::min(kBlock, x1 - bx);
       const BlockCover cover = ClassifyBlock(shape, bx, by, bw, bh, ramp);
-      if (cover == BlockCover::Outside)
+      if (cover == BlockCover::Outside) {
         continue;
+      }
       for (int y = by; y < by + bh; ++y) {
         for (int x = bx; x < bx + bw; ++x) {
           const float px = static_cast<float>(x) + 0.5F;
           const float py = static_cast<float>(y) + 0.5F;
           const float coverage =
               cover == BlockCover::Inside ? 1.0F : Coverage(shape.distance(px, py), softness);
-          if (coverage <= 0.0F)
+          if (coverage <= 0.0F) {
             continue;
+          }
           const ColorF c = paint.At(px, py);
           const float a = std::clamp(c.a * coverage * opacity, 0.0F, 1.0F);
-          if (a <= 0.0F)
+          if (a <= 0.0F) {
             continue;
+          }
           float* d = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                               static_cast<std::size_t>(x)) *
                              4U];
@@ -98,8 +103,9 @@ void Canvas::Clip(const Shape& mask) {
     for (int bx = 0; bx < width; bx += kBlock) {
       const int bw = std::min(kBlock, width - bx);
       const BlockCover cover = ClassifyBlock(mask, bx, by, bw, bh, 1.0F);
-      if (cover == BlockCover::Inside)
+      if (cover == BlockCover::Inside) {
         continue;
+      }
       for (int y = by; y < by + bh; ++y) {
         for (int x = bx; x < bx + bw; ++x) {
           const float coverage = cover == BlockCover::Outside
@@ -110,8 +116,9 @@ void Canvas::Clip(const Shape& mask) {
           float* d = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                               static_cast<std::size_t>(x)) *
                              4U];
-          for (int k = 0; k < 4; ++k)
+          for (int k = 0; k < 4; ++k) {
             d[k] *= coverage;
+          }
         }
       }
     }
@@ -119,29 +126,33 @@ void Canvas::Clip(const Shape& mask) {
 }
 
 ColorF Canvas::At(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height)
+  if (x < 0 || y < 0 || x >= width || y >= height) {
     return ColorF{0, 0, 0, 0};
+  }
   const float* d = &pixels[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                             static_cast<std::size_t>(x)) *
                            4U];
-  if (d[3] <= 0.0F)
+  if (d[3] <= 0.0F) {
     return ColorF{0, 0, 0, 0};
+  }
   return ColorF{d[0] / d[3], d[1] / d[3], d[2] / d[3], d[3]};
 }
 
 Picture Canvas::ToPicture(const std::string& name) const {
   Picture picture(width, height);
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x)
+    for (int x = 0; x < width; ++x) {
       picture.SetPixel(x, y, At(x, y).ToColor());
+    }
   }
   // Fully clear pixels next to the picture take its edge colour (alpha stays 0), so a
   // filtered texture does not fade to black around the edges.
   const Picture drawn = picture;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      if (drawn.GetPixel(x, y).a != 0)
+      if (drawn.GetPixel(x, y).a != 0) {
         continue;
+      }
       for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
         const Color n = drawn.GetPixel(x + dx, y + dy);
         if (n.a != 0) {

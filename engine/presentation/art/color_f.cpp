@@ -18,7 +18,8 @@ ColorF ColorF::Hex(std::uint32_t rgb, float alpha) {
 }
 
 ColorF ColorF::From(Color c) {
-  return ColorF{c.r / 255.0F, c.g / 255.0F, c.b / 255.0F, c.a / 255.0F};
+  return ColorF{static_cast<float>(c.r) / 255.0F, static_cast<float>(c.g) / 255.0F,
+                static_cast<float>(c.b) / 255.0F, static_cast<float>(c.a) / 255.0F};
 }
 
 Color ColorF::ToColor() const {

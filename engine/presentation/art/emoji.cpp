@@ -101,6 +101,16 @@ std::string ToName(EmojiFace face) {
   return index >= 0 && index < kEmojiCount ? kNames[index] : "Smile";
 }
 
+std::optional<EmojiFace> EmojiFaceFromName(std::string_view name) {
+  for (int i = 0; i < kEmojiCount; ++i) {
+    const auto face = static_cast<EmojiFace>(i);
+    if (ToName(face) == name) {
+      return face;
+    }
+  }
+  return std::nullopt;
+}
+
 EmojiFace EmojiFaceFromIndex(int index) {
   return index >= 0 && index < kEmojiCount ? static_cast<EmojiFace>(index) : EmojiFace::Smile;
 }
@@ -208,6 +218,7 @@ Picture EmojiPicture(EmojiFace face) {
 
 std::vector<PicturePtr> EmojiSet() {
   std::vector<PicturePtr> set;
+  set.reserve(kEmojiCount);
   for (int i = 0; i < kEmojiCount; ++i) {
     set.push_back(std::make_shared<const Picture>(EmojiPicture(static_cast<EmojiFace>(i))));
   }

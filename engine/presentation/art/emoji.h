@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/picture.h"
@@ -28,6 +30,7 @@ enum class EmojiFace {
 inline constexpr int kEmojiCount = 12;
 
 std::string ToName(EmojiFace face);
+std::optional<EmojiFace> EmojiFaceFromName(std::string_view name);
 // The face at `index`, or Smile for an index outside the set.
 EmojiFace EmojiFaceFromIndex(int index);
 

@@ -10,7 +10,8 @@ namespace quarzel::art {
 // The colour a fill lays at each pixel.
 class Paint {
  public:
-  Paint(const ColorF& solid);  // NOLINT(google-explicit-constructor): colours read as paints
+  // Implicit on purpose: a colour is the commonest paint.
+  Paint(const ColorF& solid);
   static Paint Linear(Point from, const ColorF& fromColor, Point to, const ColorF& toColor);
   static Paint Radial(Point centre, float radius, const ColorF& inner, const ColorF& outer);
   static Paint Custom(std::function<ColorF(float x, float y)> colorAt);

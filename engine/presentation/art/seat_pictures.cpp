@@ -65,7 +65,7 @@ Picture Robot2() {
 // Seat 3: an orange dome robot with one wide visor.
 Picture Robot3() {
   Canvas canvas(kSeatPictureSize, kSeatPictureSize);
-  Backdrop(canvas, ColorF::Hex(0xFFD59A), ColorF::Hex(0xE0703A));
+  Backdrop(canvas, ColorF::Hex(0xBDE6FF), ColorF::Hex(0x3F86D6));
   const ColorF shell = ColorF::Hex(0xFFB347);
   const ColorF shellDark = ColorF::Hex(0xC8661E);
   canvas.Fill(

@@ -42,8 +42,9 @@ Shape Shape::Ellipse(Point c, float rx, float ry) {
                  const float py = (y - c.y) / ry;
                  const float k0 = Length(px, py);
                  const float k1 = Length(px / rx, py / ry);
-                 if (k1 < 1e-6F)
+                 if (k1 < 1e-6F) {
                    return -std::min(rx, ry);
+                 }
                  return k0 * (k0 - 1.0F) / k1;
                },
                Box{c.x - rx, c.y - ry, c.x + rx, c.y + ry}};
@@ -112,8 +113,9 @@ Shape Shape::Arc(Point c, float radius, float startDegrees, float sweepDegrees, 
 
 Shape Shape::Sector(Point c, float radius, float startDegrees, float sweepDegrees) {
   const Box bounds{c.x - radius, c.y - radius, c.x + radius, c.y + radius};
-  if (sweepDegrees >= 360.0F)
+  if (sweepDegrees >= 360.0F) {
     return Circle(c, radius);
+  }
   const float sweep = std::max(sweepDegrees, 0.0F) * kPi / 180.0F;
   const float middle = startDegrees * kPi / 180.0F + sweep * 0.5F;
   const float mx = std::sin(middle);
@@ -142,8 +144,9 @@ Shape Shape::Polygon(std::vector<Point> points) {
   return Shape{
       [points = std::move(points)](float x, float y) {
         const std::size_t n = points.size();
-        if (n < 3)
+        if (n < 3) {
           return 1e9F;
+        }
         float best = (x - points[0].x) * (x - points[0].x) + (y - points[0].y) * (y - points[0].y);
         bool inside = false;
         for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
@@ -159,8 +162,9 @@ Shape Shape::Polygon(std::vector<Point> points) {
           const bool c1 = y >= points[i].y;
           const bool c2 = y < points[j].y;
           const bool c3 = ex * wy > ey * wx;
-          if ((c1 && c2 && c3) || (!c1 && !c2 && !c3))
+          if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) {
             inside = !inside;
+          }
         }
         return (inside ? -1.0F : 1.0F) * std::sqrt(best);
       },
@@ -171,7 +175,7 @@ Shape Shape::Star(Point c, float outer, float inner, int tips) {
   std::vector<Point> points;
   const int corners = std::max(tips, 2) * 2;
   for (int i = 0; i < corners; ++i) {
-    const float angle = static_cast<float>(i) * kPi / static_cast<float>(corners / 2);
+    const float angle = static_cast<float>(i) * 2.0F * kPi / static_cast<float>(corners);
     const float r = (i % 2 == 0) ? outer : inner;
     points.push_back(Point{c.x + r * std::sin(angle), c.y - r * std::cos(angle)});
   }

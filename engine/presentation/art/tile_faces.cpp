@@ -114,8 +114,9 @@ const std::array<TilePips, kDoubleSixTileCount>& DoubleSixOrder() {
     std::array<TilePips, kDoubleSixTileCount> tiles{};
     std::size_t i = 0;
     for (int a = 0; a <= 6; ++a) {
-      for (int b = a; b <= 6; ++b)
+      for (int b = a; b <= 6; ++b) {
         tiles[i++] = TilePips{a, b};
+      }
     }
     return tiles;
   }();

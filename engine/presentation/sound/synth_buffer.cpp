@@ -36,6 +36,8 @@ void SynthBuffer::AddNote(double startSeconds, const Note& note) {
   const std::size_t length = ToSamples(note.seconds);
   const std::size_t attack = std::max<std::size_t>(ToSamples(note.attackSeconds), 1);
   const std::size_t release = std::min(ToSamples(note.releaseSeconds), length);
+  static const std::vector<Partial> kPlainSine = {Partial{1.0, 1.0, 1e9}};
+  const std::vector<Partial>& partials = note.partials.empty() ? kPlainSine : note.partials;
   for (std::size_t i = 0; i < length; ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
     double envelope = i < attack ? static_cast<double>(i) / static_cast<double>(attack) : 1.0;
@@ -44,7 +46,7 @@ void SynthBuffer::AddNote(double startSeconds, const Note& note) {
       envelope *= 0.5 - 0.5 * std::cos(std::numbers::pi * std::clamp(u, 0.0, 1.0));
     }
     double value = 0.0;
-    for (const Partial& p : note.partials) {
+    for (const Partial& p : partials) {
       value +=
           p.level * std::exp(-t / p.decaySeconds) * std::sin(kTwoPi * note.frequency * p.ratio * t);
     }
@@ -80,8 +82,9 @@ void SynthBuffer::AddNoise(double startSeconds, double seconds, double level, do
 
 AudioClip SynthBuffer::ToClip(const std::string& name, double peak) const {
   float loudest = 0.0F;
-  for (const float s : samples)
+  for (const float s : samples) {
     loudest = std::max(loudest, std::fabs(s));
+  }
   const double scale = loudest > 0.0F ? std::clamp(peak, 0.0, 1.0) * 32767.0 / loudest : 0.0;
   AudioClip clip;
   clip.name = name;

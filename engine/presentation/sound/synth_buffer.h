@@ -26,7 +26,8 @@ struct Note {
   double attackSeconds = 0.005;
   // The last part of the note fades to exactly zero, so a note never ends in a click.
   double releaseSeconds = 0.05;
-  std::vector<Partial> partials{{1.0, 1.0, 1.0}};
+  // Empty means one plain sine at the note's frequency that does not decay.
+  std::vector<Partial> partials;
 };
 
 // A mono float mix. A looping buffer wraps whatever rings past its end around to its
