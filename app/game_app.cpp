@@ -13,12 +13,20 @@
 
 #include "app/assets_path.h"
 #include "app/first_scene.h"
+#include "app/offline_table_setup.h"
+#include "engine/game_manager.h"
+#include "engine/presentation/sound/generated_sounds.h"
+#include "engine/turn_flow/offline_dominoes_game_play_manager.h"
+#include "platform/engine/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/script_runner.h"
 #include "platform/engine/text_input.h"
 #include "platform/null/null_audio_device.h"
+#include "platform/null/null_device_services.h"
 #include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sdl_device_services.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/storage/settings_store.h"
 
 namespace quarzel {
 namespace {
@@ -84,6 +92,7 @@ int RunGame(const AppOptions& options) {
     if (sdl.video) {
       const int h = std::clamp(options.windowHeight, 320, 4096);
       window = SdlWindow::Open("Quarzel", h * 9 / 16, h, regular, bold, error);
+      SDL_DisableScreenSaver();  // a match is watched, not typed into
     }
     if (!window) {
       std::fprintf(
@@ -111,6 +120,32 @@ int RunGame(const AppOptions& options) {
 
   RegisterScenes(engine);
   engine.LoadScene(kFirstSceneIndex);
+
+  SdlDeviceServices sdlDevice;
+  NullDeviceServices nullDevice;
+  DeviceServices& device = window ? static_cast<DeviceServices&>(sdlDevice) : nullDevice;
+  std::unique_ptr<SettingsStore> settings;
+  std::unique_ptr<StoredSettingsMatchHost> matchHost;
+  if (options.match != 0) {
+    settings = std::make_unique<SettingsStore>();
+    matchHost = std::make_unique<StoredSettingsMatchHost>(settings.get(), &device);
+    if (!options.theme.empty())
+      matchHost->modeOverride = options.theme;
+    if (options.style != 0)
+      matchHost->styleOverride = options.style;
+    OfflineDominoesGamePlayManager& manager = BuildOfflineTable(engine, *matchHost);
+    GameObject& sfx = engine.CreateObject("MatchEffects");
+    engine.DontDestroyOnLoad(sfx);
+    matchHost->effects = &sfx.AddComponent<AudioSource>();
+    matchHost->pointsClip = std::make_shared<const AudioClip>(sound::PointsChime());
+    if (GameObject* menus = engine.Find("Canvas"))
+      menus->SetActive(false);
+    GameManager* game = GameManager::Instance();
+    game->GameType = "OfflinePlayerVsAI";
+    const char* counts[] = {"TwoPlayersGame", "ThreePlayersGame", "FourPlayersGame"};
+    game->NumberOfPlayers = counts[options.match - 2];
+    manager.StartGame();
+  }
 
   DrawList drawList;
   auto saveScreenshot = [&](const std::string& path, std::string& error) {

@@ -21,6 +21,13 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed the game's random source (reproducible deals)");
   cli.add_option("--window-height", options.windowHeight, "Window height in pixels (default 960)")
       ->check(CLI::Range(320, 4096));
+  cli.add_option("--match", options.match,
+                 "Open straight onto an offline match with N seats (2, 3 or 4)")
+      ->check(CLI::Range(2, 4));
+  cli.add_option("--theme", options.theme, "Tile theme for this run: Light or Dark")
+      ->check(CLI::IsMember({"Light", "Dark"}));
+  cli.add_option("--style", options.style, "Tile style for this run: 1 or 2")
+      ->check(CLI::Range(1, 2));
   CLI11_PARSE(cli, argc, argv);
   return quarzel::RunGame(options);
 }

@@ -4,8 +4,12 @@
 
 namespace quarzel {
 
-GameManager* GameManager::Instance() { return SingleInstance<GameManager>::Get(); }
+GameManager* GameManager::Instance() {
+  return SingleInstance<GameManager>::Get();
+}
 
-void GameManager::Awake() { SingleInstance<GameManager>::Claim(*this); }
+void GameManager::Awake() {
+  SingleInstance<GameManager>::Claim(*this);
+}
 
 }  // namespace quarzel

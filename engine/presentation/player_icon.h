@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/behaviour.h"
+
+namespace quarzel {
+
+class Button;
+class DynamicImage;
+class Emoji;
+class GameObject;
+class Text;
+
+// A seat icon on the table: name, picture, turn marker and emoji bubble.
+class PlayerIcon : public Behaviour {
+ public:
+  std::string nickName;
+  std::weak_ptr<DynamicImage> avatarImage;
+  std::weak_ptr<GameObject> timerImage;
+  std::weak_ptr<Text> playerNameText;
+  std::weak_ptr<Emoji> playerEmoji;
+  std::weak_ptr<Button> emojiButton;
+
+  // Adds a button to the icon that opens the emoji panel; a second call does nothing.
+  void SetupEmojiButton();
+  void ClickOnButton();
+
+ protected:
+  void Start() override;
+};
+
+}  // namespace quarzel

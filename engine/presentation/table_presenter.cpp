@@ -1,0 +1,374 @@
+#include "engine/presentation/table_presenter.h"
+
+#include <cmath>
+
+#include "engine/presentation/player_icon.h"
+#include "engine/presentation/table_layout.h"
+#include "platform/engine/animator.h"
+#include "platform/engine/behaviour.h"
+#include "platform/engine/camera.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/image.h"
+#include "platform/engine/text.h"
+
+namespace quarzel {
+namespace {
+
+constexpr Color kNormalMarker{219, 153, 0, 255};
+constexpr Color kMasterMarker{0, 255, 0, 255};
+constexpr double kHandArrangementMove = 0.3;
+
+Routine FollowRoutine(TablePresenter* presenter, std::optional<std::string> allign) {
+  co_await WaitForSeconds(presenter->dominoAnimationSpeed);
+  presenter->CameraHandlerStep(allign);
+}
+
+Animator* MarkerAnimator(const SeatView& seat) {
+  auto icon = seat.icon.lock();
+  if (!icon)
+    return nullptr;
+  auto marker = icon->timerImage.lock();
+  return marker ? marker->GetComponent<Animator>() : nullptr;
+}
+
+}  // namespace
+
+TablePresenter::TablePresenter(Behaviour& owner_, TableRefs refs_, DepthTable table,
+                               std::function<const rules::Board&()> board_)
+    : owner(owner_), refs(std::move(refs_)), depthTable(table), board(std::move(board_)) {}
+
+const art::TileFaceLists& TablePresenter::FaceLists() {
+  if (!faceLists) {
+    // The face lists follow the order of the tile set.
+    std::vector<art::TilePips> order;
+    for (const rules::Domino& d : rules::MakeDominoSet())
+      order.push_back(art::TilePips{d.leftDots, d.rightDots});
+    faceLists = art::MakeTileFaceLists(order);
+  }
+  return *faceLists;
+}
+
+GameObject* TablePresenter::TileObject(const rules::Domino& tile) const {
+  if (tile.id < 0 || tile.id >= rules::kDominoCount)
+    return nullptr;
+  return refs.tiles[static_cast<std::size_t>(tile.id)].lock().get();
+}
+
+void TablePresenter::SetDominoesTexture(const rules::DominoSet& dominoes, const std::string& mode,
+                                        int dominoSelected) {
+  std::optional<art::ArtTheme> theme;
+  if (mode == "Light")
+    theme = art::ArtTheme::Light;
+  if (mode == "Dark")
+    theme = art::ArtTheme::Dark;
+  std::optional<art::TileStyle> style;
+  if (dominoSelected == 1)
+    style = art::TileStyle::Classic;
+  if (dominoSelected == 2)
+    style = art::TileStyle::Coloured;
+  if (!theme || !style)
+    return;
+  const auto& list = FaceLists().For(*theme, *style);
+  for (std::size_t i = 0; i < dominoes.size() && i < list.size(); ++i) {
+    GameObject* tile = TileObject(dominoes[i]);
+    if (tile == nullptr || tile->ChildCount() < 2)
+      continue;
+    if (auto* second = tile->Child(1)->GetComponent<Image>())
+      second->picture = list[i];
+    if (auto* first = tile->Child(0)->GetComponent<Image>())
+      first->picture = list[0];
+  }
+}
+
+void TablePresenter::SetFaceUp(GameObject& tile, bool faceUp) {
+  GameObject* back = tile.Find("Back Side");
+  if (back == nullptr)
+    return;
+  if (faceUp) {
+    back->SetAsFirstSibling();
+  } else {
+    back->SetAsLastSibling();
+  }
+}
+
+bool TablePresenter::IsFaceUp(const GameObject& tile) {
+  return tile.ChildCount() == 0 || tile.Child(0)->Name() == "Back Side";
+}
+
+void TablePresenter::MoveToHandSlot(const rules::Domino& tile, int seatIndex, int slot,
+                                    double seconds, std::function<void()> onComplete) {
+  GameObject* object = TileObject(tile);
+  auto hands = refs.dominoLocalParent.lock();
+  if (object == nullptr || !hands || seatIndex < 0 || seatIndex > 3)
+    return;
+  const auto& slots = refs.seats[static_cast<std::size_t>(seatIndex)].slots;
+  if (slot < 0 || slot >= static_cast<int>(slots.size()))
+    return;
+  auto target = slots[static_cast<std::size_t>(slot)].lock();
+  if (!target)
+    return;
+  if (object->Parent() != hands.get())
+    object->SetParent(hands.get(), true);
+  auto& tweens = owner.GetEngine().Tweens();
+  tweens.Cancel(*object);
+  auto move = tweens.MoveLocal(*object, target->transform.localPosition, seconds);
+  if (onComplete)
+    move.OnComplete(std::move(onComplete));
+  tweens.RotateZ(*object, target->transform.localRotation, seconds);
+  object->transform.localScale = target->transform.localScale;
+}
+
+void TablePresenter::LayOutHand(const rules::DominoList& hand, int seatIndex,
+                                const std::function<void()>& eachComplete) {
+  auto hands = refs.dominoLocalParent.lock();
+  if (!hands || seatIndex < 0 || seatIndex > 3)
+    return;
+  const auto& slots = refs.seats[static_cast<std::size_t>(seatIndex)].slots;
+  auto& tweens = owner.GetEngine().Tweens();
+  for (std::size_t k = 0; k < hand.size() && k < slots.size(); ++k) {
+    GameObject* object = TileObject(hand[k]);
+    auto target = slots[k].lock();
+    if (object == nullptr || !target)
+      continue;
+    if (object->Parent() != hands.get())
+      object->SetParent(hands.get(), true);
+    auto move = tweens.MoveLocal(*object, target->transform.localPosition, kHandArrangementMove);
+    if (eachComplete)
+      move.OnComplete(eachComplete);
+  }
+}
+
+void TablePresenter::MoveToBoard(const rules::Domino& tile, rules::BoardPoint position,
+                                 double rotation) {
+  GameObject* object = TileObject(tile);
+  auto boardParent = refs.dominoGlobalParent.lock();
+  auto centre = refs.centerReferencePoint.lock();
+  if (object == nullptr || !boardParent || !centre)
+    return;
+  object->SetParent(boardParent.get(), true);
+  const Vec3 c = centre->transform.localPosition;
+  auto& tweens = owner.GetEngine().Tweens();
+  tweens.Cancel(*object);
+  tweens.MoveLocal(
+      *object,
+      Vec3{c.x + static_cast<float>(position.x), c.y + static_cast<float>(position.y), c.z},
+      dominoAnimationSpeed);
+  tweens.RotateZ(*object, static_cast<float>(rotation), dominoAnimationSpeed);
+  object->transform.localScale = {1, 1, 1};
+  SetFaceUp(*object, true);
+}
+
+void TablePresenter::GatherToStock(const rules::DominoSet& dominoes) {
+  auto hands = refs.dominoLocalParent.lock();
+  auto deck = refs.dominoDeckPosition.lock();
+  if (!hands || !deck)
+    return;
+  auto& tweens = owner.GetEngine().Tweens();
+  for (const rules::Domino& d : dominoes) {
+    GameObject* object = TileObject(d);
+    if (object == nullptr)
+      continue;
+    if (object->Parent() != hands.get())
+      object->SetParent(hands.get(), true);
+    tweens.Cancel(*object);
+    tweens.MoveLocal(*object, deck->transform.localPosition, dominoAnimationSpeed);
+    tweens.RotateZ(*object, 0, dominoAnimationSpeed);
+    object->transform.localScale = deck->transform.localScale;
+    SetFaceUp(*object, true);
+  }
+}
+
+void TablePresenter::ShowStockCount(int count) {
+  if (auto text = refs.stockCount.lock())
+    text->text = "Stock " + std::to_string(count);
+}
+
+void TablePresenter::ColourTurnMarkers(bool master) {
+  for (const SeatView& seat : refs.seats) {
+    auto icon = seat.icon.lock();
+    auto marker = icon ? icon->timerImage.lock() : nullptr;
+    if (!marker)
+      continue;
+    for (std::size_t i = 0; i < marker->ChildCount() && i < 5; ++i) {
+      if (auto* image = marker->Child(i)->GetComponent<Image>()) {
+        image->color = master ? kMasterMarker : kNormalMarker;
+        image->fillAmount = 1;
+      }
+    }
+    if (auto* animator = marker->GetComponent<Animator>())
+      animator->SetEnabled(master);
+  }
+}
+
+void TablePresenter::GetAndSetAnimatorSpeed(Animator* animator, float timer) {
+  if (animator == nullptr || timer <= 0)
+    return;
+  for (const AnimationClip& clip : animator->Clips()) {
+    if (clip.name == "TimerAnim")
+      animator->speed = static_cast<float>(clip.length) / timer;
+  }
+}
+
+void TablePresenter::HideTurnMarkers() {
+  for (const SeatView& seat : refs.seats) {
+    auto icon = seat.icon.lock();
+    if (auto marker = icon ? icon->timerImage.lock() : nullptr)
+      marker->SetActive(false);
+  }
+}
+
+void TablePresenter::DisplayTurnMarker(std::optional<int> seatIndex, float playerTimeOut) {
+  HideTurnMarkers();
+  if (!seatIndex || *seatIndex < 0 || *seatIndex > 3)
+    return;
+  const SeatView& seat = refs.seats[static_cast<std::size_t>(*seatIndex)];
+  auto icon = seat.icon.lock();
+  auto marker = icon ? icon->timerImage.lock() : nullptr;
+  if (!marker)
+    return;
+  marker->SetActive(true);
+  if (auto* animator = marker->GetComponent<Animator>()) {
+    GetAndSetAnimatorSpeed(animator, playerTimeOut);
+    markerSpeed[static_cast<std::size_t>(*seatIndex)] = animator->speed;
+    animator->Play("TimerAnim");  // a new turn starts a full sweep
+  }
+}
+
+void TablePresenter::TurnOfAnimations(int val) {
+  for (std::size_t i = 0; i < refs.seats.size(); ++i) {
+    Animator* animator = MarkerAnimator(refs.seats[i]);
+    if (animator == nullptr)
+      continue;
+    // Pausing keeps the sweep's pace, so resuming goes on at the turn time's speed.
+    animator->speed = val == 0 ? 0.0F : markerSpeed[i] * static_cast<float>(val);
+  }
+}
+
+void TablePresenter::CameraHome() {
+  auto cam = refs.cameraObject.lock();
+  if (!cam)
+    return;
+  owner.GetEngine().Tweens().Cancel(*cam);
+  cam->transform.localPosition = Vec3{table_layout::kCameraHome.x, table_layout::kCameraHome.y, 0};
+}
+
+void TablePresenter::SetCamera() {
+  auto cam = refs.cameraObject.lock();
+  auto camera = refs.camera.lock();
+  if (!cam || !camera)
+    return;
+  if (auto image = refs.cameraButtonImage.lock())
+    image->picture = cameraFlag ? refs.manualCameraSprite : refs.autoCameraSprite;
+  if (cameraFlag) {
+    const Vec3 p = cam->transform.localPosition;
+    owner.GetEngine().Tweens().MoveLocal(*cam, Vec3{p.x, p.y, 0}, dominoAnimationSpeed);
+    return;
+  }
+  const float d = camera->fieldOfView - kStandardFieldOfView;
+  if (d > 0) {
+    for (int k = 1; static_cast<float>(k - 1) < d; ++k) {
+      owner.Invoke("UpdateFieldOfView", k * (dominoAnimationSpeed / d),
+                   [this] { UpdateFieldOfView(); });
+    }
+  }
+  CameraHandlerCoroutine(std::string("BOTH"));
+}
+
+void TablePresenter::OnCameraButtonClick() {
+  cameraFlag = !cameraFlag;
+  SetCamera();
+}
+
+void TablePresenter::UpdateFieldOfView() {
+  if (auto camera = refs.camera.lock())
+    camera->fieldOfView -= 1;
+}
+
+void TablePresenter::CameraHandlerCoroutine(std::optional<std::string> allignCamera) {
+  owner.StartRoutine(FollowRoutine(this, std::move(allignCamera)));
+}
+
+std::optional<TablePresenter::DepthRow> TablePresenter::HorizontalRow(int n) {
+  static constexpr DepthRow kRows[] = {
+      {3, -250, -200},    {4, -400, -400},    {5, -600, -600},    {6, -750, -750},
+      {7, -950, -950},    {8, -1100, -1100},  {9, -1300, -1300},  {10, -1450, -1450},
+      {11, -1650, -1650}, {12, -1800, -1800}, {13, -2000, -2000}, {14, -2150, -2150},
+      {15, -2300, -2300}, {16, -2400, -2400}, {17, -2500, -2500}, {18, -2600, -2600}};
+  for (const DepthRow& row : kRows) {
+    if (row.count == n)
+      return row;
+  }
+  return std::nullopt;
+}
+
+std::optional<TablePresenter::DepthRow> TablePresenter::VerticalRow(int m, DepthTable table) {
+  static constexpr float kOffline[] = {-250,  -400,  -550,  -700,  -850,  -1000,
+                                       -1150, -1300, -1400, -1500, -1600, -1700};
+  static constexpr float kOnline[] = {-250,  -400,  -550,  -700,  -850,  -1000, -1150,
+                                      -1300, -1400, -1500, -1600, -1700, -1800};
+  const int first = table == DepthTable::Offline ? 7 : 6;
+  const int rows = table == DepthTable::Offline ? 12 : 13;
+  if (m < first || m >= first + rows)
+    return std::nullopt;
+  const float z = table == DepthTable::Offline ? kOffline[m - first] : kOnline[m - first];
+  return DepthRow{m, z, z};
+}
+
+void TablePresenter::CameraHandlerStep(const std::optional<std::string>& allignCamera) {
+  auto cam = refs.cameraObject.lock();
+  if (!cam || cameraFlag)
+    return;
+  const rules::Board& b = board();
+  if (!b.HasCenter())
+    return;
+  auto& tweens = owner.GetEngine().Tweens();
+  const Vec3 p = cam->transform.localPosition;
+  auto worldOf = [this](const rules::Domino& d) {
+    GameObject* o = TileObject(d);
+    return o != nullptr ? o->Position() : Vec3{};
+  };
+  auto mean = [&](bool vertical, bool horizontal) {
+    std::vector<Vec3> points{worldOf(b.centerDomino)};
+    if (vertical) {
+      for (const auto& d : b.upDominoes)
+        points.push_back(worldOf(d));
+      for (const auto& d : b.downDominoes)
+        points.push_back(worldOf(d));
+    }
+    if (horizontal) {
+      for (const auto& d : b.rightDominoes)
+        points.push_back(worldOf(d));
+      for (const auto& d : b.leftDominoes)
+        points.push_back(worldOf(d));
+    }
+    Vec3 sum;
+    for (const Vec3& q : points)
+      sum = sum + q;
+    return sum * (1.0F / static_cast<float>(points.size()));
+  };
+  if (!allignCamera) {
+    // Depth check against the depth the camera has now, before either move begins.
+    const float z = p.z;
+    const int n = static_cast<int>(b.rightDominoes.size() + b.leftDominoes.size());
+    if (auto row = HorizontalRow(n); row && z > row->threshold) {
+      tweens.MoveLocal(*cam, Vec3{p.x, p.y, row->target}, dominoAnimationSpeed);
+    }
+    const int m = static_cast<int>(b.upDominoes.size() + b.downDominoes.size());
+    if (auto row = VerticalRow(m, depthTable); row && z > row->threshold) {
+      tweens.MoveLocal(*cam, Vec3{p.x, p.y, row->target}, dominoAnimationSpeed);
+    }
+    return;
+  }
+  if (*allignCamera == "VERTICAL" || *allignCamera == "BOTH") {
+    const Vec3 m = mean(true, false);
+    tweens.MoveLocal(*cam, Vec3{p.x, m.y, p.z}, dominoAnimationSpeed);
+    CameraHandlerCoroutine(*allignCamera == "BOTH" ? std::optional<std::string>("HORIZONTAL")
+                                                   : std::nullopt);
+  } else if (*allignCamera == "HORIZONTAL") {
+    const Vec3 m = mean(false, true);
+    tweens.MoveLocal(*cam, Vec3{m.x, p.y, p.z}, dominoAnimationSpeed);
+    CameraHandlerCoroutine(std::nullopt);
+  }
+}
+
+}  // namespace quarzel

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/presentation/art/tile_faces.h"
+#include "engine/presentation/table_refs.h"
+#include "engine/rules/board.h"
+#include "engine/rules/deck.h"
+#include "engine/rules/enums.h"
+
+namespace quarzel {
+
+class Animator;
+class Behaviour;
+
+// The look of a match on its table, shared by the offline and online managers: tile
+// faces, face-up and face-down, hand layout, the turn marker, and the table camera
+// with its automatic follow. The owner's timed calls and routines carry the delays.
+class TablePresenter {
+ public:
+  // Camera depth rows: tiles on the arms -> threshold and target z.
+  struct DepthRow {
+    int count;
+    float threshold;
+    float target;
+  };
+  enum class DepthTable { Offline, Online };
+
+  // `board` gives the board as it is when a follow step runs.
+  TablePresenter(Behaviour& owner, TableRefs refs, DepthTable depthTable,
+                 std::function<const rules::Board&()> board);
+
+  TableRefs& Refs() { return refs; }
+  float dominoAnimationSpeed = 0.5F;
+  bool cameraFlag = false;
+  static constexpr float kStandardFieldOfView = 60;
+
+  GameObject* TileObject(const rules::Domino& tile) const;
+
+  // Tile faces from the stored theme ("Light"/"Dark") and style (1/2); any other value
+  // leaves the tiles as they are.
+  void SetDominoesTexture(const rules::DominoSet& dominoes, const std::string& mode,
+                          int dominoSelected);
+  static void SetFaceUp(GameObject& tile, bool faceUp);
+  static bool IsFaceUp(const GameObject& tile);
+
+  // Moves a tile under the hand parent to hand slot `slot` of `seat` (0..3) over `seconds`.
+  void MoveToHandSlot(const rules::Domino& tile, int seatIndex, int slot, double seconds,
+                      std::function<void()> onComplete = {});
+  // Moves every tile of the sorted hand to its slot over 0.3 s.
+  void LayOutHand(const rules::DominoList& hand, int seatIndex,
+                  const std::function<void()>& eachComplete);
+  // Puts a tile on the board at `position` (relative to the centre point) with `rotation`.
+  void MoveToBoard(const rules::Domino& tile, rules::BoardPoint position, double rotation);
+  // Every tile back to the stock position, face-up, unrotated.
+  void GatherToStock(const rules::DominoSet& dominoes);
+  void ShowStockCount(int count);
+
+  // The turn marker: colour and whether it animates; show one seat's marker.
+  void ColourTurnMarkers(bool master);
+  void DisplayTurnMarker(std::optional<int> seatIndex, float playerTimeOut);
+  void HideTurnMarkers();
+  void TurnOfAnimations(int val);
+  static void GetAndSetAnimatorSpeed(Animator* animator, float timer);
+
+  // Camera.
+  void CameraHome();
+  void SetCamera();
+  void OnCameraButtonClick();
+  void UpdateFieldOfView();
+  // CameraHandlerCoroutine: waits dominoAnimationSpeed, then one follow step.
+  void CameraHandlerCoroutine(std::optional<std::string> allignCamera);
+  void CameraHandlerStep(const std::optional<std::string>& allignCamera);
+  static std::optional<DepthRow> HorizontalRow(int tiles);
+  static std::optional<DepthRow> VerticalRow(int tiles, DepthTable table);
+
+  // Face lists, built once.
+  const art::TileFaceLists& FaceLists();
+
+ private:
+  Behaviour& owner;
+  TableRefs refs;
+  DepthTable depthTable;
+  std::function<const rules::Board&()> board;
+  std::optional<art::TileFaceLists> faceLists;
+  // The sweep speed each marker resumes at after a pause.
+  std::array<float, 4> markerSpeed{1, 1, 1, 1};
+};
+
+}  // namespace quarzel
