@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/turn_flow/offline_match_host.h"
+#include "engine/turn_flow/offline_table.h"
 
 namespace quarzel {
 
@@ -49,8 +50,5 @@ class StoredSettingsMatchHost : public OfflineMatchHost {
   DeviceServices* device;
 };
 
-// Builds the persistent offline table with its managers (creating GameManager when the
-// scene has none) and wires them to `host`. Returns the match manager.
-OfflineDominoesGamePlayManager& BuildOfflineTable(Engine& engine, OfflineMatchHost& host);
 
 }  // namespace quarzel

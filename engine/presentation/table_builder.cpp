@@ -70,7 +70,7 @@ Vec3 ScreenToHandLocal(Vec2 screen) {
 
 void BuildTurnMarker(Engine& engine, GameObject& icon, PlayerIcon& playerIcon) {
   GameObject& marker = Make(engine, "timerImage", &icon, {0, 0, 0}, {136, 136});
-  const auto pieces = art::TurnMarkerPieces();
+  static const auto pieces = art::TurnMarkerPieces();  // shared by the four seats
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     GameObject& piece = Make(engine, "Piece" + std::to_string(i), &marker, {0, 0, 0}, {136, 136});
     Image& image = AddImage(piece, pieces[i]);
@@ -97,7 +97,8 @@ void BuildTurnMarker(Engine& engine, GameObject& icon, PlayerIcon& playerIcon) {
 void BuildEmoji(Engine& engine, GameObject& icon, GameObject& hud, bool withPanel) {
   GameObject& holder = Make(engine, "Emoji", &icon, {0, 0, 0}, {1, 1});
   Emoji& emoji = holder.AddComponent<Emoji>();
-  emoji.emojis = art::EmojiSet();
+  static const auto emojiSet = art::EmojiSet();
+  emoji.emojis = emojiSet;
   GameObject& bubble = Make(engine, "emojiMsg", &holder, {58, 58, 0}, {84, 84});
   AddImage(bubble, nullptr, Color{255, 255, 255, 235});
   GameObject& shown = Make(engine, "emojiToShow", &bubble, {0, 0, 0}, {70, 70});

@@ -38,14 +38,16 @@ TablePresenter::TablePresenter(Behaviour& owner_, TableRefs refs_, DepthTable ta
     : owner(owner_), refs(std::move(refs_)), depthTable(table), board(std::move(board_)) {}
 
 const art::TileFaceLists& TablePresenter::FaceLists() {
-  if (!faceLists) {
+  // Drawn once per run and shared: the pictures never change and take a while to draw.
+  static const art::TileFaceLists lists = [] {
     // The face lists follow the order of the tile set.
     std::vector<art::TilePips> order;
-    for (const rules::Domino& d : rules::MakeDominoSet())
+    for (const rules::Domino& d : rules::MakeDominoSet()) {
       order.push_back(art::TilePips{d.leftDots, d.rightDots});
-    faceLists = art::MakeTileFaceLists(order);
-  }
-  return *faceLists;
+    }
+    return art::MakeTileFaceLists(order);
+  }();
+  return lists;
 }
 
 GameObject* TablePresenter::TileObject(const rules::Domino& tile) const {

@@ -77,15 +77,14 @@ class TablePresenter {
   static std::optional<DepthRow> HorizontalRow(int tiles);
   static std::optional<DepthRow> VerticalRow(int tiles, DepthTable table);
 
-  // Face lists, built once.
-  const art::TileFaceLists& FaceLists();
+  // Face lists, built once per run.
+  static const art::TileFaceLists& FaceLists();
 
  private:
   Behaviour& owner;
   TableRefs refs;
   DepthTable depthTable;
   std::function<const rules::Board&()> board;
-  std::optional<art::TileFaceLists> faceLists;
   // The sweep speed each marker resumes at after a pause.
   std::array<float, 4> markerSpeed{1, 1, 1, 1};
 };
