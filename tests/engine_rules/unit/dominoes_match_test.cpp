@@ -602,6 +602,9 @@ TEST(PersonTimeOut, BestComputerSeatWinsAndNoPlacementIsAcceptedAfterwards) {
   EXPECT_FALSE(match.ConnectDominoRequest("UP").placed);
   EXPECT_FALSE(match.PlaceTile(Player::Player1, 0, Arm::Up).placed);
   EXPECT_FALSE(match.PersonTimedOut());
+  // A turn check or a hand-over still pending from before changes nothing either.
+  EXPECT_EQ(match.CheckIfPlayer1NeedsDominoe().step, TurnStep::Ignored);
+  EXPECT_FALSE(match.GiveTurn());
   EXPECT_EQ(s.Hand(Player::Player1).size(), 1u);
 }
 
