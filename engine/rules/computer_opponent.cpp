@@ -24,7 +24,12 @@ std::optional<ComputerMove> ChooseOrdinaryMove(const DominoList& hand, const Boa
   if (!order) {
     return std::nullopt;
   }
-  for (const Arm arm : *order) {
+  return FirstFittingMove(hand, board, *order);
+}
+
+std::optional<ComputerMove> FirstFittingMove(const DominoList& hand, const Board& board,
+                                             const std::array<Arm, 4>& order) {
+  for (const Arm arm : order) {
     for (std::size_t i = 0; i < hand.size(); ++i) {
       if (board.Fits(hand[i], arm)) {
         return ComputerMove{arm, static_cast<int>(i), hand[i].id};

@@ -29,6 +29,12 @@ struct ComputerMove {
 // Player4 left, down, right, up. Player1 is the person and has none.
 std::optional<std::array<Arm, 4>> CPUArmOrder(Player seat);
 
+// For each arm in `order`, the first tile of the hand (position 0 upwards) that fits it:
+// the computer's ordinary play with CPUArmOrder, and the online match's automatic move with
+// its own per-seat order. nullopt when nothing fits.
+std::optional<ComputerMove> FirstFittingMove(const DominoList& hand, const Board& board,
+                                             const std::array<Arm, 4>& order);
+
 // CPUDecisionOnTurn's choice: for each arm in the seat's order, the first tile of the hand
 // (position 0 upwards) that fits it. nullopt when nothing fits (or for Player1).
 std::optional<ComputerMove> ChooseOrdinaryMove(const DominoList& hand, const Board& board,

@@ -78,9 +78,10 @@ std::optional<Player> DominoesMatch::GiveTurn() {
 TurnResult DominoesMatch::NoFittingTile(Player seat) {
   TurnResult result;
   DominoList& hand = state.Hand(seat);
-  switch (DecideWithoutFittingTile(static_cast<int>(state.DominoesDeck.size()),
-                                   static_cast<int>(hand.size()),
-                                   IsBlocked(state.board, state.hands))) {
+  switch (DecideWithoutFittingTile(
+      static_cast<int>(state.DominoesDeck.size()), static_cast<int>(hand.size()),
+      IsRoundStuck(state.board, state.hands, static_cast<int>(state.DominoesDeck.size()),
+                   state.numberOfPlayers))) {
     case NoFitAction::Draw:
       DrawDomino(state.DominoesDeck, hand);
       result.step = TurnStep::Drew;

@@ -36,7 +36,7 @@ enum class TurnStep {
   Placed,        // computer: a tile was placed (see placement)
   Drew,          // one tile was drawn (see drawn)
   Passed,        // no tile fits and no draw is allowed
-  RoundBlocked,  // empty stock, blocked board: the round is over
+  RoundBlocked,  // nobody can play or draw (IsRoundStuck): the round is over
 };
 
 struct PlacementResult {

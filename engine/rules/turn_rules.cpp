@@ -47,11 +47,27 @@ std::optional<OpeningDomino> FindOpeningDomino(const std::array<DominoList, 4>& 
   return std::nullopt;
 }
 
-NoFitAction DecideWithoutFittingTile(int stockSize, int handSize, bool boardBlocked) {
-  if (stockSize > 0) {
-    return handSize < kMaxHandSize ? NoFitAction::Draw : NoFitAction::Pass;
+NoFitAction DecideWithoutFittingTile(int stockSize, int handSize, bool roundStuck) {
+  if (stockSize > 0 && handSize < kMaxHandSize) {
+    return NoFitAction::Draw;
   }
-  return boardBlocked ? NoFitAction::RoundBlocked : NoFitAction::Pass;
+  return roundStuck ? NoFitAction::RoundBlocked : NoFitAction::Pass;
+}
+
+bool IsRoundStuck(const Board& board, const std::array<DominoList, 4>& hands, int stockSize,
+                  int seats) {
+  if (!IsBlocked(board, hands)) {
+    return false;
+  }
+  if (stockSize <= 0) {
+    return true;
+  }
+  for (int seat = 0; seat < seats && seat < 4; ++seat) {
+    if (static_cast<int>(hands[static_cast<std::size_t>(seat)].size()) < kMaxHandSize) {
+      return false;
+    }
+  }
+  return seats >= 2;
 }
 
 }  // namespace quarzel::rules

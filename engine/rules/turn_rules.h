@@ -37,9 +37,17 @@ std::optional<OpeningDomino> FindOpeningDomino(const std::array<DominoList, 4>& 
 enum class NoFitAction {
   Draw,          // the stock holds tiles and the hand fewer than 9
   Pass,          // a full hand with tiles left in the stock, or an empty stock and play left
-  RoundBlocked,  // empty stock and a blocked board: the round ends
+  RoundBlocked,  // nobody can play or draw: the round ends
 };
 
-NoFitAction DecideWithoutFittingTile(int stockSize, int handSize, bool boardBlocked);
+// `roundStuck` is IsRoundStuck: with an empty stock it is the blocked board.
+NoFitAction DecideWithoutFittingTile(int stockSize, int handSize, bool roundStuck);
+
+// No tile of any hand fits (the blocked board), and nobody can draw either: the stock is
+// empty or every seat at the table already holds 9 tiles. With an empty stock this is the
+// blocked board; the second case (two full hands, nothing fits, tiles left in the stock)
+// would otherwise have the seats pass to each other for ever.
+bool IsRoundStuck(const Board& board, const std::array<DominoList, 4>& hands, int stockSize,
+                  int seats);
 
 }  // namespace quarzel::rules

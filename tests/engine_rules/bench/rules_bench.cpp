@@ -69,7 +69,8 @@ int PlayMatch(int seats, bool master, std::mt19937& engine) {
   const RandomRange random = Seeded(engine);
   match.StartGame(seats, 50, random);
   int placements = 0;
-  for (;;) {
+  // A match takes a few hundred steps; the bound only turns a flow fault into a figure of -1.
+  for (int step = 0; step < 100000; ++step) {
     const MatchState& s = match.State();
     switch (s.phase) {
       case MatchPhase::Dealt:
@@ -122,6 +123,7 @@ int PlayMatch(int seats, bool master, std::mt19937& engine) {
       match.ArangeDominoes();
     }
   }
+  return -1;
 }
 
 void BM_WholeMatch(benchmark::State& state) {
@@ -130,7 +132,12 @@ void BM_WholeMatch(benchmark::State& state) {
   const bool master = state.range(1) != 0;
   std::int64_t placements = 0;
   for (auto _ : state) {
-    placements += PlayMatch(seats, master, engine);
+    const int played = PlayMatch(seats, master, engine);
+    if (played < 0) {
+      state.SkipWithError("a match did not end");
+      break;
+    }
+    placements += played;
   }
   state.counters["matches/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -60,6 +60,20 @@ TEST(OrdinaryPlay, FirstArmOfTheSeatsOrderThenFirstFittingTile) {
   }
 }
 
+TEST(OrdinaryPlay, FirstFittingMoveFollowsAnyGivenArmOrder) {
+  // The online automatic move of the first seat: right, up, left, down.
+  const Board board = MixedOpenBoard();
+  const DominoList hand = Hand({{6, 1}, {4, 2}});
+  const auto move = FirstFittingMove(hand, board, {Arm::Right, Arm::Up, Arm::Left, Arm::Down});
+  ASSERT_TRUE(move);
+  EXPECT_EQ(move->arm, Arm::Right);
+  EXPECT_EQ(move->dominoId, D(4, 2).id);
+  const auto other = FirstFittingMove(hand, board, {Arm::Down, Arm::Left, Arm::Up, Arm::Right});
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->arm, Arm::Down);
+  EXPECT_EQ(other->dominoId, D(4, 2).id);
+}
+
 TEST(ScoringSearch, MapsHoldEveryFittingPlacementInHandOrder) {
   // Centre 6-6 alone: 6-4 counts 16 on each arm, 6-3 counts 15, 1-0 fits nowhere.
   const Board board = BoardWith(D(6, 6));

@@ -534,6 +534,23 @@ TEST(ComputerTurn, BlockedBoardEndsTheRound) {
   EXPECT_EQ(match.State().points, (SeatPoints{10, 20, 0, 0}));
 }
 
+TEST(ComputerTurn, TwoFullHandsThatCannotPlayEndTheRoundInsteadOfPassingForEver) {
+  const Board board = BoardWith(D(6, 6));
+  const DominoList full1 =
+      Hand({{5, 5}, {5, 4}, {5, 3}, {5, 2}, {5, 1}, {5, 0}, {4, 4}, {4, 3}, {4, 2}});
+  const DominoList full2 =
+      Hand({{4, 1}, {4, 0}, {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 2}, {2, 1}, {2, 0}});
+  DominoesMatch match = Playing(2, board, {full1, full2, {}, {}}, Hand({{6, 5}, {6, 4}}),
+                                Player::Player2, {5, 0, 0, 0});
+  EXPECT_EQ(match.CPUDecisionOnTurn().step, TurnStep::RoundBlocked);
+  EXPECT_EQ(match.State().roundEndReason, RoundEndReason::Blocked);
+  EXPECT_EQ(match.State().points, (SeatPoints{5, 0, 0, 0}));
+
+  DominoesMatch person =
+      Playing(2, board, {full1, full2, {}, {}}, Hand({{6, 5}, {6, 4}}), Player::Player1);
+  EXPECT_EQ(person.CheckIfPlayer1NeedsDominoe().step, TurnStep::RoundBlocked);
+}
+
 TEST(ComputerTurn, IgnoredForThePersonsSeatOrOutsidePlay) {
   DominoesMatch match = PersonChoosing();
   const std::string before = Snapshot(match.State());
@@ -585,6 +602,9 @@ TEST(PersonTimeOut, BestComputerSeatWinsAndNoPlacementIsAcceptedAfterwards) {
   EXPECT_FALSE(match.ConnectDominoRequest("UP").placed);
   EXPECT_FALSE(match.PlaceTile(Player::Player1, 0, Arm::Up).placed);
   EXPECT_FALSE(match.PersonTimedOut());
+  // A turn check or a hand-over still pending from before changes nothing either.
+  EXPECT_EQ(match.CheckIfPlayer1NeedsDominoe().step, TurnStep::Ignored);
+  EXPECT_FALSE(match.GiveTurn());
   EXPECT_EQ(s.Hand(Player::Player1).size(), 1u);
 }
 
@@ -733,7 +753,7 @@ MatchLog PlayWholeMatch(int seats, unsigned seed, bool master) {
 TEST(WholeMatch, EveryMatchEndsWithAWinnerAtTheWinningPointsAndReplaysExactly) {
   for (int seats = 2; seats <= 4; ++seats) {
     for (const bool master : {false, true}) {
-      for (unsigned seed = 1; seed <= 15; ++seed) {
+      for (unsigned seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(::testing::Message()
                      << seats << " seats, seed " << seed << " master " << master);
         const MatchLog first = PlayWholeMatch(seats, seed, master);

@@ -101,17 +101,44 @@ TEST(NoFittingTile, DrawPassOrBlockedRound) {
   struct Case {
     int stock;
     int hand;
-    bool blocked;
+    bool stuck;
     NoFitAction action;
   };
   const Case cases[] = {
-      {5, 8, false, Draw},        {1, 0, false, Draw}, {5, 9, false, Pass},
-      {5, 10, true, Pass},        {0, 3, false, Pass}, {0, 3, true, RoundBlocked},
-      {0, 9, true, RoundBlocked},
+      {5, 8, false, Draw},         {1, 0, false, Draw},        {5, 9, false, Pass},
+      {5, 10, true, RoundBlocked}, {0, 3, false, Pass},        {0, 3, true, RoundBlocked},
+      {5, 8, true, Draw},          {0, 9, true, RoundBlocked},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(DecideWithoutFittingTile(c.stock, c.hand, c.blocked), c.action)
-        << c.stock << " " << c.hand << " " << c.blocked;
+    EXPECT_EQ(DecideWithoutFittingTile(c.stock, c.hand, c.stuck), c.action)
+        << c.stock << " " << c.hand << " " << c.stuck;
+  }
+}
+
+TEST(NoFittingTile, TheRoundIsStuckWhenNobodyCanPlayOrDraw) {
+  // Open values all 6; none of these hands holds a 6.
+  const Board board = testing::BoardWith(testing::D(6, 6));
+  const DominoList full1 =
+      Hand({{5, 5}, {5, 4}, {5, 3}, {5, 2}, {5, 1}, {5, 0}, {4, 4}, {4, 3}, {4, 2}});
+  const DominoList full2 =
+      Hand({{4, 1}, {4, 0}, {3, 3}, {3, 2}, {3, 1}, {3, 0}, {2, 2}, {2, 1}, {2, 0}});
+  const DominoList short2 = Hand({{4, 1}, {4, 0}});
+  struct Case {
+    const char* what;
+    std::array<DominoList, 4> hands;
+    int stock;
+    int seats;
+    bool stuck;
+  };
+  const Case cases[] = {
+      {"two full hands, nothing fits, stock left", {full1, full2, {}, {}}, 3, 2, true},
+      {"seat 2 can still draw", {full1, short2, {}, {}}, 3, 2, false},
+      {"empty stock, nothing fits", {full1, short2, {}, {}}, 0, 2, true},
+      {"a tile fits", {full1, Hand({{6, 1}}), {}, {}}, 0, 2, false},
+      {"seat 3 can still draw", {full1, full2, Hand({{1, 0}}), {}}, 1, 3, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsRoundStuck(board, c.hands, c.stock, c.seats), c.stuck) << c.what;
   }
 }
 
