@@ -153,7 +153,7 @@ SeatView BuildSeat(Engine& engine, int seat, GameObject& hud, GameObject& hands,
   dynamic.rectHeight = 96;
   dynamic.RemoveImage();
   playerIcon.avatarImage = Weak(dynamic);
-  GameObject& label = Make(engine, "playerNameText", &icon, {0, -66, 0}, {150, 28});
+  GameObject& label = Make(engine, "playerNameText", &icon, {0, -82, 0}, {150, 28});
   playerIcon.playerNameText = Weak(AddText(label, "", 18, true, ink));
   BuildTurnMarker(engine, icon, playerIcon);
   BuildEmoji(engine, icon, hud, seat == 0);

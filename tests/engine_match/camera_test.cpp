@@ -1,9 +1,10 @@
+#include "platform/engine/camera.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/presentation/camera_gestures.h"
 #include "engine/presentation/table_presenter.h"
 #include "platform/engine/animator.h"
-#include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
 #include "tests/engine_match/match_fixture.h"
 
@@ -35,7 +36,8 @@ TEST(CameraRules, DepthTablesAndTheirEdges) {
     EXPECT_EQ(off ? std::optional<float>(off->target) : std::nullopt, c.verticalOffline) << c.count;
     EXPECT_EQ(on ? std::optional<float>(on->target) : std::nullopt, c.verticalOnline) << c.count;
   }
-  EXPECT_EQ(TablePresenter::HorizontalRow(3)->threshold, -250) << "three tiles: threshold -250, target -200";
+  EXPECT_EQ(TablePresenter::HorizontalRow(3)->threshold, -250)
+      << "three tiles: threshold -250, target -200";
 }
 
 TEST(CameraRules, PinchAndPanClamps) {
@@ -93,7 +95,8 @@ TEST_F(MatchFixture, FollowPansTowardTheBoardAndBacksOffAsItGrows) {
   harness.Run(3);
   const auto& b = State().board;
   if (b.rightDominoes.size() + b.leftDominoes.size() >= 4) {
-    EXPECT_LE(cam->transform.localPosition.z, -399.0F) << "four tiles across: the camera moves back to -400";
+    EXPECT_LE(cam->transform.localPosition.z, -399.0F)
+        << "four tiles across: the camera moves back to -400";
   }
   // The manual mode stops the follow: the camera stays where it is.
   manager->OnCameraButtonClick();

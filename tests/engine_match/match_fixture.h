@@ -71,11 +71,13 @@ struct MatchFixture : ::testing::Test {
   // Plays the person's turn the way a player would: the first tile that fits, on the
   // first arm it fits, through the tile button and the target.
   bool PlayPersonTurn() {
-    if (!manager->TileButtonsShown()) return false;
+    if (!manager->TileButtonsShown())
+      return false;
     const auto& hand = State().Hand(rules::Player::Player1);
     for (std::size_t k = 0; k < hand.size(); ++k) {
       for (rules::Arm arm : rules::kAllArms) {
-        if (!State().board.Fits(hand[k], arm)) continue;
+        if (!State().board.Fits(hand[k], arm))
+          continue;
         manager->OnDominoButtonClick(static_cast<int>(k) + 1);
         manager->ConnectDominoRequest(std::string(rules::ToName(arm)));
         return true;
@@ -89,7 +91,8 @@ struct MatchFixture : ::testing::Test {
   bool RunUntil(Pred done, double limitSeconds = 3600) {
     double t = 0;
     while (t < limitSeconds) {
-      if (done()) return true;
+      if (done())
+        return true;
       PlayPersonTurn();
       harness.Run(0.25);
       t += 0.25;

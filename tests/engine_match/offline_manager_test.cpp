@@ -3,8 +3,8 @@
 #include <set>
 
 #include "engine/presentation/player_icon.h"
-#include "engine/rules/computer_names.h"
 #include "engine/presentation/table_presenter.h"
+#include "engine/rules/computer_names.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
@@ -57,17 +57,20 @@ TEST_F(MatchFixture, PauseFreezesTheWholeFlow) {
   harness.Run(4);  // opened, first turns under way
   const auto before = State();
   std::vector<Vec3> positions;
-  for (const auto& weak : manager->Presenter()->Refs().tiles) positions.push_back(weak.lock()->transform.localPosition);
+  for (const auto& weak : manager->Presenter()->Refs().tiles)
+    positions.push_back(weak.lock()->transform.localPosition);
   engine.SetTimeScale(0);
-  for (int i = 0; i < 600; ++i) engine.Frame(0.05);
+  for (int i = 0; i < 600; ++i)
+    engine.Frame(0.05);
   EXPECT_EQ(State().turn, before.turn);
   EXPECT_EQ(State().DominoesDeck.size(), before.DominoesDeck.size());
-  EXPECT_EQ(State().board.upDominoes.size() + State().board.downDominoes.size() + State().board.rightDominoes.size() +
-                State().board.leftDominoes.size(),
-            before.board.upDominoes.size() + before.board.downDominoes.size() + before.board.rightDominoes.size() +
-                before.board.leftDominoes.size());
+  EXPECT_EQ(State().board.upDominoes.size() + State().board.downDominoes.size() +
+                State().board.rightDominoes.size() + State().board.leftDominoes.size(),
+            before.board.upDominoes.size() + before.board.downDominoes.size() +
+                before.board.rightDominoes.size() + before.board.leftDominoes.size());
   for (std::size_t i = 0; i < positions.size(); ++i) {
-    EXPECT_EQ(manager->Presenter()->Refs().tiles[i].lock()->transform.localPosition, positions[i]) << "tile " << i;
+    EXPECT_EQ(manager->Presenter()->Refs().tiles[i].lock()->transform.localPosition, positions[i])
+        << "tile " << i;
   }
   engine.SetTimeScale(1);
   ASSERT_TRUE(RunUntil([this] { return !host.results.empty(); }));
@@ -77,7 +80,8 @@ TEST_F(MatchFixture, BadPressesChangeNothing) {
   Start("TwoPlayersGame");
   ASSERT_TRUE(RunUntil([this] { return manager->TileButtonsShown(); }, 120));
   const auto before = State();
-  manager->OnDominoButtonClick(static_cast<int>(before.Hand(Player::Player1).size()) + 1);  // beyond the hand
+  manager->OnDominoButtonClick(static_cast<int>(before.Hand(Player::Player1).size()) +
+                               1);  // beyond the hand
   manager->OnDominoButtonClick(0);
   manager->ConnectDominoRequest("UP");  // nothing selected
   EXPECT_EQ(State().movedForward, -1);
@@ -87,7 +91,8 @@ TEST_F(MatchFixture, BadPressesChangeNothing) {
   const auto& hand = State().Hand(Player::Player1);
   for (std::size_t k = 0; k < hand.size(); ++k) {
     for (rules::Arm arm : rules::kAllArms) {
-      if (State().board.Fits(hand[k], arm)) continue;
+      if (State().board.Fits(hand[k], arm))
+        continue;
       manager->OnDominoButtonClick(static_cast<int>(k) + 1);
       manager->ConnectDominoRequest(std::string(rules::ToName(arm)));
       EXPECT_EQ(State().movedForward, static_cast<int>(k) + 1);
@@ -125,7 +130,8 @@ TEST_F(MatchFixture, MasterTimeOutHidesButtonsAndRefusesPlacements) {
   const auto& hand = State().Hand(Player::Player1);
   for (std::size_t k = 0; k < hand.size(); ++k) {
     manager->OnDominoButtonClick(static_cast<int>(k) + 1);
-    for (rules::Arm arm : rules::kAllArms) manager->ConnectDominoRequest(std::string(rules::ToName(arm)));
+    for (rules::Arm arm : rules::kAllArms)
+      manager->ConnectDominoRequest(std::string(rules::ToName(arm)));
   }
   EXPECT_EQ(State().Hand(Player::Player1), decided.Hand(Player::Player1));
   harness.Run(10);
@@ -141,8 +147,8 @@ TEST_F(MatchFixture, CountdownFromHandArrangementNeverPlaysForAComputerOrdinaryT
   int checked = 0;
   ASSERT_TRUE(RunUntil(
       [&] {
-        if (State().turn && *State().turn != Player::Player1 && manager->Countdown().isTimerRunning &&
-            !manager->Countdown().isPlayer) {
+        if (State().turn && *State().turn != Player::Player1 &&
+            manager->Countdown().isTimerRunning && !manager->Countdown().isPlayer) {
           ++checked;
         }
         return !host.results.empty() || checked > 20;
@@ -166,7 +172,8 @@ TEST_F(MatchFixture, TileFacesFollowThemeAndStyleAndOtherValuesLeaveThem) {
   manager->SetDominoesTexture();
   EXPECT_NE(faceOf(), dark1);
   const auto before = faceOf();
-  for (auto [mode, style] : std::vector<std::pair<std::string, int>>{{"Sepia", 1}, {"Light", 3}, {"dark", 2}}) {
+  for (auto [mode, style] :
+       std::vector<std::pair<std::string, int>>{{"Sepia", 1}, {"Light", 3}, {"dark", 2}}) {
     host.mode = mode;
     host.style = style;
     manager->SetDominoesTexture();
@@ -174,7 +181,8 @@ TEST_F(MatchFixture, TileFacesFollowThemeAndStyleAndOtherValuesLeaveThem) {
   }
   // Element 0 (the base image) goes to every tile's first child.
   const auto base = tile->Child(0)->GetComponent<Image>()->picture;
-  EXPECT_EQ(manager->Presenter()->Refs().tiles[20].lock()->Child(0)->GetComponent<Image>()->picture, base);
+  EXPECT_EQ(manager->Presenter()->Refs().tiles[20].lock()->Child(0)->GetComponent<Image>()->picture,
+            base);
 }
 
 TEST_F(MatchFixture, SeatNamesAndPicturesPerGameType) {
@@ -194,7 +202,8 @@ TEST_F(MatchFixture, SeatNamesAndPicturesPerGameType) {
     for (int s = 0; s < 4; ++s) {
       auto label = manager->Presenter()->Refs().seats[static_cast<std::size_t>(s)].nameLabel.lock();
       EXPECT_EQ(label->text, c.labels[static_cast<std::size_t>(s)]) << c.type << " seat " << s + 1;
-      EXPECT_EQ(host.resultNames[static_cast<std::size_t>(s)] + " :", c.labels[static_cast<std::size_t>(s)]);
+      EXPECT_EQ(host.resultNames[static_cast<std::size_t>(s)] + " :",
+                c.labels[static_cast<std::size_t>(s)]);
     }
   }
   host.master = true;
@@ -213,7 +222,8 @@ TEST_F(MatchFixture, TurnMarkerShowsAtTheSeatToPlayWithTheTurnTimeSpeed) {
   Start("FourPlayersGame");
   const auto anyMarkerShown = [this] {
     for (const auto& seat : manager->Presenter()->Refs().seats) {
-      if (seat.icon.lock()->timerImage.lock()->ActiveSelf()) return true;
+      if (seat.icon.lock()->timerImage.lock()->ActiveSelf())
+        return true;
     }
     return false;
   };
@@ -230,6 +240,37 @@ TEST_F(MatchFixture, TurnMarkerShowsAtTheSeatToPlayWithTheTurnTimeSpeed) {
       EXPECT_EQ(marker->Child(0)->GetComponent<Image>()->color, (Color{0, 255, 0, 255}));
     }
   }
+}
+
+}  // namespace
+}  // namespace quarzel
+
+namespace quarzel {
+namespace {
+
+using testing::MatchFixture;
+
+TEST_F(MatchFixture, PersonPlaysByPressingTheTileButtonAndTheTarget) {
+  Start("TwoPlayersGame");
+  ASSERT_TRUE(RunUntil([this] { return manager->TileButtonsShown(); }, 120));
+  harness.Run(1.0);  // let the hand settle in its slots
+  const auto& hand = State().Hand(rules::Player::Player1);
+  for (std::size_t k = 0; k < hand.size(); ++k) {
+    for (rules::Arm arm : rules::kAllArms) {
+      if (!State().board.Fits(hand[k], arm))
+        continue;
+      const auto before = hand.size();
+      ASSERT_TRUE(harness.Click("MatchTableHud/gamePlayButtons/Tile" + std::to_string(k + 1)));
+      ASSERT_EQ(State().movedForward, static_cast<int>(k) + 1)
+          << "the tile button press did not select";
+      const char* names[] = {"UpTarget", "DownTarget", "RightTarget", "LeftTarget"};
+      ASSERT_TRUE(harness.Click(std::string("Board/") + names[static_cast<int>(arm)]));
+      EXPECT_EQ(State().Hand(rules::Player::Player1).size(), before - 1)
+          << "the target press did not place";
+      return;
+    }
+  }
+  FAIL() << "the person had buttons but no fitting tile";
 }
 
 }  // namespace
