@@ -119,6 +119,23 @@ class Exchange : public std::enable_shared_from_this<Exchange<Stream>> {
 
   void Read() {
     beast::get_lowest_layer(stream).expires_after(timeout);
+    http::async_read_header(stream, buffer, parser,
+                            [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                              self->OnHeader(ec);
+                            });
+  }
+
+  void OnHeader(beast::error_code ec) {
+    if (ec) {
+      return Fail("could not read the answer: " + ec.message());
+    }
+    // Checked here as well: this Beast's parser lets a declared Content-Length past its
+    // body limit.
+    const auto length = parser.content_length();
+    if (length && *length > kMaxAnswerBytes) {
+      return Fail("the answer is larger than " + std::to_string(kMaxAnswerBytes) + " bytes");
+    }
+    beast::get_lowest_layer(stream).expires_after(timeout);
     http::async_read(
         stream, buffer, parser,
         [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
