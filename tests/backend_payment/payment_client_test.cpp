@@ -371,8 +371,9 @@ TEST_F(PaymentClientTlsTest, UntrustedCertificateIsRefusedBeforeSending) {
 }
 
 TEST_F(PaymentClientTlsTest, CertificateForAnotherHostIsRefused) {
-  Serve({"DNS:pay.virelle.example"});
-  EXPECT_EQ(PayoutOver("localhost", true), PayoutResult::RequestFailed);
+  // Trusted, but it names localhost and the client asked for 127.0.0.1.
+  Serve({"DNS:localhost"});
+  EXPECT_EQ(PayoutOver("127.0.0.1", true), PayoutResult::RequestFailed);
   EXPECT_TRUE(server->Requests().empty());
   bool mentioned = false;
   for (const auto& line : log.Lines()) {
