@@ -33,7 +33,18 @@ struct PaymentClient::Worker {
       };
     }
     Configure();
-    thread = std::thread([this] { io.run(); });
+    thread = std::thread([this] {
+      // A handler that throws (out of memory, a TLS library failure) must not end the
+      // process; the run loop carries on with the other requests.
+      for (;;) {
+        try {
+          io.run();
+          return;
+        } catch (const std::exception& error) {
+          Log(std::string("unexpected error: ") + error.what());
+        }
+      }
+    });
   }
 
   ~Worker() {

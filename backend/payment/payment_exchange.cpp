@@ -9,6 +9,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -52,9 +53,18 @@ class Exchange : public std::enable_shared_from_this<Exchange<Stream>> {
   void Run() {
     if constexpr (std::is_same_v<Stream, SecureStream>) {
       // The name the certificate must carry, and the name sent for virtual hosting.
-      stream.set_verify_mode(asio::ssl::verify_peer);
-      stream.set_verify_callback(asio::ssl::host_name_verification(host.host));
-      if (!SSL_set_tlsext_host_name(stream.native_handle(), host.host.c_str())) {
+      beast::error_code ec;
+      stream.set_verify_mode(asio::ssl::verify_peer, ec);
+      if (!ec) {
+        stream.set_verify_callback(asio::ssl::host_name_verification(host.host), ec);
+      }
+      if (ec) {
+        return Fail("could not set up certificate checks: " + ec.message());
+      }
+      // Server names are host names only; an address literal is sent without one.
+      boost::system::error_code notAddress;
+      asio::ip::make_address(host.host, notAddress);
+      if (notAddress && !SSL_set_tlsext_host_name(stream.native_handle(), host.host.c_str())) {
         return Fail("could not set the TLS server name");
       }
     }
@@ -183,15 +193,25 @@ class Exchange : public std::enable_shared_from_this<Exchange<Stream>> {
 void StartPaymentExchange(asio::io_context& io, asio::ssl::context& tls, const PaymentHost& host,
                           const PaymentRequest& request, std::chrono::milliseconds timeout,
                           std::function<void(PaymentAnswer)> done) {
-  if (host.secure) {
-    std::make_shared<Exchange<SecureStream>>(SecureStream(io, tls), io, host, request, timeout,
-                                             std::move(done))
-        ->Run();
-  } else {
+  if (!host.secure) {
     std::make_shared<Exchange<PlainStream>>(PlainStream(io), io, host, request, timeout,
                                             std::move(done))
         ->Run();
+    return;
   }
+  // Making a TLS stream can throw; the caller gets a failed answer instead.
+  std::optional<SecureStream> stream;
+  try {
+    stream.emplace(io, tls);
+  } catch (const std::exception& error) {
+    PaymentAnswer answer;
+    answer.transportError = std::string("could not start TLS: ") + error.what();
+    done(std::move(answer));
+    return;
+  }
+  std::make_shared<Exchange<SecureStream>>(std::move(*stream), io, host, request, timeout,
+                                           std::move(done))
+      ->Run();
 }
 
 }  // namespace quarzel::payment

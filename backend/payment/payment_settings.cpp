@@ -235,4 +235,23 @@ CredentialsLoad LoadPaymentCredentials(const std::string& credentialsFile,
   return ReadCredentialsFile(path);
 }
 
+PaymentSettingsLoad LoadPaymentSettings(std::string_view hostText,
+                                        const std::string& credentialsFile,
+                                        const std::string& caFile,
+                                        const EnvironmentLookup& environment) {
+  auto host = ParsePaymentHost(hostText);
+  if (!host.host) {
+    return {std::nullopt, host.error};
+  }
+  auto credentials = LoadPaymentCredentials(credentialsFile, environment);
+  if (!credentials.credentials) {
+    return {std::nullopt, credentials.error};
+  }
+  PaymentSettings settings;
+  settings.host = *host.host;
+  settings.credentials = std::move(*credentials.credentials);
+  settings.caFile = caFile;
+  return {std::move(settings), ""};
+}
+
 }  // namespace quarzel::payment

@@ -71,4 +71,16 @@ CredentialsLoad LoadPaymentCredentials(const std::string& credentialsFile,
 // Reads the credentials file; refuses one that group or others may read or write.
 CredentialsLoad ReadCredentialsFile(const std::string& path);
 
+struct PaymentSettingsLoad {
+  std::optional<PaymentSettings> settings;
+  std::string error;
+};
+
+// Everything the client needs: the host text and the optional CA file from the deployment
+// settings, the credentials as LoadPaymentCredentials finds them.
+PaymentSettingsLoad LoadPaymentSettings(std::string_view hostText,
+                                        const std::string& credentialsFile,
+                                        const std::string& caFile,
+                                        const EnvironmentLookup& environment);
+
 }  // namespace quarzel::payment

@@ -298,6 +298,28 @@ TEST_F(PaymentClientScriptedTest, DestroyingTheClientMidRequestDropsTheCompletio
   EXPECT_FALSE(called);
 }
 
+TEST_F(PaymentClientScriptedTest, SilentServerTimesOut) {
+  std::mutex gate;
+  gate.lock();
+  ScriptedServer server([&](const payment_test::RecordedRequest&) -> ScriptedReply {
+    std::lock_guard wait(gate);
+    return {200, R"({"success":true})"};
+  });
+  auto settings = LoopbackSettings(server.Port(), key, secret);
+  settings.requestTimeout = std::chrono::milliseconds(300);
+  PaymentClient client(settings, queue.Poster(), log.Sink());
+  const auto result =
+      Await<PayoutResult>(queue, [&](auto done) { client.Payout(kEmail, kPassword, 250, done); });
+  gate.unlock();
+  EXPECT_EQ(result, PayoutResult::RequestFailed);
+  bool timedOut = false;
+  for (const auto& line : log.Lines()) {
+    timedOut = timedOut || line.find("timeout") != std::string::npos ||
+               line.find("timed out") != std::string::npos;
+  }
+  EXPECT_TRUE(timedOut);
+}
+
 TEST_F(PaymentClientScriptedTest, RefusesPlainHttpBeyondLoopbackWithoutSending) {
   PaymentSettings settings;
   settings.host = PaymentHost{false, "pay.virelle.example", 80};

@@ -153,5 +153,20 @@ TEST(PaymentSettings, MalformedCredentialsFilesAreRefusedWithoutEchoingThem) {
   EXPECT_FALSE(ReadCredentialsFile(folder.File("missing.json")).credentials);
 }
 
+TEST(PaymentSettings, LoadsHostAndCredentialsTogether) {
+  const auto env = FakeEnvironment({{kApiKeyVariable, kKey}, {kApiSecretVariable, kSecret}});
+  const auto loaded = LoadPaymentSettings("https://pay.virelle.example", "", "/etc/ca.pem", env);
+  ASSERT_TRUE(loaded.settings) << loaded.error;
+  EXPECT_EQ(loaded.settings->host.ToText(), "https://pay.virelle.example");
+  EXPECT_EQ(loaded.settings->credentials.apiSecret, kSecret);
+  EXPECT_EQ(loaded.settings->caFile, "/etc/ca.pem");
+
+  EXPECT_NE(LoadPaymentSettings("http://pay.virelle.example", "", "", env).error.find("loopback"),
+            std::string::npos);
+  EXPECT_NE(LoadPaymentSettings("https://pay.virelle.example", "", "", FakeEnvironment({}))
+                .error.find(kApiKeyVariable),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace quarzel::payment

@@ -167,7 +167,11 @@ int Serve(const Options& options) {
   std::cout << "virelle-sandbox listening on http://" << options.bind << ":" << server.Port()
             << std::endl;
   Log(std::to_string(store.Data().accounts.size()) + " accounts in " + options.data);
-  io.run();
+  try {
+    io.run();
+  } catch (const std::exception& error) {
+    return Fail(std::string("stopped by an unexpected error: ") + error.what());
+  }
   Log("stopped");
   return 0;
 }
