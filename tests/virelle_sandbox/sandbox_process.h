@@ -156,10 +156,16 @@ class SandboxProcess {
   // when the program exits or says nothing within the time limit.
   bool Start(const std::string& dataPath, const std::string& apiKey, const std::string& apiSecret,
              const std::string& stderrFile) {
+    return StartWith({"--port", "0", "--data", dataPath},
+                     {{"VIRELLE_API_KEY", apiKey}, {"VIRELLE_API_SECRET", apiSecret}}, stderrFile);
+  }
+
+  bool StartWith(std::vector<std::string> args,
+                 const std::vector<std::pair<std::string, std::string>>& env,
+                 const std::string& stderrFile) {
     Stop();
     logFile = stderrFile;
-    pid = Spawn({"--port", "0", "--data", dataPath},
-                {{"VIRELLE_API_KEY", apiKey}, {"VIRELLE_API_SECRET", apiSecret}}, out, stderrFile);
+    pid = Spawn(std::move(args), env, out, stderrFile);
     if (pid < 0) {
       failure = "could not start the program";
       return false;

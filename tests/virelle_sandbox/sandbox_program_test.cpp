@@ -1,5 +1,6 @@
 // The real program on a loopback port.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/virelle_sandbox/sandbox_process.h"
 
@@ -146,6 +147,23 @@ TEST_F(SandboxProgramTest, OneProcessPerDataFile) {
   sandbox_test::SandboxProcess second;
   EXPECT_FALSE(second.Start(data, key, secret, folder.File("second.log")));
   EXPECT_NE(second.Failure().find("stop it first"), std::string::npos) << second.Failure();
+}
+
+TEST_F(SandboxProgramTest, CredentialsFromAnOwnerOnlyFile) {
+  const std::string file = folder.File("credentials.json");
+  std::ofstream(file) << R"({"apiKey": ")" << key << R"(", "apiSecret": ")" << secret << R"("})";
+  const std::vector<std::string> args = {"--port", "0", "--data", data, "--credentials-file", file};
+
+  ::chmod(file.c_str(), 0644);
+  EXPECT_FALSE(sandbox.StartWith(args, {}, folder.File("refused.log")));
+  EXPECT_NE(sandbox.Failure().find("readable only by its owner"), std::string::npos)
+      << sandbox.Failure();
+  EXPECT_EQ(sandbox.Failure().find(key), std::string::npos);
+
+  ::chmod(file.c_str(), 0600);
+  ASSERT_TRUE(sandbox.StartWith(args, {}, folder.File("sandbox.log"))) << sandbox.Failure();
+  EXPECT_EQ(Post("/api/authentication?email=player%40example.com&password=pw%201%262").status,
+            200u);
 }
 
 TEST(SandboxProgram, RefusesAMalformedDataFile) {

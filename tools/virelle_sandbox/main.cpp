@@ -9,6 +9,7 @@
 #include "tools/virelle_sandbox/data_file_lock.h"
 #include "tools/virelle_sandbox/money.h"
 #include "tools/virelle_sandbox/sandbox_api.h"
+#include "tools/virelle_sandbox/sandbox_credentials.h"
 #include "tools/virelle_sandbox/sandbox_server.h"
 #include "tools/virelle_sandbox/sandbox_store.h"
 
@@ -20,9 +21,11 @@ constexpr const char* kCredentialHelp = R"(
 API credentials (required to serve; 64 letters and digits each):
   The sandbox accepts a request only when its X-Authorization and X-Authorization-Secret
   headers carry these two values. Set them with
-    VIRELLE_API_KEY=...   VIRELLE_API_SECRET=...    (environment; preferred)
-  or --api-key KEY --api-secret SECRET               (visible to other local users in ps).
-  There are no built-in values. The game reads the same two environment variables.
+    VIRELLE_API_KEY=... VIRELLE_API_SECRET=...    environment (preferred)
+    --credentials-file FILE                       or VIRELLE_CREDENTIALS_FILE: an owner-only
+                                                  JSON file {"apiKey": "...", "apiSecret": "..."}
+    --api-key KEY --api-secret SECRET             visible to other local users in ps
+  There are no built-in values. The game reads the same variables and the same file.
 
 Accounts (run while no sandbox serves the same --data file):
   virelle-sandbox account add EMAIL PASSWORD BALANCE   balance in dollars, e.g. 12.50
@@ -37,6 +40,7 @@ struct Options {
   std::string data = "virelle-sandbox.json";
   std::string apiKey;
   std::string apiSecret;
+  std::string credentialsFile;
 };
 
 void Log(std::string_view line) {
@@ -128,11 +132,19 @@ int ShowMerchant(const Options& options) {
   });
 }
 
-int Serve(const Options& options) {
+int Serve(Options options) {
+  if (options.apiKey.empty() && options.apiSecret.empty() && !options.credentialsFile.empty()) {
+    auto loaded = ReadSandboxCredentialsFile(options.credentialsFile);
+    if (!loaded.credentials) {
+      return Fail(loaded.error);
+    }
+    options.apiKey = loaded.credentials->apiKey;
+    options.apiSecret = loaded.credentials->apiSecret;
+  }
   if (options.apiKey.empty() || options.apiSecret.empty()) {
     return Fail(
         "no API credentials: set VIRELLE_API_KEY and VIRELLE_API_SECRET (or --api-key and "
-        "--api-secret); see --help");
+        "--api-secret, or --credentials-file); see --help");
   }
   for (const auto& problem : {ValidateSandboxCredential("the API key", options.apiKey),
                               ValidateSandboxCredential("the API secret", options.apiSecret)}) {
@@ -195,6 +207,10 @@ int main(int argc, char** argv) {
       ->envname("VIRELLE_API_KEY");
   app.add_option("--api-secret", options.apiSecret, "API secret (prefer VIRELLE_API_SECRET)")
       ->envname("VIRELLE_API_SECRET");
+  app.add_option("--credentials-file", options.credentialsFile,
+                 "owner-only JSON file {\"apiKey\": ..., \"apiSecret\": ...}, used when "
+                 "neither value is set otherwise")
+      ->envname("VIRELLE_CREDENTIALS_FILE");
   app.fallthrough();
 
   auto* account = app.add_subcommand("account", "manage accounts in the data file");
