@@ -132,7 +132,7 @@ struct PaymentClient::Worker {
     std::function<void(PurchaseResult)> done;
   };
 
-  void RunPurchase(std::shared_ptr<Purchase> state, PurchaseFlow::Step step) {
+  void RunPurchase(const std::shared_ptr<Purchase>& state, const PurchaseFlow::Step& step) {
     switch (step.kind) {
       case PurchaseFlow::StepKind::SignIn:
         if (state->flow.Restarts() > 0) {
@@ -141,13 +141,13 @@ struct PaymentClient::Worker {
               std::to_string(PurchaseFlow::kMaxTokenRestarts) + ")");
         }
         Send(BuildSignInRequest(state->email, state->password, settings.credentials),
-             [this, state](PaymentAnswer answer) {
+             [this, state](const PaymentAnswer& answer) {
                RunPurchase(state, state->flow.OnSignInAnswer(answer));
              });
         return;
       case PurchaseFlow::StepKind::Pay:
         Send(BuildPayRequest(state->dollars, step.token, settings.credentials),
-             [this, state](PaymentAnswer answer) {
+             [this, state](const PaymentAnswer& answer) {
                RunPurchase(state, state->flow.OnPayAnswer(answer));
              });
         return;
@@ -185,7 +185,7 @@ void PaymentClient::Payout(std::string email, std::string password, int coins,
                           password = std::move(password), coins, done = std::move(done)]() mutable {
     w->Send(
         BuildWithdrawRequest(email, password, coins, w->settings.credentials),
-        [w, coins, done = std::move(done)](PaymentAnswer answer) mutable {
+        [w, coins, done = std::move(done)](const PaymentAnswer& answer) mutable {
           PayoutResult result = PayoutResult::RequestFailed;
           if (answer.Succeeded()) {
             result =

@@ -71,12 +71,12 @@ class Exchange : public std::enable_shared_from_this<Exchange<Stream>> {
     resolver.async_resolve(host.host, std::to_string(host.port),
                            [self = this->shared_from_this()](beast::error_code ec,
                                                              tcp::resolver::results_type results) {
-                             self->OnResolve(ec, std::move(results));
+                             self->OnResolve(ec, results);
                            });
   }
 
  private:
-  void OnResolve(beast::error_code ec, tcp::resolver::results_type results) {
+  void OnResolve(beast::error_code ec, const tcp::resolver::results_type& results) {
     if (ec) {
       return Fail("could not resolve " + host.host + ": " + ec.message());
     }

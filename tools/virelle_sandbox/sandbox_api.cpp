@@ -14,7 +14,7 @@ using Json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxOrderIdBytes = 64;
 
-ApiAnswer Answer(unsigned status, Json body) {
+ApiAnswer Answer(unsigned status, const Json& body) {
   return {status, body.dump()};
 }
 

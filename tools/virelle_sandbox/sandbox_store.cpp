@@ -186,12 +186,12 @@ std::string SandboxStore::Save(const SandboxData& next) const {
   ::close(fd);
   if (!written) {
     errno = writeErrno;
-    const std::string problem = ErrnoText("cannot write " + temporary);
+    std::string problem = ErrnoText("cannot write " + temporary);
     ::unlink(temporary.c_str());
     return problem;
   }
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string problem = ErrnoText("cannot replace " + path);
+    std::string problem = ErrnoText("cannot replace " + path);
     ::unlink(temporary.c_str());
     return problem;
   }
