@@ -1,0 +1,183 @@
+// The real program on a loopback port.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/virelle_sandbox/sandbox_process.h"
+
+namespace {
+
+using sandbox_test::Request;
+using sandbox_test::RunSandbox;
+
+class SandboxProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto added =
+        RunSandbox({"account", "add", "Player@Example.com", "pw 1&2", "40", "--data", data});
+    ASSERT_EQ(added.exitCode, 0) << added.output;
+    const auto funded = RunSandbox({"merchant", "set-funds", "100", "--data", data});
+    ASSERT_EQ(funded.exitCode, 0) << funded.output;
+  }
+
+  bool Start() {
+    const bool started = sandbox.Start(data, key, secret, folder.File("sandbox.log"));
+    EXPECT_TRUE(started) << sandbox.Failure();
+    return started;
+  }
+
+  sandbox_test::HttpAnswer Post(const std::string& target,
+                                std::vector<std::pair<std::string, std::string>> extra = {}) {
+    extra.emplace_back("X-Authorization", key);
+    extra.emplace_back("X-Authorization-Secret", secret);
+    return Request(sandbox.Port(), "POST", target, extra);
+  }
+
+  sandbox_test::TempFolder folder;
+  std::string data = folder.File("accounts.json");
+  std::string key = sandbox_test::RandomCredential('K');
+  std::string secret = sandbox_test::RandomCredential('S');
+  sandbox_test::SandboxProcess sandbox;
+};
+
+TEST(SandboxProgram, HelpSaysHowToSetTheCredentials) {
+  const auto help = RunSandbox({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* needle : {"VIRELLE_API_KEY", "VIRELLE_API_SECRET", "--api-key", "--api-secret",
+                             "X-Authorization-Secret", "account add"}) {
+    EXPECT_NE(help.output.find(needle), std::string::npos) << needle;
+  }
+}
+
+TEST(SandboxProgram, RefusesToServeWithoutValidCredentials) {
+  sandbox_test::TempFolder folder;
+  const std::string data = folder.File("d.json");
+  const auto none = RunSandbox({"--port", "0", "--data", data});
+  EXPECT_NE(none.exitCode, 0);
+  EXPECT_NE(none.output.find("VIRELLE_API_KEY"), std::string::npos) << none.output;
+
+  const auto shortKey = RunSandbox(
+      {"--port", "0", "--data", data},
+      {{"VIRELLE_API_KEY", "short"}, {"VIRELLE_API_SECRET", sandbox_test::RandomCredential('S')}});
+  EXPECT_NE(shortKey.exitCode, 0);
+  EXPECT_NE(shortKey.output.find("64 letters and digits"), std::string::npos) << shortKey.output;
+  EXPECT_EQ(shortKey.output.find("short"), std::string::npos) << "the value is not repeated";
+}
+
+TEST(SandboxProgram, AccountAddRefusesBadInput) {
+  sandbox_test::TempFolder folder;
+  const std::string data = folder.File("d.json");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"account", "add", "not-an-email", "pw", "1"}, "name@domain"},
+      {{"account", "add", "a@b.c", "", "1"}, "password"},
+      {{"account", "add", "a@b.c", "pw", "-3"}, "BALANCE"},
+      {{"account", "add", "a@b.c", "pw", "1.234"}, "BALANCE"},
+      {{"merchant", "set-funds", "lots"}, "AMOUNT"},
+  };
+  for (const auto& c : cases) {
+    auto args = c.args;
+    args.insert(args.end(), {"--data", data});
+    const auto result = RunSandbox(args);
+    EXPECT_NE(result.exitCode, 0) << c.says;
+    EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
+  }
+  ASSERT_EQ(RunSandbox({"account", "add", "a@b.c", "pw", "1", "--data", data}).exitCode, 0);
+  const auto again = RunSandbox({"account", "add", "A@B.C", "other", "2", "--data", data});
+  EXPECT_NE(again.exitCode, 0);
+  EXPECT_NE(again.output.find("already exists"), std::string::npos);
+  EXPECT_EQ(RunSandbox({"account", "list", "--data", data}).output, "a@b.c\t1\n");
+}
+
+TEST_F(SandboxProgramTest, ServesTheThreeRequestsOverHttp) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Request(sandbox.Port(), "POST",
+                    "/api/authentication?email=player%40example.com&password=pw%201%262", {})
+                .status,
+            401u)
+      << "no credential headers";
+  const auto signIn = Post("/api/authentication?email=player%40example.com&password=pw%201%262");
+  ASSERT_EQ(signIn.status, 200u) << signIn.body;
+  const auto token = signIn.body.substr(signIn.body.find("\"token\":\"") + 9, 64);
+  const auto pay = Post("/api/payment_request?amount=5&order_id=44444", {{"X-Token", token}});
+  EXPECT_EQ(pay.status, 200u) << pay.body;
+  const auto tooMuch = Post("/api/payment_request?amount=36&order_id=44444", {{"X-Token", token}});
+  EXPECT_EQ(tooMuch.status, 402u);
+  EXPECT_NE(tooMuch.body.find("Insufficient balance"), std::string::npos);
+  const auto withdraw =
+      Post("/api/withdraw?email=player%40example.com&password=pw%201%262&amount=2.5");
+  EXPECT_EQ(withdraw.status, 200u);
+  EXPECT_NE(withdraw.body.find("true"), std::string::npos);
+  EXPECT_EQ(Request(sandbox.Port(), "POST", "/api/withdraw", {}, std::string(4096, 'x')).status,
+            413u)
+      << "oversized body";
+
+  const auto log = sandbox.Log();
+  for (const std::string& secretText : {key, secret, std::string("pw%201"), token}) {
+    EXPECT_EQ(log.find(secretText), std::string::npos) << "the log shows a secret";
+  }
+}
+
+TEST_F(SandboxProgramTest, BalancesSurviveARestart) {
+  ASSERT_TRUE(Start());
+  const auto signIn = Post("/api/authentication?email=player%40example.com&password=pw%201%262");
+  const auto token = signIn.body.substr(signIn.body.find("\"token\":\"") + 9, 64);
+  ASSERT_EQ(Post("/api/payment_request?amount=15&order_id=44444", {{"X-Token", token}}).status,
+            200u);
+  sandbox.Stop();
+  EXPECT_EQ(RunSandbox({"account", "list", "--data", data}).output, "player@example.com\t25\n");
+
+  ASSERT_TRUE(Start());
+  const auto old = Post("/api/payment_request?amount=1&order_id=44444", {{"X-Token", token}});
+  EXPECT_EQ(old.status, 401u) << "tokens end with the process";
+  const auto fresh = Post("/api/authentication?email=player%40example.com&password=pw%201%262");
+  const auto token2 = fresh.body.substr(fresh.body.find("\"token\":\"") + 9, 64);
+  const auto pay = Post("/api/payment_request?amount=26&order_id=44444", {{"X-Token", token2}});
+  EXPECT_EQ(pay.status, 402u) << "the restarted sandbox knows the balance is 25";
+  EXPECT_EQ(Post("/api/payment_request?amount=25&order_id=44444", {{"X-Token", token2}}).status,
+            200u);
+}
+
+TEST_F(SandboxProgramTest, OneProcessPerDataFile) {
+  ASSERT_TRUE(Start());
+  const auto add = RunSandbox({"account", "add", "second@example.com", "pw", "1", "--data", data});
+  EXPECT_NE(add.exitCode, 0);
+  EXPECT_NE(add.output.find("stop it first"), std::string::npos) << add.output;
+  sandbox_test::SandboxProcess second;
+  EXPECT_FALSE(second.Start(data, key, secret, folder.File("second.log")));
+  EXPECT_NE(second.Failure().find("stop it first"), std::string::npos) << second.Failure();
+}
+
+TEST_F(SandboxProgramTest, CredentialsFromAnOwnerOnlyFile) {
+  const std::string file = folder.File("credentials.json");
+  std::ofstream(file) << R"({"apiKey": ")" << key << R"(", "apiSecret": ")" << secret << R"("})";
+  const std::vector<std::string> args = {"--port", "0", "--data", data, "--credentials-file", file};
+
+  ::chmod(file.c_str(), 0644);
+  EXPECT_FALSE(sandbox.StartWith(args, {}, folder.File("refused.log")));
+  EXPECT_NE(sandbox.Failure().find("readable only by its owner"), std::string::npos)
+      << sandbox.Failure();
+  EXPECT_EQ(sandbox.Failure().find(key), std::string::npos);
+
+  ::chmod(file.c_str(), 0600);
+  ASSERT_TRUE(sandbox.StartWith(args, {}, folder.File("sandbox.log"))) << sandbox.Failure();
+  EXPECT_EQ(Post("/api/authentication?email=player%40example.com&password=pw%201%262").status,
+            200u);
+}
+
+TEST(SandboxProgram, RefusesAMalformedDataFile) {
+  sandbox_test::TempFolder folder;
+  const std::string data = folder.File("d.json");
+  { std::ofstream(data) << "{broken"; }
+  sandbox_test::SandboxProcess sandbox;
+  EXPECT_FALSE(sandbox.Start(data, sandbox_test::RandomCredential('K'),
+                             sandbox_test::RandomCredential('S'), folder.File("log")));
+  EXPECT_NE(sandbox.Failure().find("not a sandbox data file"), std::string::npos)
+      << sandbox.Failure();
+  std::ifstream in(data);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
+            "{broken");
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tools/virelle_sandbox/sandbox_store.h"
+
+namespace virelle {
+
+struct SandboxCredentials {
+  std::string apiKey;
+  std::string apiSecret;
+};
+
+// Empty when `value` is 64 letters and digits, else the reason (never the value itself).
+std::string ValidateSandboxCredential(std::string_view name, std::string_view value);
+
+struct ApiRequest {
+  std::string method;
+  std::string target;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::size_t bodyBytes = 0;
+};
+
+struct ApiAnswer {
+  unsigned status = 200;
+  std::string body;  // JSON
+};
+
+// The platform's three requests over the store. Every answer is a JSON object with "success";
+// the failure texts are fixed and never echo the request, so a failed withdraw cannot contain
+// "true". Not thread-safe: the server calls it from one thread.
+class SandboxApi {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  static constexpr std::chrono::minutes kTokenLifetime{15};
+  static constexpr std::size_t kMaxLiveTokens = 10000;
+  static constexpr std::size_t kMaxTargetBytes = 2048;
+
+  SandboxApi(SandboxStore& store, SandboxCredentials credentials, Clock clock = {});
+
+  ApiAnswer Handle(const ApiRequest& request);
+
+ private:
+  using Query = std::map<std::string, std::string>;
+
+  ApiAnswer SignIn(const Query& query);
+  ApiAnswer Pay(const Query& query, const std::string& token);
+  ApiAnswer Withdraw(const Query& query);
+
+  std::string IssueToken(const std::string& email);
+  std::optional<std::string> TokenOwner(const std::string& token);
+
+  struct Session {
+    std::string email;
+    std::chrono::steady_clock::time_point expires;
+  };
+
+  SandboxStore& store;
+  SandboxCredentials credentials;
+  Clock clock;
+  // Keyed by a hash of the token, so the map never holds a usable token.
+  std::map<std::string, Session> sessions;
+};
+
+// Splits and percent-decodes a query; nothing for a malformed escape or a repeated name.
+std::optional<std::map<std::string, std::string>> ParseQuery(std::string_view query);
+
+}  // namespace virelle
