@@ -25,4 +25,16 @@ if [ -x "${bin}/quarzel-server" ]; then
   fi
 fi
 
+# The payment platform's local stand-in, with owner-only credentials made on first use.
+if [ -x "${bin}/virelle-sandbox" ]; then
+  pay_data="${XDG_DATA_HOME:-$HOME/.local/share}/virelle-sandbox"
+  sandbox_pid=$(VIRELLE_SANDBOX_PORT="${VIRELLE_SANDBOX_PORT:-8470}" \
+    bash tools/virelle_sandbox/start_local.sh "${bin}" "${pay_data}")
+  if [ -n "${sandbox_pid}" ]; then
+    trap 'kill ${server_pid:-} ${sandbox_pid} 2>/dev/null || true' EXIT
+  fi
+  export VIRELLE_CREDENTIALS_FILE="${pay_data}/virelle-credentials.json"
+  export QUARZEL_PAYMENT_HOST="${QUARZEL_PAYMENT_HOST:-http://127.0.0.1:${VIRELLE_SANDBOX_PORT:-8470}}"
+fi
+
 "${bin}/quarzel" "$@"
