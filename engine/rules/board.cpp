@@ -57,18 +57,9 @@ void Board::PlaceCenter(Domino tile) {
   centerDomino = std::move(tile);
 }
 
+// The const readers share the mutable lookups, so the arm-to-field mapping lives once.
 const DominoList& Board::ArmDominoes(Arm arm) const {
-  switch (arm) {
-    case Arm::Up:
-      return upDominoes;
-    case Arm::Down:
-      return downDominoes;
-    case Arm::Right:
-      return rightDominoes;
-    case Arm::Left:
-      break;
-  }
-  return leftDominoes;
+  return const_cast<Board*>(this)->MutableArm(arm);
 }
 
 DominoList& Board::MutableArm(Arm arm) {
@@ -86,17 +77,7 @@ DominoList& Board::MutableArm(Arm arm) {
 }
 
 int Board::OpenValue(Arm arm) const {
-  switch (arm) {
-    case Arm::Up:
-      return numberOnUp;
-    case Arm::Down:
-      return numberOnDown;
-    case Arm::Right:
-      return numberOnRight;
-    case Arm::Left:
-      break;
-  }
-  return numberOnLeft;
+  return const_cast<Board*>(this)->MutableOpenValue(arm);
 }
 
 int& Board::MutableOpenValue(Arm arm) {

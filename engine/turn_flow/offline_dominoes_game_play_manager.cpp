@@ -321,14 +321,18 @@ void OfflineDominoesGamePlayManager::CPUDecisionOnTurnMaster() {
   const rules::TurnResult result = match.CPUDecisionOnTurnMaster();
   if (result.step == rules::TurnStep::Drew) {
     // The remembered move was gone: draw, then play on ordinarily.
-    if (result.drawn && match.State().turn)
-      ShowDrawnTile(*match.State().turn, *result.drawn);
-    Invoke("ArangeDominoes", FlowDelays::ArangeDominoesAfterDraw, [this] { ArangeDominoes(); });
+    ShowComputerDraw(result);
     Invoke("CPUDecisionOnTurn", FlowDelays::CPUDecisionOnTurnAfterComputerDraw,
            [this] { CPUDecisionOnTurn(); });
     return;
   }
   AfterComputerStep(result);
+}
+
+void OfflineDominoesGamePlayManager::ShowComputerDraw(const rules::TurnResult& result) {
+  if (result.drawn && match.State().turn)
+    ShowDrawnTile(*match.State().turn, *result.drawn);
+  Invoke("ArangeDominoes", FlowDelays::ArangeDominoesAfterDraw, [this] { ArangeDominoes(); });
 }
 
 void OfflineDominoesGamePlayManager::AfterComputerStep(const rules::TurnResult& result) {
@@ -338,9 +342,7 @@ void OfflineDominoesGamePlayManager::AfterComputerStep(const rules::TurnResult& 
       ApplyPlacement(result.placement);
       break;
     case rules::TurnStep::Drew:
-      if (result.drawn && seat)
-        ShowDrawnTile(*seat, *result.drawn);
-      Invoke("ArangeDominoes", FlowDelays::ArangeDominoesAfterDraw, [this] { ArangeDominoes(); });
+      ShowComputerDraw(result);
       if (Master()) {
         countdown.Stop();
         if (match.PlayerTurn().Found()) {

@@ -80,6 +80,7 @@ class OfflineDominoesGamePlayManager : public Behaviour {
   void ShowSeats(int seats);
   void ApplyPlacement(const rules::PlacementResult& placement);
   void AfterComputerStep(const rules::TurnResult& result);
+  void ShowComputerDraw(const rules::TurnResult& result);
   void ShowDrawnTile(rules::Player seat, const rules::Domino& tile);
   void RefreshScore(rules::Player seat);
   void RefreshAllScores();
