@@ -1,5 +1,6 @@
 #include "server/http/http_server.h"
 
+#include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
@@ -8,6 +9,7 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -173,6 +175,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void ReadHeader() {
     header.emplace();
     header->header_limit(16 * 1024);
+    // The real limit depends on the route and is set once the target is known.
+    header->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream.expires_after(std::chrono::seconds(60));
     http::async_read_header(
         stream, buffer, *header,
@@ -307,6 +311,24 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void Shutdown() {
     beast::error_code ec;
     stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    // Closing with unread request bytes makes the kernel reset the connection, and the
+    // client would lose the answer (a 413 for an oversized upload, say); read and drop
+    // what is still coming, within bounds, before letting go.
+    stream.expires_after(std::chrono::seconds(10));
+    Drain(0);
+  }
+
+  void Drain(std::size_t drained) {
+    static constexpr std::size_t maxDrain = 64 * 1024 * 1024;
+    if (drained > maxDrain)
+      return;
+    if (!drainBuffer)
+      drainBuffer = std::make_unique<std::array<char, 65536>>();
+    stream.async_read_some(asio::buffer(*drainBuffer), [self = shared_from_this(), drained](
+                                                           beast::error_code ec, std::size_t n) {
+      if (!ec)
+        self->Drain(drained + n);
+    });
   }
 
   beast::tcp_stream stream;
@@ -315,6 +337,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::flat_buffer buffer;
   std::optional<http::request_parser<http::empty_body>> header;
   std::optional<http::request_parser<http::string_body>> body;
+  std::unique_ptr<std::array<char, 65536>> drainBuffer;
 };
 
 }  // namespace
@@ -324,6 +347,7 @@ HttpServer::HttpServer(const ServerConfig& config, RequestHandler& handler, Metr
       handler(handler),
       metrics(metrics),
       ioc(std::max(config.threads, 1)),
+      ioWork(asio::make_work_guard(ioc)),
       workers(std::make_unique<asio::thread_pool>(
           static_cast<std::size_t>(std::max(config.threads, 1)))),
       acceptor(asio::make_strand(ioc)) {}
@@ -415,6 +439,7 @@ void HttpServer::Stop() {
   // Let the closing frames of WebSocket peers go out before the loop stops.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   workers->join();
+  ioWork.reset();
   ioc.stop();
   for (std::thread& t : ioThreads) {
     if (t.joinable())

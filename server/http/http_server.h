@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -53,6 +54,9 @@ class HttpServer {
   RequestHandler& handler;
   Metrics& metrics;
   boost::asio::io_context ioc;
+  // Keeps the I/O threads alive while a request waits on a worker with no socket operation
+  // pending (after the acceptor has closed, nothing else would).
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> ioWork;
   std::unique_ptr<boost::asio::thread_pool> workers;
   boost::asio::ip::tcp::acceptor acceptor;
   std::vector<std::thread> ioThreads;

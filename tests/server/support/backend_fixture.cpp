@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "server/core/logger.h"
@@ -14,7 +15,7 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
 }
 
 void BackendTest::SetUp() {
-  Logger::SetEnabled(false);
+  Logger::SetEnabled(std::getenv("QUARZEL_TEST_LOG") != nullptr);
   if (GetParam() == Backend::Postgres) {
     PgCluster& cluster = PgCluster::Instance();
     ASSERT_TRUE(cluster.Error().empty()) << cluster.Error();
