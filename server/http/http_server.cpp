@@ -277,12 +277,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       self->server.MetricsRegistry().CountRequest(self->server.Handler().RouteLabel(target),
                                                   std::string(request->method_string()),
                                                   response.result_int(), seconds);
-      Logger::Log("info", "request",
-                  {{"method", std::string(request->method_string())},
-                   {"path", PathOf(target)},
-                   {"status", response.result_int()},
-                   {"ms", seconds * 1000.0},
-                   {"remote", self->address}});
+      if (self->server.LogRequests()) {
+        Logger::Log("info", "request",
+                    {{"method", std::string(request->method_string())},
+                     {"path", PathOf(target)},
+                     {"status", response.result_int()},
+                     {"ms", seconds * 1000.0},
+                     {"remote", self->address}});
+      }
       if (self->server.Stopping())
         response.keep_alive(false);
       asio::post(self->stream.get_executor(), [self, response = std::move(response)]() mutable {

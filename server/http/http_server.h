@@ -42,6 +42,7 @@ class HttpServer {
   bool BeginRequest();
   void EndRequest();
   bool Stopping() const { return stopping; }
+  bool LogRequests() const { return config.logRequests; }
   RequestHandler& Handler() { return handler; }
   Metrics& MetricsRegistry() { return metrics; }
   WebSocketService* FindWebSocketService(const std::string& path);
