@@ -274,12 +274,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       const std::string target(request->target());
-      self->server.MetricsRegistry().CountRequest(self->server.Handler().RouteLabel(target),
-                                                  std::string(request->method_string()),
+      // Unknown methods share one label so hostile verbs cannot grow the metrics without end.
+      const std::string method = request->method() == http::verb::unknown
+                                     ? "OTHER"
+                                     : std::string(request->method_string());
+      self->server.MetricsRegistry().CountRequest(self->server.Handler().RouteLabel(target), method,
                                                   response.result_int(), seconds);
       if (self->server.LogRequests()) {
         Logger::Log("info", "request",
-                    {{"method", std::string(request->method_string())},
+                    {{"method", method},
                      {"path", PathOf(target)},
                      {"status", response.result_int()},
                      {"ms", seconds * 1000.0},

@@ -1,8 +1,13 @@
 #include "tests/server/support/ws_client.h"
 
+// GCC 12 at -O2 with sanitizers reports a false maybe-uninitialized inside Beast's
+// response parser (a boost::optional it always sets before reading).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#pragma GCC diagnostic pop
 
 namespace quarzel::server::testing {
 
