@@ -382,6 +382,23 @@ TEST_P(ApiTest, RoomServiceConnectsPerRegionAndAnswersPings) {
   EXPECT_EQ((*shutdown)["cause"], "ServerShutdown");
 }
 
+TEST_P(ApiTest, OversizedOrUnknownWebSocketTrafficIsRefused) {
+  {
+    WsClient flood(Port(), "/rooms?region=eu");
+    flood.Receive();
+    flood.SendText(std::string(70 * 1024, 'x'));  // over the 64 KiB frame limit
+    EXPECT_TRUE(flood.WaitClosed()) << "an oversized frame closes the connection";
+  }
+  WsClient push(Port(), "/push");
+  push.Send({{"op", "register"}, {"token", "not-hex"}});
+  EXPECT_EQ((*push.Receive())["code"], "InvalidToken");
+  push.SendText("[1,2,3]");
+  EXPECT_EQ((*push.Receive())["code"], "BadMessage");
+  EXPECT_THROW(WsClient(Port(), "/nowhere"), std::exception) << "no service, no upgrade";
+  WsClient stillServing(Port(), "/rooms?region=asia");
+  EXPECT_EQ((*stillServing.Receive())["op"], "connected");
+}
+
 TEST_P(ApiTest, HealthAndMetrics) {
   const HttpResult health = client->Get("/health");
   EXPECT_EQ(health.status, 200);

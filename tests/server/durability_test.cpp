@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "tests/server/support/backend_fixture.h"
@@ -119,6 +121,42 @@ TEST_P(BinaryTest, RefusesAShortAdminCredential) {
   EXPECT_NE(output.find("at least 16"), std::string::npos) << output;
   EXPECT_EQ(output.find("short\n"), std::string::npos) << "the credential is never echoed";
   std::filesystem::remove(file);
+}
+
+TEST_P(BinaryTest, LogsCarryNoPasswordTokenOrCredential) {
+  const std::string logFile =
+      (dataDir.empty() ? std::string("/tmp/quarzel-log-") + std::to_string(getpid())
+                       : dataDir + "/server") +
+      ".log";
+  const std::string password = "Very-Secret-Password-1";
+  std::string token;
+  {
+    ChildServer server(StoreArgs(), adminCredential, logFile);
+    ASSERT_TRUE(server.Started());
+    HttpClient client(server.Port());
+    const HttpResult up = client.Send(
+        "POST", "/auth/signup", json{{"email", "log@example.com"}, {"password", password}}.dump());
+    ASSERT_EQ(up.status, 201);
+    token = up.Json()["token"];
+    client.Send("POST", "/auth/signin",
+                json{{"email", "log@example.com"}, {"password", password + "x"}}.dump());
+    client.Get("/db/users?auth=" + token, token);
+    client.Get("/db", adminCredential);
+    client.Send("POST", "/auth/signout", "", token);
+    EXPECT_EQ(server.Signal(SIGTERM) >> 8, 0);
+  }
+  std::ifstream in(logFile);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(logFile);
+  EXPECT_NE(log.find("\"event\":\"request\""), std::string::npos) << "requests are logged";
+  EXPECT_NE(log.find("/auth/signup"), std::string::npos);
+  for (const std::string& secret : {password, token, std::string(adminCredential)}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << "log leaks " << secret;
+  }
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(json::parse(line, nullptr, false).is_object()) << "not one JSON object: " << line;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, BinaryTest, ::testing::Values(Backend::Sqlite), BackendName);

@@ -1,5 +1,6 @@
 #include "tests/server/support/child_server.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,9 +21,11 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
 
 }  // namespace
 
-ChildServer::ChildServer(const std::vector<std::string>& argsIn,
-                         const std::string& adminCredential) {
-  std::vector<std::string> args = {QUARZEL_SERVER_BINARY, "--port", "0", "--quiet"};
+ChildServer::ChildServer(const std::vector<std::string>& argsIn, const std::string& adminCredential,
+                         const std::string& stderrFile) {
+  std::vector<std::string> args = {QUARZEL_SERVER_BINARY, "--port", "0"};
+  if (stderrFile.empty())
+    args.push_back("--quiet");
   args.insert(args.end(), argsIn.begin(), argsIn.end());
   int out[2];
   if (pipe(out) != 0)
@@ -32,6 +35,11 @@ ChildServer::ChildServer(const std::vector<std::string>& argsIn,
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);
+    if (!stderrFile.empty()) {
+      const int log = open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (log >= 0)
+        dup2(log, STDERR_FILENO);
+    }
     if (!adminCredential.empty())
       setenv("QUARZEL_ADMIN_CREDENTIAL", adminCredential.c_str(), 1);
     std::vector<char*> argv = Argv(args);

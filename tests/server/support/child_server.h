@@ -12,8 +12,9 @@ namespace quarzel::server::testing {
 class ChildServer {
  public:
   // Starts `quarzel-server --port 0 <args>` and waits for its "listening on" line.
+  // When `stderrFile` is set the server's log goes there.
   explicit ChildServer(const std::vector<std::string>& args,
-                       const std::string& adminCredential = "");
+                       const std::string& adminCredential = "", const std::string& stderrFile = "");
   ~ChildServer();
 
   bool Started() const { return port != 0; }
