@@ -75,6 +75,11 @@ std::string AuthService::EmailKey(const std::string& email) {
 SessionGrant AuthService::Grant(const std::string& uid, const std::string& email) {
   SessionGrant grant{uid, email, Secrets::RandomHex(32), UnixNow() + config.sessionLifetimeSeconds};
   store.CreateSession(Secrets::Sha256Hex(grant.token), uid, grant.expiresAt);
+  // Expired sessions are refused anyway; clearing them now and then keeps the table small.
+  if (++grantsSincePurge >= 256) {
+    grantsSincePurge = 0;
+    store.DeleteExpiredSessions(UnixNow());
+  }
   return grant;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -52,7 +53,9 @@ class AuthService {
   const ServerConfig& config;
   Metrics& metrics;
   SignInLimiter limiter;
-  std::string dummyHash;  // verified against for unknown e-mails so timing tells nothing
+  std::string dummyHash;
+  std::atomic<int> grantsSincePurge{
+      0};  // verified against for unknown e-mails so timing tells nothing
 };
 
 }  // namespace quarzel::server
