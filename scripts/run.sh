@@ -14,8 +14,13 @@ if [ -x "${bin}/quarzel-server" ]; then
   if ! curl -fsS "http://127.0.0.1:${port}/health" >/dev/null 2>&1; then
     data="${XDG_DATA_HOME:-$HOME/.local/share}/quarzel-server"
     mkdir -p "${data}"
+    # The administrator credential is made on first use, readable only by its owner.
+    if [ ! -f "${data}/admin-credential" ]; then
+      (umask 077 && od -An -tx1 -N32 /dev/urandom | tr -d ' \n' >"${data}/admin-credential")
+    fi
     echo "Starting quarzel-server on 127.0.0.1:${port} (data in ${data}, log in ${data}/server.log)"
-    "${bin}/quarzel-server" --port "${port}" --data "${data}" >>"${data}/server.log" 2>&1 &
+    "${bin}/quarzel-server" --port "${port}" --data "${data}" \
+      --admin-credential-file "${data}/admin-credential" >>"${data}/server.log" 2>&1 &
     server_pid=$!
     trap 'kill ${server_pid} 2>/dev/null || true' EXIT
     for _ in $(seq 1 50); do
