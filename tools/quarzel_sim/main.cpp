@@ -57,8 +57,11 @@ int Run(const quarzel::sim::SimOptions& options) {
     log = &file;
   }
 
-  const auto wallStart = std::chrono::steady_clock::now();
+  const auto setupStart = std::chrono::steady_clock::now();
   quarzel::sim::MatchSimulator simulator(options);
+  // The table's art is made once at start-up; the rates are of the matches alone.
+  const auto wallStart = std::chrono::steady_clock::now();
+  const double setup = std::chrono::duration<double>(wallStart - setupStart).count();
   const std::uint64_t framesStart = simulator.Frames();
   Totals totals;
   for (int m = 1; m <= options.matches; ++m) {
@@ -87,15 +90,17 @@ int Run(const quarzel::sim::SimOptions& options) {
 
   char line[512];
   std::snprintf(line, sizeof line,
-                "quarzel-sim: %d matches (%d seats, seed %llu%s): %d finished, %d errors\n"
+                "quarzel-sim: %d match%s (%d seats, seed %llu%s): %d finished, %d errors\n"
                 "  rounds %lld, placements %lld, draws %lld, passes %lld, time-outs %lld\n"
                 "  wins by seat: %d %d %d %d\n"
-                "  wall %.3f s, %.1f matches/s, %.0f frames/s, %.0f game s simulated\n",
-                options.matches, options.seats, static_cast<unsigned long long>(options.seed),
-                options.master ? ", master" : "", totals.finished, totals.errors, totals.rounds,
-                totals.placements, totals.draws, totals.passes, totals.timeouts, totals.wins[0],
-                totals.wins[1], totals.wins[2], totals.wins[3], wall, options.matches / safeWall,
-                frames / safeWall, totals.gameSeconds);
+                "  table set-up %.3f s; matches: wall %.3f s, %.1f matches/s, %.0f frames/s, "
+                "%.0f game s simulated\n",
+                options.matches, options.matches == 1 ? "" : "es", options.seats,
+                static_cast<unsigned long long>(options.seed), options.master ? ", master" : "",
+                totals.finished, totals.errors, totals.rounds, totals.placements, totals.draws,
+                totals.passes, totals.timeouts, totals.wins[0], totals.wins[1], totals.wins[2],
+                totals.wins[3], setup, wall, options.matches / safeWall, frames / safeWall,
+                totals.gameSeconds);
   std::cerr << line;
   if (logFailed) {
     std::cerr << "quarzel-sim: writing the log " << options.logPath << " failed\n";

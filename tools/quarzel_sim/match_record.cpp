@@ -57,6 +57,9 @@ std::string RoundLine(const MatchRecord& match, const RoundRecord& round) {
   line["opener"] = OptionalName(round.opener);
   AddCounts(line, round.counts);
   line["scores"] = round.scores;
+  line["stockAtDeal"] = round.stockAtDeal;
+  line["stockLeft"] = round.stockLeft;
+  line["handsLeft"] = round.handsLeft;
   line["gameSeconds"] = Millis(round.gameSeconds);
   return line.dump();
 }

@@ -22,6 +22,10 @@ struct RoundRecord {
   std::optional<std::string> opener;  // the seat that put the centre double down
   PlayCounts counts;
   std::array<int, 4> scores{};
+  // The stock right after the deal, and the stock and hand sizes when the round ended.
+  int stockAtDeal = 0;
+  int stockLeft = 0;
+  std::array<int, 4> handsLeft{};
   double gameSeconds = 0;  // since the match started, when the round ended
 };
 

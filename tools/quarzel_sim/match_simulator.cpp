@@ -132,6 +132,7 @@ void MatchSimulator::Observe(MatchRecord& record) {
       CloseRound(record, "unfinished");
     round = RoundRecord{};
     round.round = static_cast<int>(record.rounds.size()) + 1;
+    round.stockAtDeal = stock;
     watch.roundOpen = true;
     watch.turn.reset();
     watch.placedThisTurn = false;
@@ -180,7 +181,11 @@ void MatchSimulator::Observe(MatchRecord& record) {
 
 void MatchSimulator::CloseRound(MatchRecord& record, std::string reason) {
   round.reason = std::move(reason);
-  round.scores = Scores(State());
+  const rules::MatchState& s = State();
+  round.scores = Scores(s);
+  round.stockLeft = static_cast<int>(s.DominoesDeck.size());
+  for (std::size_t k = 0; k < 4; ++k)
+    round.handsLeft[k] = static_cast<int>(s.hands[k].size());
   round.gameSeconds = engine.Time() - matchStart;
   record.rounds.push_back(round);
   watch.roundOpen = false;

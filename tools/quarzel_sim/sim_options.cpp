@@ -39,6 +39,13 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments) {
       ->capture_default_str();
   app.add_option("--seed", options.seed,
                  "Seed of the engine's random source (match k uses seed+k-1)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return text.empty() || text.front() == '-'
+                       ? std::string("the seed is a whole number from 0 to 18446744073709551615")
+                       : std::string();
+          },
+          "UINT64"))
       ->capture_default_str();
   app.add_option("--log", options.logPath, "JSON-lines log file; - for standard output");
   app.add_flag("--round-lines", options.roundLines, "Also log one line per round");
