@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -192,6 +194,84 @@ TEST_F(SimProgramTest, RoundLinesAccountForEveryTileAndAddUpToTheMatch) {
   }
 }
 
+// Replays the play-by-play lines on a model of hands and stock: every draw must take the
+// stock's first tile, every placement a tile of the placing seat's hand, and the points of
+// the lines must add up to the scores of the match line.
+TEST_F(SimProgramTest, EventLinesReplayOntoTheDealAndAddUpToTheMatch) {
+  for (const char* args : {"--seats 4", "--seats 2 --master"}) {
+    SCOPED_TRACE(args);
+    const auto lines =
+        Lines(RunToLog(std::string(args) + " --matches 3 --seed 21 --events", "events.jsonl"));
+    std::vector<std::vector<Json>> hands;
+    std::vector<Json> stock;
+    std::array<int, 4> points{};
+    int places = 0, draws = 0, passes = 0;
+    double lastT = 0;
+    std::string endWinner;
+    for (const Json& line : lines) {
+      SCOPED_TRACE(line.dump());
+      const std::string ev = line.at("ev");
+      if (ev == "match") {
+        EXPECT_EQ(line.at("placements"), places);
+        EXPECT_EQ(line.at("draws"), draws);
+        EXPECT_EQ(line.at("passes"), passes);
+        EXPECT_EQ(line.at("winner"), endWinner);
+        for (int s = 0; s < 4; ++s)
+          EXPECT_EQ(line.at("scores").at(s), points[static_cast<std::size_t>(s)]);
+        continue;
+      }
+      const double t = line.at("t");
+      if (ev == "match_start") {
+        points = {};
+        places = draws = passes = 0;
+        lastT = 0;
+      }
+      EXPECT_GE(t, lastT);
+      lastT = t;
+      auto seatOf = [&]() { return SeatIndex(line.at("seat")); };
+      auto take = [](std::vector<Json>& from, const Json& tile) {
+        auto it = std::find(from.begin(), from.end(), tile);
+        if (it == from.end())
+          return false;
+        from.erase(it);
+        return true;
+      };
+      if (ev == "deal") {
+        hands.clear();
+        for (const Json& hand : line.at("hands"))
+          hands.emplace_back(hand.begin(), hand.end());
+        stock.assign(line.at("stock").begin(), line.at("stock").end());
+        std::size_t tiles = stock.size();
+        for (const auto& hand : hands)
+          tiles += hand.size();
+        EXPECT_EQ(tiles, 28U);
+      } else if (ev == "open" && line.at("seat").is_string()) {
+        EXPECT_TRUE(take(hands.at(static_cast<std::size_t>(seatOf())), line.at("tile")));
+        points[static_cast<std::size_t>(seatOf())] += line.at("points").get<int>();
+      } else if (ev == "draw") {
+        ASSERT_FALSE(stock.empty());
+        EXPECT_EQ(stock.front(), line.at("tile"));
+        hands.at(static_cast<std::size_t>(seatOf())).push_back(stock.front());
+        stock.erase(stock.begin());
+        ++draws;
+      } else if (ev == "place") {
+        EXPECT_TRUE(take(hands.at(static_cast<std::size_t>(seatOf())), line.at("tile")));
+        points[static_cast<std::size_t>(seatOf())] += line.at("points").get<int>();
+        EXPECT_EQ(line.at("scores"), points);
+        const int count = line.at("count");
+        EXPECT_EQ(line.at("points"), count % 5 == 0 ? count : 0);
+        ++places;
+      } else if (ev == "pass") {
+        ++passes;
+      } else if (ev == "match_end") {
+        endWinner = line.at("winner");
+        EXPECT_EQ(line.at("scores"), points);
+      }
+    }
+    EXPECT_EQ(OfKind(lines, "match").size(), 3U);
+  }
+}
+
 struct Variant {
   const char* args;
   int seats;
@@ -278,8 +358,9 @@ TEST_F(SimProgramTest, BadArgumentsExitTwoWithAMessageAndPlayNothing) {
 TEST_F(SimProgramTest, HelpListsTheOptions) {
   const Result r = Run("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* option : {"--seats", "--matches", "--seed", "--log", "--winning-points",
-                             "--master", "--turn-time", "--person", "--think"})
+  for (const char* option :
+       {"--seats", "--matches", "--seed", "--log", "--winning-points", "--master", "--turn-time",
+        "--person", "--think", "--round-lines", "--events", "--max-game-seconds"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -72,6 +72,8 @@ int Run(const quarzel::sim::SimOptions& options) {
                 << "\n";
     if (log == nullptr)
       continue;
+    for (const auto& event : record.events)
+      *log << event << '\n';
     if (options.roundLines) {
       for (const auto& round : record.rounds)
         *log << quarzel::sim::RoundLine(record, round) << '\n';

@@ -43,6 +43,8 @@ struct MatchRecord {
   int blockedRounds = 0;
   int noDoubleRounds = 0;
   double gameSeconds = 0;
+  // With --events: the play-by-play lines, ending with match_end.
+  std::vector<std::string> events;
   // Set when the match did not finish; the match is then not counted as played.
   std::string error;
 };

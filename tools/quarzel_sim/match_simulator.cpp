@@ -60,6 +60,11 @@ MatchRecord MatchSimulator::Play(int index) {
   personAt.reset();
   watch = Watch{};
   round = RoundRecord{};
+  events.reset();
+  if (options.events) {
+    events.emplace(record.events);
+    events->MatchStart(index, options);
+  }
 
   const auto count = rules::NumberOfPlayersFromSeatCount(options.seats);
   GameManager::Instance()->NumberOfPlayers = std::string(rules::ToName(*count));
@@ -116,6 +121,9 @@ MatchRecord MatchSimulator::Play(int index) {
     CloseRound(record, !record.error.empty() ? "unfinished"
                        : record.timeout      ? "timeout"
                                              : "match_won");
+  if (events)
+    events->MatchEnd(record.gameSeconds, record.winner, record.scores, record.timeout);
+  events.reset();
   manager->ResetGame();
   Settle();
   return record;
@@ -127,7 +135,9 @@ void MatchSimulator::Observe(MatchRecord& record) {
   const int stock = static_cast<int>(s.DominoesDeck.size());
   const bool centre = s.board.HasCenter();
 
-  if (s.phase == rules::MatchPhase::Dealt && watch.phase != rules::MatchPhase::Dealt) {
+  const bool newDeal =
+      s.phase == rules::MatchPhase::Dealt && watch.phase != rules::MatchPhase::Dealt;
+  if (newDeal) {
     if (watch.roundOpen)
       CloseRound(record, "unfinished");
     round = RoundRecord{};
@@ -138,21 +148,25 @@ void MatchSimulator::Observe(MatchRecord& record) {
     watch.placedThisTurn = false;
     watch.centre = false;
     watch.armTiles = 0;
+    watch.armSizes = {};
   } else if (stock < watch.stock && watch.roundOpen) {
     const int drawn = watch.stock - stock;
     round.counts.draws += drawn;
     record.counts.draws += drawn;
   }
 
-  if (s.turn != watch.turn) {
-    // A turn that went on to another seat without a tile on the table was a pass.
-    if (watch.turn && s.turn && !watch.placedThisTurn) {
+  const bool turnChanged = s.turn != watch.turn;
+  // A turn that went on to another seat without a tile on the table was a pass.
+  const bool passed = turnChanged && watch.turn && s.turn && !watch.placedThisTurn;
+  if (turnChanged) {
+    if (passed) {
       ++round.counts.passes;
       ++record.counts.passes;
     }
     watch.placedThisTurn = false;
   }
-  if (centre && !watch.centre) {
+  const bool opened = centre && !watch.centre;
+  if (opened) {
     round.opener = s.turn ? std::optional<std::string>(rules::ToName(*s.turn)) : std::nullopt;
     watch.placedThisTurn = true;
   }
@@ -161,14 +175,19 @@ void MatchSimulator::Observe(MatchRecord& record) {
     record.counts.placements += arms - watch.armTiles;
     watch.placedThisTurn = true;
   }
+  if (events)
+    ObserveEvents(s, newDeal, turnChanged, passed, opened);
 
   if (s.phase == rules::MatchPhase::RoundOver && watch.phase != rules::MatchPhase::RoundOver &&
       watch.roundOpen) {
     const auto reason = s.roundEndReason.value_or(rules::RoundEndReason::EmptyHand);
     if (reason == rules::RoundEndReason::Blocked)
       ++record.blockedRounds;
-    if (reason == rules::RoundEndReason::NoDouble)
+    if (reason == rules::RoundEndReason::NoDouble) {
       ++record.noDoubleRounds;
+      if (events)
+        events->Open(engine.Time() - matchStart, std::nullopt, nullptr, 0);
+    }
     CloseRound(record, std::string(rules::ToName(reason)));
   }
 
@@ -179,6 +198,53 @@ void MatchSimulator::Observe(MatchRecord& record) {
   watch.stock = stock;
 }
 
+void MatchSimulator::ObserveEvents(const rules::MatchState& s, bool newDeal, bool turnChanged,
+                                   bool passed, bool opened) {
+  const double t = engine.Time() - matchStart;
+  if (passed)
+    events->Pass(t, *watch.turn);
+  if (opened) {
+    const auto holder = s.turn;
+    const int bonus =
+        holder ? s.Points(*holder) - watch.points[static_cast<std::size_t>(*holder)] : 0;
+    events->Open(t, holder, &s.board.centerDomino, bonus);
+  } else if (turnChanged && s.turn) {
+    events->Turn(t, *s.turn);
+  }
+  if (newDeal) {
+    events->Deal(t, round.round, s);
+  } else if (watch.roundOpen) {
+    const std::size_t drawn = watch.stockTiles.size() > s.DominoesDeck.size()
+                                  ? watch.stockTiles.size() - s.DominoesDeck.size()
+                                  : 0;
+    // Every draw takes the stock's first tile.
+    for (std::size_t k = 0; k < drawn; ++k)
+      events->Draw(t, s.turn, watch.stockTiles[k]);
+  }
+  for (rules::Arm arm : rules::kAllArms) {
+    const auto a = static_cast<std::size_t>(arm);
+    if (static_cast<int>(s.board.ArmDominoes(arm).size()) <= watch.armSizes[a])
+      continue;
+    // The seat whose hand gave the tile; the seat in turn if none is found.
+    std::optional<rules::Player> seat = s.turn;
+    for (rules::Player p : rules::kAllPlayers) {
+      if (static_cast<int>(s.Hand(p).size()) < watch.handSizes[static_cast<std::size_t>(p)])
+        seat = p;
+    }
+    if (seat) {
+      const auto k = static_cast<std::size_t>(*seat);
+      events->Place(t, *seat, arm, s.points[k] - watch.points[k], s);
+    }
+  }
+  for (rules::Arm arm : rules::kAllArms)
+    watch.armSizes[static_cast<std::size_t>(arm)] =
+        static_cast<int>(s.board.ArmDominoes(arm).size());
+  for (std::size_t k = 0; k < 4; ++k)
+    watch.handSizes[k] = static_cast<int>(s.hands[k].size());
+  watch.points = s.points;
+  watch.stockTiles = s.DominoesDeck;
+}
+
 void MatchSimulator::CloseRound(MatchRecord& record, std::string reason) {
   round.reason = std::move(reason);
   const rules::MatchState& s = State();
@@ -187,6 +253,8 @@ void MatchSimulator::CloseRound(MatchRecord& record, std::string reason) {
   for (std::size_t k = 0; k < 4; ++k)
     round.handsLeft[k] = static_cast<int>(s.hands[k].size());
   round.gameSeconds = engine.Time() - matchStart;
+  if (events)
+    events->RoundEnd(round.gameSeconds, round.reason);
   record.rounds.push_back(round);
   watch.roundOpen = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -7,6 +8,7 @@
 #include "engine/rules/match_state.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/harness.h"
+#include "tools/quarzel_sim/event_log.h"
 #include "tools/quarzel_sim/match_record.h"
 #include "tools/quarzel_sim/person_player.h"
 #include "tools/quarzel_sim/sim_host.h"
@@ -43,9 +45,16 @@ class MatchSimulator {
     int stock = 0;
     bool placedThisTurn = false;
     bool roundOpen = false;
+    // Kept for the play-by-play lines only.
+    std::array<int, 4> armSizes{};
+    std::array<int, 4> handSizes{};
+    rules::SeatPoints points{};
+    rules::DominoList stockTiles;
   };
 
   void Observe(MatchRecord& record);
+  void ObserveEvents(const rules::MatchState& s, bool newDeal, bool turnChanged, bool passed,
+                     bool opened);
   void CloseRound(MatchRecord& record, std::string reason);
   // Seat 1's press when it is due; an error text when its buttons could not place.
   std::string PersonStep();
@@ -63,6 +72,7 @@ class MatchSimulator {
   Watch watch;
   RoundRecord round;
   double matchStart = 0;
+  std::optional<EventLog> events;
 };
 
 }  // namespace quarzel::sim

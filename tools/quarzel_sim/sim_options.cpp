@@ -49,6 +49,9 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments) {
       ->capture_default_str();
   app.add_option("--log", options.logPath, "JSON-lines log file; - for standard output");
   app.add_flag("--round-lines", options.roundLines, "Also log one line per round");
+  app.add_flag("--events", options.events,
+               "Also log each step of play (deal, open, turn, draw, pass, place, round and "
+               "match end)");
   app.add_option("--winning-points", options.winningPoints, "Points that win the match")
       ->check(CLI::IsMember({50, 100, 150}))
       ->capture_default_str();

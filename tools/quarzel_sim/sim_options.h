@@ -20,6 +20,7 @@ struct SimOptions {
   // Empty: no log; "-": standard output.
   std::string logPath;
   bool roundLines = false;
+  bool events = false;
   int winningPoints = 50;
   bool master = false;
   float turnTime = 10;
