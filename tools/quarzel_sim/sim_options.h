@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarzel::sim {
+
+// How seat 1 chooses among its fitting tiles when its tile buttons are shown.
+enum class PersonStyle { FirstFit, BestScore, Random };
+
+std::string_view ToName(PersonStyle style);
+std::optional<PersonStyle> PersonStyleFromName(std::string_view name);
+
+struct SimOptions {
+  int seats = 4;
+  int matches = 100;
+  std::uint64_t seed = 1;
+  // Empty: no log; "-": standard output.
+  std::string logPath;
+  bool roundLines = false;
+  bool events = false;
+  int winningPoints = 50;
+  bool master = false;
+  float turnTime = 10;
+  PersonStyle person = PersonStyle::FirstFit;
+  // Game seconds seat 1 waits after its tile buttons appear before it presses one.
+  double think = 0.5;
+  // A match still running after this much game time is reported as an error.
+  double maxGameSeconds = 36000;
+};
+
+// What the command line asked for: options to run, help text to print, or an error.
+struct ParseOutcome {
+  std::optional<SimOptions> options;
+  std::string help;
+  std::string error;
+};
+
+ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments);
+
+}  // namespace quarzel::sim
