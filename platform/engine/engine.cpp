@@ -253,9 +253,7 @@ void Engine::CollectBehaviours(std::vector<std::weak_ptr<Behaviour>>& out) const
   }
 }
 
-void Engine::RunStarts() {
-  std::vector<std::weak_ptr<Behaviour>> all;
-  CollectBehaviours(all);
+void Engine::RunStarts(const std::vector<std::weak_ptr<Behaviour>>& all) {
   for (auto& weak : all) {
     auto c = weak.lock();
     if (c && !c->started && c->live && !c->destroyed) {
@@ -265,9 +263,7 @@ void Engine::RunStarts() {
   }
 }
 
-void Engine::RunUpdates(bool late) {
-  std::vector<std::weak_ptr<Behaviour>> all;
-  CollectBehaviours(all);
+void Engine::RunUpdates(const std::vector<std::weak_ptr<Behaviour>>& all, bool late) {
   for (auto& weak : all) {
     auto c = weak.lock();
     if (!c || !c->started || !c->live || c->destroyed)
@@ -532,12 +528,18 @@ void Engine::Frame(double realSeconds, const std::vector<InputEvent>& events) {
 
   HandleInput(events);
   queue.Drain();
-  RunStarts();
-  RunUpdates(false);
+  // One walk of the tree serves Start and Update: a behaviour created during them gets its
+  // Start next frame anyway. Late update walks again, for what the frame has changed.
+  frameBehaviours.clear();
+  CollectBehaviours(frameBehaviours);
+  RunStarts(frameBehaviours);
+  RunUpdates(frameBehaviours, false);
   RunTimedCalls();
   RunRoutines();
   tweens.Step();
-  RunUpdates(true);
+  frameBehaviours.clear();
+  CollectBehaviours(frameBehaviours);
+  RunUpdates(frameBehaviours, true);
   inFrame = false;
   FinishFrame();
 }

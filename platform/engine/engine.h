@@ -135,8 +135,8 @@ class Engine {
   void PointerUp(const InputEvent& e);
   // Topmost raycast target at a canvas point, and whether it is a screen control.
   const GameObject* HitAt(Vec2 point, bool* onScreen) const;
-  void RunStarts();
-  void RunUpdates(bool late);
+  void RunStarts(const std::vector<std::weak_ptr<Behaviour>>& all);
+  void RunUpdates(const std::vector<std::weak_ptr<Behaviour>>& all, bool late);
   void RunTimedCalls();
   void RunRoutines();
   bool AdvanceRoutine(RunningRoutine& routine);
@@ -153,6 +153,7 @@ class Engine {
   std::optional<int> pendingScene;
   bool inFrame = false;
   bool finishing = false;
+  std::vector<std::weak_ptr<Behaviour>> frameBehaviours;  // reused to spare allocations
   std::vector<std::weak_ptr<GameObject>> pendingDestroy;
   std::vector<std::weak_ptr<Behaviour>> pendingComponentDestroy;
 
