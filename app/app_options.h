@@ -13,6 +13,8 @@ struct AppOptions {
   double screenshotAfter = 1.0;
   std::optional<std::uint64_t> seed;
   int windowHeight = 960;
+  // Deployment settings file of the shell (ad units, outward links); empty keeps defaults.
+  std::string deployment;
 };
 
 }  // namespace quarzel

@@ -11,14 +11,20 @@
 #include <memory>
 #include <thread>
 
+#include "app/app_services.h"
 #include "app/assets_path.h"
 #include "app/first_scene.h"
+#include "app/preference_manager.h"
+#include "app/shell_settings.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/script_runner.h"
 #include "platform/engine/text_input.h"
 #include "platform/null/null_audio_device.h"
+#include "platform/null/null_device_services.h"
 #include "platform/sdl/sdl_audio_device.h"
+#include "platform/sdl/sdl_device_services.h"
 #include "platform/sdl/sdl_window.h"
+#include "platform/storage/settings_store.h"
 
 namespace quarzel {
 namespace {
@@ -96,6 +102,26 @@ int RunGame(const AppOptions& options) {
     }
   }
 
+  ShellSettings shellSettings;
+  if (!options.deployment.empty()) {
+    std::string error;
+    if (!LoadShellSettings(options.deployment, shellSettings, error)) {
+      std::fprintf(stderr, "quarzel: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  SettingsStore settingsStore;
+  PreferenceManager::UseStore(&settingsStore);
+  struct StoreRelease {
+    ~StoreRelease() { PreferenceManager::UseStore(nullptr); }
+  } storeRelease;
+  NullDeviceServices nullDevice;
+  SdlDeviceServices sdlDevice;
+  DeviceServices& device = options.headless ? static_cast<DeviceServices&>(nullDevice)
+                                            : static_cast<DeviceServices&>(sdlDevice);
+  DefaultAppServices defaults(device);
+  defaults.services.settings = shellSettings;
+
   Engine engine;
   if (options.seed)
     engine.Random().Seed(*options.seed);
@@ -109,7 +135,7 @@ int RunGame(const AppOptions& options) {
   }
   engine.SetAudioDevice(audio ? static_cast<AudioDevice*>(audio.get()) : &silentAudio);
 
-  RegisterScenes(engine);
+  RegisterScenes(engine, defaults.services);
   engine.LoadScene(kFirstSceneIndex);
 
   DrawList drawList;
@@ -133,7 +159,7 @@ int RunGame(const AppOptions& options) {
   auto last = std::chrono::steady_clock::now();
   int exitCode = 0;
   bool quit = false;
-  while (!quit && stopRequested == 0) {
+  while (!quit && stopRequested == 0 && !device.QuitRequested()) {
     std::vector<InputEvent> events;
     if (window)
       events = window->PollEvents(quit);

@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   cli.add_option("--seed", options.seed, "Seed the game's random source (reproducible deals)");
   cli.add_option("--window-height", options.windowHeight, "Window height in pixels (default 960)")
       ->check(CLI::Range(320, 4096));
+  cli.add_option("--deployment", options.deployment,
+                 "JSON file of deployment settings (ad unit identifiers, outward links)")
+      ->check(CLI::ExistingFile);
   CLI11_PARSE(cli, argc, argv);
   return quarzel::RunGame(options);
 }

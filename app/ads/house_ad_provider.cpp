@@ -1,0 +1,76 @@
+#include "app/ads/house_ad_provider.h"
+
+#include <array>
+#include <chrono>
+
+#include "app/ui/shell_art.h"
+#include "platform/engine/image.h"
+#include "platform/engine/main_thread_queue.h"
+#include "platform/engine/text.h"
+
+namespace quarzel {
+namespace {
+
+struct Copy {
+  const char* headline;
+  const char* detail;
+};
+
+constexpr std::array<Copy, 3> kCopies = {{
+    {"Master mode", "Stake coins against the robots and win the pot"},
+    {"Play online", "Meet a friend in a private room with its own key"},
+    {"Fresh tiles", "Try the coloured tile style in Settings"},
+}};
+
+}  // namespace
+
+HouseAdProvider::HouseAdProvider(MainThreadQueue& queue, double loadSeconds)
+    : queue(queue), loadSeconds(loadSeconds) {}
+
+HouseAdProvider::~HouseAdProvider() {
+  for (auto& worker : workers)
+    worker.request_stop();
+  wake.notify_all();
+  workers.clear();  // joins
+}
+
+void HouseAdProvider::LoadBanner(const std::string& unitId, Loaded done) {
+  Load(unitId, 720, 112, true, std::move(done));
+}
+
+void HouseAdProvider::LoadInterstitial(const std::string& unitId, Loaded done) {
+  Load(unitId, 600, 860, false, std::move(done));
+}
+
+void HouseAdProvider::Load(const std::string& unitId, int width, int height, bool banner,
+                           Loaded done) {
+  if (unitId.empty()) {
+    queue.Post([done = std::move(done)] { done(std::nullopt); });
+    return;
+  }
+  const int variant = nextVariant++;
+  std::erase_if(workers, [](const std::jthread& t) { return !t.joinable(); });
+  workers.emplace_back(
+      [this, width, height, banner, variant, done = std::move(done)](std::stop_token stop) mutable {
+        {
+          std::unique_lock lock(mutex);
+          const auto deadline =
+              std::chrono::steady_clock::now() + std::chrono::duration<double>(loadSeconds);
+          wake.wait_until(lock, stop, deadline, [] { return false; });
+        }
+        if (stop.stop_requested())
+          return;
+        AdCreative creative;
+        creative.artwork = ui::AdArtwork(width, height, variant);
+        const Copy& copy = kCopies[static_cast<std::size_t>(variant) % kCopies.size()];
+        creative.headline = copy.headline;
+        creative.detail = banner ? copy.detail : std::string(copy.detail) + ".\nOnly in Quarzel.";
+        if (stop.stop_requested())
+          return;
+        queue.Post([done = std::move(done), creative = std::move(creative)]() mutable {
+          done(std::move(creative));
+        });
+      });
+}
+
+}  // namespace quarzel
