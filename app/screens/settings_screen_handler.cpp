@@ -76,6 +76,8 @@ void AddPanelMoves(GameObject& panel, Vec3 up, Vec3 down) {
       o.transform.localPosition = Vec3::Lerp(from, to, k);
     };
   };
+  // Resting until the first tab change; the screen places the panels itself.
+  animator.AddClip(AnimationClip{"idle", 0, false, {}});
   animator.AddClip(AnimationClip{"moveUp", kPanelMove, false, move(down, up)});
   animator.AddClip(AnimationClip{"moveDown", kPanelMove, false, move(up, down)});
   animator.AddTransition("moveUp", "moveUp");

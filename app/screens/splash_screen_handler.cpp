@@ -6,6 +6,7 @@
 #include "app/game_screen.h"
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text.h"

@@ -22,6 +22,8 @@ constexpr double kSlide = 0.25;
 void MessagePanel::Build(GameObject& screen, MessagePanelOptions opts) {
   options = opts;
   GameObject& panel = ui::Panel(screen, "MessagePanel", {0, kHiddenY}, {640, 120});
+  // A notice, not a dialog: presses reach the controls it overlaps.
+  panel.GetComponent<Image>()->raycastTarget = false;
   Animator& animator = panel.AddComponent<Animator>();
   animator.unscaledTime = true;
   auto slide = [](float from, float to) {
