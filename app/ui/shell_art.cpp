@@ -147,6 +147,73 @@ Picture DrawIcon(Icon icon) {
   return c.ToPicture("icon");
 }
 
+// Panels are the largest pictures of the screens, so they are drawn by one direct pass
+// over the pixels (body gradient, border and drop shadow from one rounded-box distance)
+// rather than by layered shape fills.
+Picture PanelPicture(int width, int height, art::ArtTheme theme) {
+  Picture p(width, height);
+  const bool dark = theme == art::ArtTheme::Dark;
+  const ColorF top = dark ? ColorF::Hex(0x3C404B) : ColorF::Hex(0xFFFFFF);
+  const ColorF bottom = dark ? ColorF::Hex(0x2A2D35) : ColorF::Hex(0xEEF1F6);
+  const ColorF border = dark ? ColorF::Hex(0x5A5F6C) : ColorF::Hex(0xD3D8E2);
+  constexpr float kMargin = 12;
+  constexpr float kRadius = 26;
+  constexpr float kBorder = 2;
+  constexpr float kShadowDrop = 4;
+  const float halfW = F(width) / 2 - kMargin;
+  const float halfH = F(height) / 2 - kMargin;
+  auto box = [&](float x, float y) {
+    // Signed distance to the rounded box centred in the picture.
+    const float qx = std::fabs(x - F(width) / 2) - (halfW - kRadius);
+    const float qy = std::fabs(y - F(height) / 2) - (halfH - kRadius);
+    const float ox = std::max(qx, 0.0F);
+    const float oy = std::max(qy, 0.0F);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0F) - kRadius;
+  };
+  auto& bytes = p.MutablePixels();
+  const float innerX = halfW - kBorder - 2;
+  const float innerY = halfH - kRadius - 1;
+  for (int y = 0; y < height; ++y) {
+    const float t = F(y) / F(std::max(1, height - 1));
+    const ColorF body = art::Mix(top, bottom, t);
+    const Color solid = body.ToColor();
+    const bool straightRow = std::fabs(F(y) + 0.5F - F(height) / 2) < innerY;
+    for (int x = 0; x < width; ++x) {
+      if (straightRow && std::fabs(F(x) + 0.5F - F(width) / 2) < innerX) {
+        // Well inside the body: its colour alone.
+        const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                               static_cast<std::size_t>(x)) * 4;
+        bytes[i] = solid.r;
+        bytes[i + 1] = solid.g;
+        bytes[i + 2] = solid.b;
+        bytes[i + 3] = 255;
+        continue;
+      }
+      const float px = F(x) + 0.5F;
+      const float py = F(y) + 0.5F;
+      const float d = box(px, py);
+      const float shadowD = box(px, py - kShadowDrop);
+      const float shadow = 0.3F * std::clamp(1.0F - shadowD / kMargin, 0.0F, 1.0F) *
+                           std::clamp(1.0F - shadowD / kMargin, 0.0F, 1.0F);
+      const float cover = std::clamp(0.5F - d, 0.0F, 1.0F);
+      const float edge = std::clamp(d + kBorder + 0.5F, 0.0F, 1.0F);  // 1 within the border
+      ColorF c = art::Mix(body, border, edge);
+      // Panel over its shadow, straight alpha.
+      const float a = cover + shadow * (1 - cover);
+      if (a <= 0) {
+        continue;
+      }
+      c.r = c.r * cover / a;
+      c.g = c.g * cover / a;
+      c.b = c.b * cover / a;
+      c.a = a;
+      p.SetPixel(x, y, c.ToColor());
+    }
+  }
+  p.name = dark ? "panel-dark" : "panel-light";
+  return p;
+}
+
 }  // namespace
 
 PicturePtr Backdrop(art::ArtTheme theme) {
@@ -182,7 +249,7 @@ PicturePtr ButtonGround(int width, int height, art::ArtTheme theme) {
 PicturePtr PanelGround(int width, int height, art::ArtTheme theme) {
   static std::map<std::tuple<int, int, int>, PicturePtr> cache;
   return Cached(cache, std::tuple{width, height, static_cast<int>(theme)},
-                [=] { return art::PanelBackground(width, height, theme); });
+                [=] { return PanelPicture(width, height, theme); });
 }
 
 PicturePtr ToggleSprite(bool on) {
