@@ -96,9 +96,9 @@ void AdsManager::BuildViews() {
   Image& ground = banner.AddComponent<Image>();
   ground.raycastTarget = true;
   ground.color = Color{30, 60, 50, 255};
-  ui::AddText(banner, "Headline", "", {-90, 18}, {500, 44}, 30, true, ui::TextRole::OnButton,
+  ui::AddText(banner, "Headline", "", {-70, 20}, {480, 44}, 30, true, ui::TextRole::OnButton,
               TextAnchor::MiddleLeft);
-  ui::AddText(banner, "Detail", "", {-90, -22}, {500, 36}, 22, false, ui::TextRole::OnButton,
+  ui::AddText(banner, "Detail", "", {-70, -22}, {480, 36}, 21, false, ui::TextRole::OnButton,
               TextAnchor::MiddleLeft);
   GameObject& mark = ui::Node(banner, "AdMark", {-332, 34}, {44, 28});
   mark.AddComponent<Image>().color = Color{246, 196, 64, 255};

@@ -17,12 +17,21 @@ struct Copy {
 };
 
 constexpr std::array<Copy, 3> kCopies = {{
-    {"Master mode", "Stake coins against the robots and win the pot"},
-    {"Play online", "Meet a friend in a private room with its own key"},
-    {"Fresh tiles", "Try the coloured tile style in Settings"},
+    {"Master mode", "Stake coins and beat the robots"},
+    {"Play online", "Meet a friend in a private room"},
+    {"Fresh tiles", "Try the coloured tiles in Settings"},
 }};
 
 }  // namespace
+
+AdCreative HouseAdProvider::MakeCreative(int variant, int width, int height, bool banner) {
+  AdCreative creative;
+  creative.artwork = ui::AdArtwork(width, height, variant);
+  const Copy& copy = kCopies[static_cast<std::size_t>(variant) % kCopies.size()];
+  creative.headline = copy.headline;
+  creative.detail = banner ? copy.detail : std::string(copy.detail) + ".\nOnly in Quarzel.";
+  return creative;
+}
 
 HouseAdProvider::HouseAdProvider(MainThreadQueue& queue, double loadSeconds)
     : queue(queue), loadSeconds(loadSeconds) {}
@@ -60,11 +69,7 @@ void HouseAdProvider::Load(const std::string& unitId, int width, int height, boo
         }
         if (stop.stop_requested())
           return;
-        AdCreative creative;
-        creative.artwork = ui::AdArtwork(width, height, variant);
-        const Copy& copy = kCopies[static_cast<std::size_t>(variant) % kCopies.size()];
-        creative.headline = copy.headline;
-        creative.detail = banner ? copy.detail : std::string(copy.detail) + ".\nOnly in Quarzel.";
+        AdCreative creative = MakeCreative(variant, width, height, banner);
         if (stop.stop_requested())
           return;
         queue.Post([done = std::move(done), creative = std::move(creative)]() mutable {

@@ -22,6 +22,9 @@ class HouseAdProvider : public AdProvider {
   HouseAdProvider(const HouseAdProvider&) = delete;
   HouseAdProvider& operator=(const HouseAdProvider&) = delete;
 
+  // The game's own advertisement number `variant`, drawn at the given size.
+  static AdCreative MakeCreative(int variant, int width, int height, bool banner);
+
   void Initialize() override {}
   void LoadBanner(const std::string& unitId, Loaded done) override;
   void LoadInterstitial(const std::string& unitId, Loaded done) override;

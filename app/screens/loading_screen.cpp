@@ -1,6 +1,7 @@
 #include "app/screens/loading_screen.h"
 
 #include "app/game_screen.h"
+#include "app/mode_response.h"
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
 #include "platform/engine/engine.h"
@@ -13,22 +14,20 @@ namespace quarzel {
 GameObject& LoadingScreen::Build(Engine&, GameObject& canvas) {
   GameObject& root = ui::ScreenRoot(canvas, "LoadingScreen", true);
   root.AddComponent<GameScreen>();
-  GameObject& spinner = ui::Node(root, "Spinner", {0, 40}, {140, 140});
+  GameObject& card = ui::Panel(root, "Card", {0, 0}, {380, 320});
+  GameObject& spinner = ui::Node(card, "Spinner", {0, 40}, {120, 120});
   Image& ring = spinner.AddComponent<Image>();
-  ring.picture = ui::RoundedFill(140, 140, 70);
-  ring.filled = true;
-  ring.fillAmount = 0.75F;
+  ring.picture = ui::SpinnerRing(120);
   ring.raycastTarget = false;
-  ui::AddImage(spinner, "Hole", {0, 0}, {104, 104}, ui::RoundedFill(104, 104, 52),
-               Color{20, 22, 30, 255});
-  ui::AddText(root, "Label", "Please wait\u2026", {0, -90}, {500, 60}, 32, true,
-              ui::TextRole::OnBackground);
+  spinner.AddComponent<ModeResponse>();
+  ui::AddText(card, "Label", "Please wait\u2026", {0, -80}, {320, 60}, 30, true,
+              ui::TextRole::OnPanel);
   root.AddComponent<LoadingScreen>();
   return root;
 }
 
 void LoadingScreen::Update() {
-  if (GameObject* spinner = Object().Find("Spinner"))
+  if (GameObject* spinner = Object().Find("Card/Spinner"))
     spinner->transform.localRotation -= static_cast<float>(GetEngine().UnscaledDeltaTime() * 300.0);
 }
 

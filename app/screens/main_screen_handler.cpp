@@ -74,7 +74,7 @@ GameObject& MainScreenHandler::Build(Engine&, GameObject& canvas) {
   profileGround.raycastTarget = true;
   Button& profileButton = profile.AddComponent<Button>();
   ui::AddImage(profile, "Avatar", {-80, 0}, {64, 64}, ui::DefaultAvatar());
-  ui::AddText(profile, "Name", "", {26, 0}, {160, 60}, 24, true, ui::TextRole::OnBackground,
+  ui::AddText(profile, "Name", "", {30, 0}, {168, 70}, 22, true, ui::TextRole::OnBackground,
               TextAnchor::MiddleLeft);
   Bind<MainScreenHandler>(profileButton, h, [](MainScreenHandler& s) { s.OnProfileButtonClick(); });
   h.profileButton = profile.Handle();

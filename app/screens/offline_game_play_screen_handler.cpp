@@ -134,7 +134,7 @@ GameObject& OfflineGamePlayScreenHandler::Build(Engine&, GameObject& canvas) {
   medalAnim.AddTransition("medalAnime", "medalAnime");
   medal.SetActive(false);
   h.winningMedal = medal.Handle();
-  h.WinningText = ui::AddText(resultPanel, "WinningText", "", {0, 190}, {580, 90}, 32, true,
+  h.WinningText = ui::AddText(resultPanel, "WinningText", "", {0, 190}, {610, 90}, 28, true,
                               ui::TextRole::OnPanel)
                       .Object()
                       .Handle();

@@ -56,14 +56,14 @@ GameObject& OnlineMultiplayerScreenHandler::Build(Engine&, GameObject& canvas) {
       *back, h, [](OnlineMultiplayerScreenHandler& s) { s.OnBackButtonClick(); });
 
   GameObject& panel = ui::Panel(root, "RoomsPanel", {0, 140}, {660, 660});
-  ui::AddText(panel, "Title", "Public rooms", {0, 290}, {560, 60}, 34, true, ui::TextRole::OnPanel);
+  ui::AddText(panel, "Title", "Public rooms", {0, 265}, {560, 60}, 34, true, ui::TextRole::OnPanel);
   GameObject& list = ui::Node(panel, "PublicRoomsList", {0, -30}, {620, 560});
   auto& scroll = list.AddComponent<ScrollList>();
   GameObject& content = ui::Node(list, "Content", {0, 0}, {620, 0});
   scroll.content = content.Handle();
   h.publicRoomsContent = content.Handle();
-  h.roomsMessageText = ui::AddText(panel, "NoRoomsText", "No open rooms right now. Create one!",
-                                   {0, -20}, {540, 120}, 28, false, ui::TextRole::Muted)
+  h.roomsMessageText = ui::AddText(panel, "NoRoomsText", "No open rooms right now.", {0, -20},
+                                   {540, 60}, 28, false, ui::TextRole::Muted)
                            .Object()
                            .Handle();
 

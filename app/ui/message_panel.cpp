@@ -50,7 +50,7 @@ void MessagePanel::Build(GameObject& screen, MessagePanelOptions opts) {
     textW = 510;
   }
   messageText =
-      ui::AddText(panel, "Text", "", {textX, 0}, {textW, 100}, 28, true, ui::TextRole::OnPanel)
+      ui::AddText(panel, "Text", "", {textX, 0}, {textW, 100}, 26, true, ui::TextRole::OnPanel)
           .Object()
           .Handle();
 }

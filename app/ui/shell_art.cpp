@@ -182,7 +182,8 @@ Picture PanelPicture(int width, int height, art::ArtTheme theme) {
       if (straightRow && std::fabs(F(x) + 0.5F - F(width) / 2) < innerX) {
         // Well inside the body: its colour alone.
         const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(x)) * 4;
+                               static_cast<std::size_t>(x)) *
+                              4;
         bytes[i] = solid.r;
         bytes[i + 1] = solid.g;
         bytes[i + 2] = solid.b;
@@ -267,12 +268,22 @@ PicturePtr IconPicture(Icon icon) {
   return Cached(cache, static_cast<int>(icon), [icon] { return DrawIcon(icon); });
 }
 
-PicturePtr RoundedFill(int width, int height, int radius) {
-  static std::map<std::tuple<int, int, int>, PicturePtr> cache;
-  return Cached(cache, std::tuple{width, height, radius}, [=] {
+PicturePtr SpinnerRing(int size) {
+  static std::map<int, PicturePtr> cache;
+  return Cached(cache, size, [size] {
+    art::Canvas c(size, size);
+    const float r = F(size) / 2;
+    c.Fill(Shape::Arc({r, r}, r * 0.78F, 0, 270, r * 0.24F), ColorF{1, 1, 1, 1});
+    return c.ToPicture("spinner");
+  });
+}
+
+PicturePtr RoundedFill(int width, int height, int radius, float shade) {
+  static std::map<std::tuple<int, int, int, int>, PicturePtr> cache;
+  return Cached(cache, std::tuple{width, height, radius, static_cast<int>(shade * 1000)}, [=] {
     art::Canvas c(width, height);
     c.Fill(Shape::RoundedRect(Box{1, 1, F(width) - 1, F(height) - 1}, F(radius)),
-           ColorF{1, 1, 1, 1});
+           ColorF{shade, shade, shade, 1});
     return c.ToPicture("rounded");
   });
 }

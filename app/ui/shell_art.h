@@ -35,7 +35,9 @@ PicturePtr ToggleSprite(bool on);
 PicturePtr Coin();
 PicturePtr IconPicture(Icon icon);
 // A white rounded rectangle (tinted by an image colour): swatches, bars, rows.
-PicturePtr RoundedFill(int width, int height, int radius);
+PicturePtr RoundedFill(int width, int height, int radius, float shade = 1.0F);
+// A three-quarter ring for the busy overlay.
+PicturePtr SpinnerRing(int size);
 // A white ring, the selection mark of a swatch.
 PicturePtr Ring(int size, int thickness);
 // A small flag for a region (three bands in the given colours).

@@ -115,7 +115,9 @@ Button& AddButton(GameObject& parent, const std::string& name, const std::string
     case ButtonStyle::Icon: {
       auto& mode = o.AddComponent<ModeResponse>();
       mode.changeBackground = true;
-      mode.lightModeSprite = style == ButtonStyle::Icon ? RoundedFill(w, h, h / 2)
+      // Round icon buttons a shade darker in the light theme, so they stand out from
+      // the accent ground they sit on.
+      mode.lightModeSprite = style == ButtonStyle::Icon ? RoundedFill(w, h, h / 2, 0.8F)
                                                         : ButtonGround(w, h, art::ArtTheme::Light);
       mode.darkModeSprite = style == ButtonStyle::Icon ? RoundedFill(w, h, h / 2)
                                                        : ButtonGround(w, h, art::ArtTheme::Dark);

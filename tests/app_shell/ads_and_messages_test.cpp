@@ -120,9 +120,8 @@ TEST_F(AdsAndMessages, AboutLinksOpenTheSettingsAddressesAndShareTheStorePage) {
   Press("Canvas/AboutUsScreen/Panel/PrivacyPolicyButton");
   Press("Canvas/AboutUsScreen/Panel/MoreGamesButton");
   Press("Canvas/AboutUsScreen/Panel/ShareButton");
-  EXPECT_EQ(device.openedUrls,
-            (std::vector<std::string>{services().settings.privacyPolicyUrl,
-                                      services().settings.messagingChannelUrl}));
+  EXPECT_EQ(device.openedUrls, (std::vector<std::string>{services().settings.privacyPolicyUrl,
+                                                         services().settings.messagingChannelUrl}));
   ASSERT_EQ(share.shared.size(), 1U);
   EXPECT_EQ(share.shared[0].first, "Quarzel");
   EXPECT_EQ(share.shared[0].second, services().settings.storePageUrl);

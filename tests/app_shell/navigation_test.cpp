@@ -118,7 +118,8 @@ TEST_F(Navigation, ReloadingTheFirstSceneKeepsTheScreensAndTheFirstManagers) {
 
 TEST_F(Navigation, OnlineEntriesNeedAConnectionAndThenASignedInPlayer) {
   ToMainMenu();
-  for (const char* entry : {"Canvas/MainScreen/PlayMasterButton", "Canvas/MainScreen/PlayOnlineButton"}) {
+  for (const char* entry :
+       {"Canvas/MainScreen/PlayMasterButton", "Canvas/MainScreen/PlayOnlineButton"}) {
     Press(entry);
     EXPECT_TRUE(Showing(GameScreens::MainScreen)) << entry;
     EXPECT_EQ(TextAt("Canvas/MainScreen/MessagePanel/Text"), "Internet connection interrupted");

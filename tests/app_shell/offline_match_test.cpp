@@ -19,7 +19,9 @@ class OfflineMatch : public ShellApp {
   OfflineGamePlayScreenHandler& Screen() {
     return *Ui().Handler<OfflineGamePlayScreenHandler>(GameScreens::OfflineGamePlayScreen);
   }
-  std::string Winning() { return TextAt("Canvas/OfflineGamePlayScreen/ResultPanel/Panel/WinningText"); }
+  std::string Winning() {
+    return TextAt("Canvas/OfflineGamePlayScreen/ResultPanel/Panel/WinningText");
+  }
   bool RowShown(int seat) {
     return Active("Canvas/OfflineGamePlayScreen/ResultPanel/Panel/Player" + std::to_string(seat));
   }
@@ -105,8 +107,10 @@ TEST_F(OfflineMatch, ResultRowsFollowTheSeatCountAndMarkTheWinner) {
       EXPECT_EQ(RowShown(seat), seat <= c.shown) << seat;
       if (seat <= c.shown) {
         EXPECT_EQ(WinnerMark(seat), seat == c.markedSeat) << seat;
-        const auto* score = engine->Find("Canvas/OfflineGamePlayScreen/ResultPanel/Panel/Player" +
-                                         std::to_string(seat) + "/Score")->GetComponent<Text>();
+        const auto* score = engine
+                                ->Find("Canvas/OfflineGamePlayScreen/ResultPanel/Panel/Player" +
+                                       std::to_string(seat) + "/Score")
+                                ->GetComponent<Text>();
         EXPECT_EQ(score->text, std::to_string(match.points[static_cast<std::size_t>(seat - 1)]));
         EXPECT_EQ(score->color, seat == c.markedSeat ? match.HighlightColor() : Color{}) << seat;
       }
@@ -140,12 +144,14 @@ TEST_F(OfflineMatch, StatisticsAreSentAgainOnErrorsUpToABound) {
   cloud.results = {CloudResult::Error, CloudResult::Error, CloudResult::Successfull};
   ToMatch();
   harness->Step(5);
-  EXPECT_EQ(cloud.gamesPlayed, (std::vector<int>{1, 1, 1})) << "resent the stored count until success";
+  EXPECT_EQ(cloud.gamesPlayed, (std::vector<int>{1, 1, 1}))
+      << "resent the stored count until success";
   cloud.alwaysError = true;
   Run(3.1);
   match.sink->DisplayResult("Player1");
   harness->Step(20);
-  EXPECT_EQ(cloud.wins.size(), static_cast<std::size_t>(OfflineGamePlayScreenHandler::kMaxStatisticsAttempts));
+  EXPECT_EQ(cloud.wins.size(),
+            static_cast<std::size_t>(OfflineGamePlayScreenHandler::kMaxStatisticsAttempts));
   EXPECT_EQ(Screen().StatisticsSendsGivenUp(), 1);
   EXPECT_EQ(PreferenceManager::Wins(), 1) << "the local count stays";
 }
@@ -177,8 +183,9 @@ TEST_F(MasterMatch, TheEntryFeeIsRefusedOutsideOneToTheSmallerOfBalanceAndLimit)
   ToMasterSelection();
   EXPECT_TRUE(services().masterMode->isMasterModePlaying());
   EXPECT_TRUE(Active("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/EntryFee"));
-  EXPECT_EQ(TextAt("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/EntryFee/EntryFeeLimitText"),
-            "Enter Entry Fee b/w 1-100");
+  EXPECT_EQ(
+      TextAt("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/EntryFee/EntryFeeLimitText"),
+      "Enter Entry Fee b/w 1-100");
   EXPECT_EQ(PreferenceManager::DifficultyMode(), "Hard");
   EXPECT_EQ(wallet.record.playWithBotorPlayer, "Bot");
   for (const char* fee : {"0", "-5", "", "abc", "12x", "101", "99999999999"}) {

@@ -16,9 +16,7 @@ namespace {
 class Preferences : public ::testing::Test {
  protected:
   void SetUp() override { Open(); }
-  void TearDown() override {
-    PreferenceManager::UseStore(nullptr);
-  }
+  void TearDown() override { PreferenceManager::UseStore(nullptr); }
   void Open() {
     PreferenceManager::UseStore(nullptr);
     store.reset();
@@ -43,16 +41,22 @@ TEST_F(Preferences, EveryKeyHasItsDefaultOnAFreshInstallAndKeepsWhatIsWritten) {
   const Case cases[] = {
       {"USER_NAME", [] { return P::Username(); }, [] { P::Username("ada"); }, "", "ada"},
       {"EMAIL", [] { return P::Email(); }, [] { P::Email("a@b.c"); }, "", "a@b.c"},
-      {"TOTAL_GAMES_PLAYED", [] { return std::to_string(P::TotalGamesPlayed()); }, [] { P::TotalGamesPlayed(12); }, "0", "12"},
+      {"TOTAL_GAMES_PLAYED", [] { return std::to_string(P::TotalGamesPlayed()); },
+       [] { P::TotalGamesPlayed(12); }, "0", "12"},
       {"WINS", [] { return std::to_string(P::Wins()); }, [] { P::Wins(5); }, "0", "5"},
       {"MODE", [] { return P::Mode(); }, [] { P::Mode("Dark"); }, "Light", "Dark"},
       {"VIBRATION", [] { return P::Vibration(); }, [] { P::Vibration("Off"); }, "On", "Off"},
-      {"DIFFICULTY_MODE", [] { return P::DifficultyMode(); }, [] { P::DifficultyMode("Medium"); }, "Easy", "Medium"},
-      {"WINNING_POINTS", [] { return std::to_string(P::WinningPoints()); }, [] { P::WinningPoints(100); }, "50", "100"},
-      {"DOMINO_SELECTED", [] { return std::to_string(P::DominoSelected()); }, [] { P::DominoSelected(2); }, "1", "2"},
+      {"DIFFICULTY_MODE", [] { return P::DifficultyMode(); }, [] { P::DifficultyMode("Medium"); },
+       "Easy", "Medium"},
+      {"WINNING_POINTS", [] { return std::to_string(P::WinningPoints()); },
+       [] { P::WinningPoints(100); }, "50", "100"},
+      {"DOMINO_SELECTED", [] { return std::to_string(P::DominoSelected()); },
+       [] { P::DominoSelected(2); }, "1", "2"},
       {"ROOM_KEY", [] { return P::RoomKey(); }, [] { P::RoomKey("K7"); }, "", "K7"},
-      {"MUSIC", [] { return std::to_string(P::Music()); }, [] { P::Music(0.3F); }, std::to_string(0.8F), std::to_string(0.3F)},
-      {"SFX", [] { return std::to_string(P::SFX()); }, [] { P::SFX(0.0F); }, std::to_string(0.8F), std::to_string(0.0F)},
+      {"MUSIC", [] { return std::to_string(P::Music()); }, [] { P::Music(0.3F); },
+       std::to_string(0.8F), std::to_string(0.3F)},
+      {"SFX", [] { return std::to_string(P::SFX()); }, [] { P::SFX(0.0F); }, std::to_string(0.8F),
+       std::to_string(0.0F)},
       {"SERVER", [] { return P::Server(); }, [] { P::Server("eu"); }, "", "eu"},
   };
   for (const Case& c : cases)
@@ -131,7 +135,8 @@ TEST(ShellSettingsFile, ReadsKnownFieldsAndRefusesAnythingElseWithoutChangingThe
     EXPECT_EQ(LoadShellSettings(file.string(), settings, error), c.ok) << c.json;
     EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.json << ": " << error;
     if (!c.ok) {
-      EXPECT_EQ(settings.bannerADID, ShellSettings{}.bannerADID) << "a refused file changed settings";
+      EXPECT_EQ(settings.bannerADID, ShellSettings{}.bannerADID)
+          << "a refused file changed settings";
     }
   }
   ShellSettings settings;

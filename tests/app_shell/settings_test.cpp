@@ -37,7 +37,8 @@ class Settings : public ShellApp {
 
 TEST_F(Settings, FirstRunShowsTheDefaults) {
   Open();
-  EXPECT_EQ(PictureAt(std::string(kGame) + "ModeButton"), Handler().offToggleSprite) << "light theme";
+  EXPECT_EQ(PictureAt(std::string(kGame) + "ModeButton"), Handler().offToggleSprite)
+      << "light theme";
   EXPECT_EQ(PictureAt(std::string(kGame) + "VibrationButton"), Handler().onToggleSprite);
   EXPECT_TRUE(On("EasyModeToggle"));
   EXPECT_FALSE(On("MediumModeToggle"));
@@ -111,9 +112,9 @@ TEST_F(Settings, StoredTextsThatNameNothingChangeNothingButStillRaiseModeChange)
   Press(std::string(kGame) + "VibrationButton");
   EXPECT_EQ(PreferenceManager::Vibration(), "Maybe");
   EXPECT_EQ(device.vibrations, 0);
-  for (const char* t : {"EasyModeToggle", "MediumModeToggle", "HardModeToggle", "FiftyPointsToggle",
-                        "HunderedPointsToggle", "OneFiftyPointsToggle", "DominoOneToggle",
-                        "DominoTwoToggle"})
+  for (const char* t :
+       {"EasyModeToggle", "MediumModeToggle", "HardModeToggle", "FiftyPointsToggle",
+        "HunderedPointsToggle", "OneFiftyPointsToggle", "DominoOneToggle", "DominoTwoToggle"})
     EXPECT_FALSE(On(t)) << t;
   for (int swatch = 1; swatch <= 4; ++swatch)
     EXPECT_FALSE(MarkShown(swatch)) << swatch;
@@ -122,8 +123,10 @@ TEST_F(Settings, StoredTextsThatNameNothingChangeNothingButStillRaiseModeChange)
 
 TEST_F(Settings, OnlyAChangeOfTabMovesThePanels) {
   Open();
-  Animator* game = engine->Find("Canvas/SettingsScreen/GameSettingsPanel")->GetComponent<Animator>();
-  Animator* network = engine->Find("Canvas/SettingsScreen/NetworkSettingsPanel")->GetComponent<Animator>();
+  Animator* game =
+      engine->Find("Canvas/SettingsScreen/GameSettingsPanel")->GetComponent<Animator>();
+  Animator* network =
+      engine->Find("Canvas/SettingsScreen/NetworkSettingsPanel")->GetComponent<Animator>();
   Press("Canvas/SettingsScreen/GameSettingsButton");
   EXPECT_FALSE(Handler().IsInvoking("MovePanelDown")) << "the selected tab did something";
   EXPECT_EQ(game->CurrentClip(), "idle");
@@ -132,14 +135,18 @@ TEST_F(Settings, OnlyAChangeOfTabMovesThePanels) {
   Run(0.5);
   EXPECT_EQ(game->CurrentClip(), "moveUp");
   EXPECT_EQ(network->CurrentClip(), "moveDown");
-  EXPECT_EQ(engine->Find("Canvas/SettingsScreen/NetworkSettingsButton/Marker")->GetComponent<Image>()->color,
+  EXPECT_EQ(engine->Find("Canvas/SettingsScreen/NetworkSettingsButton/Marker")
+                ->GetComponent<Image>()
+                ->color,
             Handler().yellow);
   EXPECT_EQ(engine->Find("Canvas/SettingsScreen/NetworkSettingsPanel")->transform.localPosition,
             Handler().downPosition);
   room.roundTrip = 42;
   harness->Step();
   EXPECT_EQ(TextAt(std::string(kNetwork) + "PingText"), "Ping: 42ms");
-  EXPECT_EQ(engine->Find(std::string(kNetwork) + "IsConnectedToServerImage")->GetComponent<Image>()->color,
+  EXPECT_EQ(engine->Find(std::string(kNetwork) + "IsConnectedToServerImage")
+                ->GetComponent<Image>()
+                ->color,
             Handler().grey);
 }
 
@@ -166,7 +173,9 @@ TEST_F(Settings, ChangingTheRegionNeedsAConnectionAndThenReconnects) {
   EXPECT_EQ(room.connects, 1);
   Handler().UpdateServer();
   EXPECT_EQ(TextAt(std::string(kNetwork) + "CurrentRegion/CountryName"), "Japan");
-  EXPECT_EQ(engine->Find(std::string(kNetwork) + "DropDownMenu/Server_jp/Status")->GetComponent<Image>()->color,
+  EXPECT_EQ(engine->Find(std::string(kNetwork) + "DropDownMenu/Server_jp/Status")
+                ->GetComponent<Image>()
+                ->color,
             Handler().green);
 }
 
