@@ -137,6 +137,10 @@ int RunGame(const AppOptions& options) {
 
   RegisterScenes(engine, defaults.services);
   engine.LoadScene(kFirstSceneIndex);
+  // Two instant frames: the managers start, then the screens they made start, so a
+  // script or the first press already finds the splash in place.
+  engine.Frame(0);
+  engine.Frame(0);
 
   DrawList drawList;
   auto saveScreenshot = [&](const std::string& path, std::string& error) {
