@@ -38,7 +38,7 @@ HouseAdProvider::HouseAdProvider(MainThreadQueue& queue, double loadSeconds)
 
 HouseAdProvider::~HouseAdProvider() {
   for (auto& worker : workers)
-    worker.request_stop();
+    worker.thread.request_stop();
   wake.notify_all();
   workers.clear();  // joins
 }
@@ -58,9 +58,18 @@ void HouseAdProvider::Load(const std::string& unitId, int width, int height, boo
     return;
   }
   const int variant = nextVariant++;
-  std::erase_if(workers, [](const std::jthread& t) { return !t.joinable(); });
-  workers.emplace_back(
-      [this, width, height, banner, variant, done = std::move(done)](std::stop_token stop) mutable {
+  // Finished loads are joined here, so the list holds only loads under way.
+  std::erase_if(workers, [](const Worker& w) { return w.finished->load(); });
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  Worker& worker = workers.emplace_back();
+  worker.finished = finished;
+  worker.thread = std::jthread(
+      [this, width, height, banner, variant, finished,
+       done = std::move(done)](std::stop_token stop) mutable {
+        struct MarkFinished {
+          std::atomic<bool>& flag;
+          ~MarkFinished() { flag = true; }
+        } mark{*finished};
         {
           std::unique_lock lock(mutex);
           const auto deadline =

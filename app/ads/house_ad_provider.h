@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -37,7 +39,11 @@ class HouseAdProvider : public AdProvider {
   int nextVariant = 0;
   std::mutex mutex;
   std::condition_variable_any wake;
-  std::vector<std::jthread> workers;
+  struct Worker {
+    std::shared_ptr<std::atomic<bool>> finished;
+    std::jthread thread;
+  };
+  std::vector<Worker> workers;
 };
 
 }  // namespace quarzel
