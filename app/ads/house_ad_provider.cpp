@@ -63,28 +63,27 @@ void HouseAdProvider::Load(const std::string& unitId, int width, int height, boo
   auto finished = std::make_shared<std::atomic<bool>>(false);
   Worker& worker = workers.emplace_back();
   worker.finished = finished;
-  worker.thread = std::jthread(
-      [this, width, height, banner, variant, finished,
-       done = std::move(done)](std::stop_token stop) mutable {
-        struct MarkFinished {
-          std::atomic<bool>& flag;
-          ~MarkFinished() { flag = true; }
-        } mark{*finished};
-        {
-          std::unique_lock lock(mutex);
-          const auto deadline =
-              std::chrono::steady_clock::now() + std::chrono::duration<double>(loadSeconds);
-          wake.wait_until(lock, stop, deadline, [] { return false; });
-        }
-        if (stop.stop_requested())
-          return;
-        AdCreative creative = MakeCreative(variant, width, height, banner);
-        if (stop.stop_requested())
-          return;
-        queue.Post([done = std::move(done), creative = std::move(creative)]() mutable {
-          done(std::move(creative));
-        });
-      });
+  worker.thread = std::jthread([this, width, height, banner, variant, finished,
+                                done = std::move(done)](std::stop_token stop) mutable {
+    struct MarkFinished {
+      std::atomic<bool>& flag;
+      ~MarkFinished() { flag = true; }
+    } mark{*finished};
+    {
+      std::unique_lock lock(mutex);
+      const auto deadline =
+          std::chrono::steady_clock::now() + std::chrono::duration<double>(loadSeconds);
+      wake.wait_until(lock, stop, deadline, [] { return false; });
+    }
+    if (stop.stop_requested())
+      return;
+    AdCreative creative = MakeCreative(variant, width, height, banner);
+    if (stop.stop_requested())
+      return;
+    queue.Post([done = std::move(done), creative = std::move(creative)]() mutable {
+      done(std::move(creative));
+    });
+  });
 }
 
 }  // namespace quarzel

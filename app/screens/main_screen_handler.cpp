@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 #include "app/ads/ads_manager.h"
 #include "app/game_screen.h"
@@ -185,7 +186,43 @@ void MainScreenHandler::OnEnable() {
     ads->DisplayBannerAd();
 }
 
+void MainScreenHandler::CentreRoundButtons() {
+  std::vector<GameObject*> shown;
+  for (const char* name :
+       {"LeaderboardButton", "SettingsButton", "HowToPlayButton", "AboutUsButton", "ChatButton"}) {
+    if (GameObject* b = Object().Find(name); b != nullptr && b->ActiveSelf())
+      shown.push_back(b);
+  }
+  const float first = -66.0F * static_cast<float>(shown.empty() ? 0 : shown.size() - 1);
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    shown[i]->transform.localPosition.x = first + 132.0F * static_cast<float>(i);
+  // The bottom row likewise, by the widths of the buttons shown.
+  std::vector<GameObject*> row;
+  float width = 0;
+  for (const char* name : {"PayoutButton", "VirelleButton", "QuitButton"}) {
+    if (GameObject* b = Object().Find(name); b != nullptr && b->ActiveSelf()) {
+      width += b->transform.size.x + (row.empty() ? 0.0F : 20.0F);
+      row.push_back(b);
+    }
+  }
+  float x = -width / 2;
+  for (GameObject* b : row) {
+    b->transform.localPosition.x = x + b->transform.size.x / 2;
+    x += b->transform.size.x + 20.0F;
+  }
+  // A leaderboard that cannot be opened looks it.
+  if (auto b = leaderboardButton.lock()) {
+    if (GameObject* icon = b->Find("Icon"))
+      icon->GetComponent<Image>()->color.a = b->GetComponent<Button>()->interactable ? 255 : 110;
+  }
+}
+
 void MainScreenHandler::SetHUD() {
+  SetHUDState();
+  CentreRoundButtons();
+}
+
+void MainScreenHandler::SetHUDState() {
   const bool signedIn = PreferenceManager::IsSignedIn();
   if (!signedIn) {
     SetActive(profileButton, false);

@@ -58,6 +58,9 @@ class MainScreenHandler : public ScreenHandler {
   // The online availability test: false (with the message or the login overlay) when
   // the entry may not be used.
   bool OnlineAvailable();
+  void SetHUDState();
+  // The row of round buttons stays centred when the chat button comes and goes.
+  void CentreRoundButtons();
   MessagePanel messages;
   Event<>::Token coinToken = 0;
 };

@@ -1,5 +1,7 @@
 #include "app/screens/offline_game_play_screen_handler.h"
 
+#include <cstdio>
+
 #include "app/ads/ads_manager.h"
 #include "app/game_panel.h"
 #include "app/game_screen.h"

@@ -53,7 +53,8 @@ TEST(HouseAds, AnEmptyUnitFailsAndStoppingAbandonsLoadsUnderWay) {
   bool late = false;
   {
     HouseAdProvider provider(queue, 30.0);
-    provider.LoadInterstitial("house-interstitial-1", [&](std::optional<AdCreative>) { late = true; });
+    provider.LoadInterstitial("house-interstitial-1",
+                              [&](std::optional<AdCreative>) { late = true; });
   }  // must return at once, not after 30 seconds
   queue.Drain();
   EXPECT_FALSE(late);

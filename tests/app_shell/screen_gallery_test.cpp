@@ -174,9 +174,12 @@ TEST_F(ScreenGallery, EveryScreenInBothThemes) {
     match.points = {105, 60, 85, 40};
     match.sink->DisplayResult("Player1");
     Shot("15-offline-result-master-win");
-    match.points = {35, 100, 70, 0};
+    Press("Canvas/OfflineGamePlayScreen/ResultPanel/Panel/HomeButton");
     services().masterMode->SetMasterModePlaying(false);
     Game().NumberOfPlayers = "ThreePlayersGame";
+    Ui().ActivateSpecificScreen(GameScreens::OfflineGamePlayScreen);
+    Run(3.1);
+    match.points = {35, 100, 70, 0};
     match.sink->DisplayResult("Player2");
     Shot("16-offline-result-loss");
     Press("Canvas/OfflineGamePlayScreen/ResultPanel/Panel/HomeButton");
