@@ -17,6 +17,8 @@ struct AppOptions {
   int match = 0;
   std::string theme;  // "Light" / "Dark" for this run only
   int style = 0;      // 1 / 2 for this run only
+  // Deployment settings file of the shell (ad units, outward links); empty keeps defaults.
+  std::string deployment;
 };
 
 }  // namespace quarzel

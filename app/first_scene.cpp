@@ -1,71 +1,87 @@
 #include "app/first_scene.h"
 
-#include <cmath>
 #include <memory>
 
-#include "platform/engine/canvas.h"
+#include "app/ads/ads_manager.h"
+#include "app/app_services.h"
+#include "app/audio_manager.h"
+#include "app/reference_manager.h"
+#include "app/screens/about_us_screen_handler.h"
+#include "app/screens/leaderboard_screen_handler.h"
+#include "app/screens/loading_screen.h"
+#include "app/screens/login_and_registration_screen_handler.h"
+#include "app/screens/main_screen_handler.h"
+#include "app/screens/offline_game_play_screen_handler.h"
+#include "app/screens/online_game_play_screen_handler.h"
+#include "app/screens/online_multiplayer_screen_handler.h"
+#include "app/screens/profile_screen_handler.h"
+#include "app/screens/quit_screen_handler.h"
+#include "app/screens/rules_screen_handler.h"
+#include "app/screens/select_game_type_screen_handler.h"
+#include "app/screens/settings_screen_handler.h"
+#include "app/screens/splash_screen_handler.h"
+#include "app/ui_manager.h"
+#include "engine/game_manager.h"
+#include "engine/presentation/sound/generated_sounds.h"
+#include "platform/engine/audio_source.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/image.h"
-#include "platform/engine/text.h"
 
 namespace quarzel {
 namespace {
 
-// A vertical felt-green gradient with a soft vignette.
-PicturePtr Backdrop() {
-  auto p = std::make_shared<Picture>(90, 160);
-  for (int y = 0; y < p->Height(); ++y) {
-    for (int x = 0; x < p->Width(); ++x) {
-      const float t = static_cast<float>(y) / static_cast<float>(p->Height() - 1);
-      const float dx = (static_cast<float>(x) / static_cast<float>(p->Width() - 1)) - 0.5F;
-      const float dy = t - 0.45F;
-      const float vignette = 1.0F - 0.55F * std::min(1.0F, (dx * dx + dy * dy) * 2.2F);
-      const auto channel = [&](float top, float bottom) {
-        return static_cast<std::uint8_t>(
-            std::clamp((top + (bottom - top) * t) * vignette, 0.0F, 255.0F));
-      };
-      p->SetPixel(x, y, Color{channel(22, 8), channel(112, 52), channel(74, 36), 255});
-    }
-  }
-  p->name = "splash-backdrop";
-  return p;
-}
+// Accent palette, red in the lowest byte: teal, blue, coral, violet.
+const std::vector<std::uint32_t> kPalette = {0xFF8F9D2AU, 0xFFE0844CU, 0xFF516FE7U, 0xFFD6688EU};
 
-GameObject& Label(Engine& engine, GameObject& parent, const std::string& name,
-                  const std::string& text, Vec3 at, Vec2 size, int fontSize, bool bold,
-                  Color color) {
-  GameObject& o = engine.CreateObject(name, &parent);
-  o.transform.localPosition = at;
-  o.transform.size = size;
-  Text& t = o.AddComponent<Text>();
-  t.text = text;
-  t.fontSize = fontSize;
-  t.bold = bold;
-  t.color = color;
-  return o;
+AudioClipPtr Clip(AudioClip clip) {
+  return std::make_shared<const AudioClip>(std::move(clip));
 }
 
 }  // namespace
 
-void BuildFirstScene(Engine& engine) {
-  GameObject& canvas = engine.CreateObject("Canvas");
-  canvas.AddComponent<Canvas>();
-  GameObject& splash = engine.CreateObject("SplashScreen", &canvas);
-  splash.transform.localPosition = {360, 640, 0};
-  splash.transform.size = {720, 1280};
-  Image& back = splash.AddComponent<Image>();
-  back.picture = Backdrop();
+void BuildFirstScene(Engine& engine, AppServices& services) {
+  // Created in this order so that each manager finds the ones before it when it wakes.
+  GameObject& game = engine.CreateObject("GameManager");
+  game.tag = "Game_manager";
+  game.AddComponent<GameManager>();
+  game.AddComponent<AudioSource>();
 
-  Label(engine, splash, "Title", "QUARZEL", {0, 160, 0}, {640, 140}, 96, true,
-        Color{250, 240, 214, 255});
-  Label(engine, splash, "Subtitle", "Dominoes where fives score", {0, 60, 0}, {640, 60}, 32, false,
-        Color{214, 236, 220, 255});
-  Label(engine, splash, "Loading", "Loading\u2026", {0, -420, 0}, {400, 50}, 26, false,
-        Color{214, 236, 220, 200});
+  GameObject& ui = engine.CreateObject("UIManager");
+  UIManager& manager = ui.AddComponent<UIManager>();
+  if (manager.IsDestroyed() || &manager != UIManager::Instance())
+    return;  // a reload of this scene: the first managers and their screens live on
+  manager.services = &services;
+  manager.bgColors = kPalette;
+  manager.UIScreens = {
+      {GameScreens::SplashScreen, SplashScreenHandler::Build},
+      {GameScreens::MainScreen, MainScreenHandler::Build},
+      {GameScreens::SettingsScreen, SettingsScreenHandler::Build},
+      {GameScreens::SelectGameTypeScreen, SelectGameTypeScreenHandler::Build},
+      {GameScreens::OnlineMultiplayerScreen, OnlineMultiplayerScreenHandler::Build},
+      {GameScreens::OfflineGamePlayScreen, OfflineGamePlayScreenHandler::Build},
+      {GameScreens::OnlineGamePlayScreen, OnlineGamePlayScreenHandler::Build},
+      {GameScreens::LeaderboardScreen, LeaderboardScreenHandler::Build},
+      {GameScreens::LoginAndRegistrationScreen, LoginAndRegistrationScreenHandler::Build},
+      {GameScreens::ProfileScreen, ProfileScreenHandler::Build},
+      {GameScreens::RulesScreen, RulesScreenHandler::Build},
+      {GameScreens::QuitScreen, QuitScreenHandler::Build},
+      {GameScreens::AboutUsScreen, AboutUsScreenHandler::Build},
+      {GameScreens::LoadingScreen, LoadingScreen::Build},
+  };
+
+  GameObject& audio = engine.CreateObject("AudioManager");
+  AudioManager& sound = audio.AddComponent<AudioManager>();
+  sound.ButtonSound = Clip(sound::ButtonClick());
+  sound.PointsSound = Clip(sound::PointsChime());
+  sound.Track = Clip(sound::MusicLoop());
+  audio.AddComponent<AudioSource>();
+
+  engine.CreateObject("AdsManager").AddComponent<AdsManager>();
+  engine.CreateObject("ReferenceManager").AddComponent<ReferenceManager>();
 }
 
-void RegisterScenes(Engine& engine) {
-  engine.RegisterScene(kFirstSceneIndex, "Main", BuildFirstScene);
+void RegisterScenes(Engine& engine, AppServices& services) {
+  engine.RegisterScene(kFirstSceneIndex, "Main",
+                       [&services](Engine& e) { BuildFirstScene(e, services); });
 }
 
 }  // namespace quarzel

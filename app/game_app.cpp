@@ -11,13 +11,17 @@
 #include <memory>
 #include <thread>
 
+#include "app/app_services.h"
 #include "app/assets_path.h"
 #include "app/first_scene.h"
-#include "app/offline_table_setup.h"
+#include "app/offline_match_link.h"
+#include "app/ports/master_mode_port.h"
+#include "app/preference_manager.h"
+#include "app/screens/splash_screen_handler.h"
+#include "app/shell_settings.h"
+#include "app/ui_manager.h"
 #include "engine/game_manager.h"
-#include "engine/presentation/sound/generated_sounds.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
-#include "platform/engine/audio_source.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/script_runner.h"
 #include "platform/engine/text_input.h"
@@ -105,6 +109,32 @@ int RunGame(const AppOptions& options) {
     }
   }
 
+  ShellSettings shellSettings;
+  if (!options.deployment.empty()) {
+    std::string error;
+    if (!LoadShellSettings(options.deployment, shellSettings, error)) {
+      std::fprintf(stderr, "quarzel: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  SettingsStore settingsStore;
+  PreferenceManager::UseStore(&settingsStore);
+  struct StoreRelease {
+    ~StoreRelease() { PreferenceManager::UseStore(nullptr); }
+  } storeRelease;
+  NullDeviceServices nullDevice;
+  SdlDeviceServices sdlDevice;
+  DeviceServices& device = options.headless ? static_cast<DeviceServices&>(nullDevice)
+                                            : static_cast<DeviceServices&>(sdlDevice);
+  DefaultAppServices defaults(device);
+  defaults.services.settings = shellSettings;
+  OfflineMatchLink link(defaults.services);
+  defaults.services.offlineMatch = &link;
+  if (!options.theme.empty())
+    link.modeOverride = options.theme;
+  if (options.style != 0)
+    link.styleOverride = options.style;
+
   Engine engine;
   if (options.seed)
     engine.Random().Seed(*options.seed);
@@ -118,33 +148,29 @@ int RunGame(const AppOptions& options) {
   }
   engine.SetAudioDevice(audio ? static_cast<AudioDevice*>(audio.get()) : &silentAudio);
 
-  RegisterScenes(engine);
+  RegisterScenes(engine, defaults.services);
   engine.LoadScene(kFirstSceneIndex);
+  // Two instant frames: the managers start, then the screens they made start, so a
+  // script or the first press already finds the splash in place.
+  engine.Frame(0);
+  engine.Frame(0);
 
-  SdlDeviceServices sdlDevice;
-  NullDeviceServices nullDevice;
-  DeviceServices& device = window ? static_cast<DeviceServices&>(sdlDevice) : nullDevice;
-  std::unique_ptr<SettingsStore> settings;
-  std::unique_ptr<StoredSettingsMatchHost> matchHost;
+  // The offline table lives for the whole run beside the screens.
+  link.Build(engine);
   if (options.match != 0) {
-    settings = std::make_unique<SettingsStore>();
-    matchHost = std::make_unique<StoredSettingsMatchHost>(settings.get(), &device);
-    if (!options.theme.empty())
-      matchHost->modeOverride = options.theme;
-    if (options.style != 0)
-      matchHost->styleOverride = options.style;
-    OfflineDominoesGamePlayManager& manager = BuildOfflineTable(engine, *matchHost);
-    GameObject& sfx = engine.CreateObject("MatchEffects");
-    engine.DontDestroyOnLoad(sfx);
-    matchHost->effects = &sfx.AddComponent<AudioSource>();
-    matchHost->pointsClip = std::make_shared<const AudioClip>(sound::PointsChime());
-    if (GameObject* menus = engine.Find("Canvas"))
-      menus->SetActive(false);
+    // Straight onto the match: no splash hand-over, the match screen starts it.
+    if (GameObject* splash = engine.Find("Canvas/SplashScreen")) {
+      if (auto* handler = splash->GetComponent<SplashScreenHandler>())
+        handler->CancelInvoke("ShowMainScreen");
+    }
+    if (defaults.services.masterMode != nullptr)
+      defaults.services.masterMode->SetMasterModePlaying(false);
     GameManager* game = GameManager::Instance();
     game->GameType = "OfflinePlayerVsAI";
     const char* counts[] = {"TwoPlayersGame", "ThreePlayersGame", "FourPlayersGame"};
     game->NumberOfPlayers = counts[options.match - 2];
-    manager.StartGame();
+    if (auto* ui = UIManager::Instance())
+      ui->ActivateSpecificScreen(GameScreens::OfflineGamePlayScreen);
   }
 
   DrawList drawList;
@@ -168,7 +194,7 @@ int RunGame(const AppOptions& options) {
   auto last = std::chrono::steady_clock::now();
   int exitCode = 0;
   bool quit = false;
-  while (!quit && stopRequested == 0) {
+  while (!quit && stopRequested == 0 && !device.QuitRequested()) {
     std::vector<InputEvent> events;
     if (window)
       events = window->PollEvents(quit);

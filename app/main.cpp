@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"Light", "Dark"}));
   cli.add_option("--style", options.style, "Tile style for this run: 1 or 2")
       ->check(CLI::Range(1, 2));
+  cli.add_option("--deployment", options.deployment,
+                 "JSON file of deployment settings (ad unit identifiers, outward links)")
+      ->check(CLI::ExistingFile);
   CLI11_PARSE(cli, argc, argv);
   return quarzel::RunGame(options);
 }

@@ -76,6 +76,18 @@ void OfflineDominoesGamePlayManager::SetTileButtonsShown(bool shown) {
   buttons->SetActive(shown);
 }
 
+void OfflineDominoesGamePlayManager::SetTableShown(bool shown) {
+  if (!presenter)
+    return;
+  TableRefs& refs = presenter->Refs();
+  if (auto hud = refs.hud.lock())
+    hud->SetActive(shown);
+  for (const auto& weak : refs.tiles) {
+    if (auto tile = weak.lock())
+      tile->SetActive(shown);
+  }
+}
+
 void OfflineDominoesGamePlayManager::ShowStock() {
   presenter->ShowStockCount(static_cast<int>(match.State().DominoesDeck.size()));
 }
@@ -110,6 +122,7 @@ void OfflineDominoesGamePlayManager::StartGame() {
   SetupPlayerNamesPicture();
   if (!match.StartGame(seats, host->WinningPoints(), Random()))
     return;
+  SetTableShown(true);
   ShowSeats(seats);
   RefreshAllScores();
   DealVisuals();
@@ -420,6 +433,7 @@ void OfflineDominoesGamePlayManager::ResetGame() {
   presenter->GatherToStock(match.State().Dominoes);
   presenter->HideTurnMarkers();
   ShowStock();
+  SetTableShown(false);
 }
 
 // ---- Presentation -------------------------------------------------------------------------

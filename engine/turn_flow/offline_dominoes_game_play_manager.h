@@ -68,6 +68,8 @@ class OfflineDominoesGamePlayManager : public Behaviour {
   // The names each seat shows (label without " :").
   const std::array<std::string, 4>& SeatNames() const { return seatNames; }
   bool TileButtonsShown() const;
+  // The seats, tiles and controls show only while a match is on.
+  void SetTableShown(bool shown);
 
  protected:
   void Awake() override;

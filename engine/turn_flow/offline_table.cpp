@@ -37,6 +37,7 @@ OfflineDominoesGamePlayManager& BuildOfflineTable(Engine& engine, OfflineMatchHo
   manager.player3Image = std::make_shared<const Picture>(art::ComputerSeatPicture(3));
   manager.player4Image = std::make_shared<const Picture>(art::ComputerSeatPicture(4));
   manager.Attach(refs, &positionsManager, &host);
+  manager.SetTableShown(false);
   return manager;
 }
 

@@ -116,9 +116,11 @@ bool ParseEntry(const Json& entry, std::variant<std::int32_t, float, std::string
   if (!entry.is_object() || entry.size() != 1) {
     return false;
   }
-  const auto only = entry.begin();
-  const std::string& kind = only.key();
-  const Json& value = only.value();
+  // The object's own iterator: the key it returns lives in the object, whereas the
+  // items() proxy's key dies with the temporary proxy value.
+  const auto first = entry.begin();
+  const std::string& kind = first.key();
+  const Json& value = first.value();
   if (kind == "int") {
     if (value.is_number_integer()) {
       const auto number = value.get<std::int64_t>();

@@ -1,0 +1,52 @@
+#include "app/game_play_background_handler.h"
+
+#include <map>
+#include <memory>
+
+#include "app/preference_manager.h"
+#include "app/shell_names.h"
+#include "engine/game_manager.h"
+#include "engine/presentation/art/ui_pieces.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/image.h"
+
+namespace quarzel {
+namespace {
+
+PicturePtr Felt(art::ArtTheme theme) {
+  static std::map<int, PicturePtr> cache;
+  auto& slot = cache[static_cast<int>(theme)];
+  if (!slot)
+    slot = std::make_shared<Picture>(art::TableFelt(theme, 512));
+  return slot;
+}
+
+}  // namespace
+
+void GamePlayBackgroundHandler::Start() {
+  if (auto* game = GameManager::Instance()) {
+    std::weak_ptr<Behaviour> self = weak_from_this();
+    token = game->ModeChange.Add([self] {
+      if (auto me = std::dynamic_pointer_cast<GamePlayBackgroundHandler>(self.lock()))
+        me->Apply();
+    });
+  }
+  Apply();
+}
+
+void GamePlayBackgroundHandler::OnDestroy() {
+  if (auto* game = GameManager::Instance(); game != nullptr && token != 0)
+    game->ModeChange.Remove(token);
+}
+
+void GamePlayBackgroundHandler::Apply() {
+  const std::string mode = PreferenceManager::Mode();
+  if (mode != names::kDark && mode != names::kLight)
+    return;
+  const bool dark = mode == names::kDark;
+  pixelsPerUnitMultiplier = dark ? 1.0F : 3.0F;
+  if (auto* image = Object().GetComponent<Image>())
+    image->picture = Felt(dark ? art::ArtTheme::Dark : art::ArtTheme::Light);
+}
+
+}  // namespace quarzel

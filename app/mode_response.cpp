@@ -1,0 +1,47 @@
+#include "app/mode_response.h"
+
+#include "app/preference_manager.h"
+#include "app/shell_names.h"
+#include "app/ui_manager.h"
+#include "engine/game_manager.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/image.h"
+#include "platform/engine/text.h"
+
+namespace quarzel {
+
+void ModeResponse::Start() {
+  if (auto* game = GameManager::Instance()) {
+    std::weak_ptr<Behaviour> self = weak_from_this();
+    token = game->ModeChange.Add([self] {
+      if (auto me = std::dynamic_pointer_cast<ModeResponse>(self.lock()))
+        me->Apply();
+    });
+  }
+  Apply();
+}
+
+void ModeResponse::OnDestroy() {
+  if (auto* game = GameManager::Instance(); game != nullptr && token != 0)
+    game->ModeChange.Remove(token);
+}
+
+void ModeResponse::Apply() {
+  const std::string mode = PreferenceManager::Mode();
+  const bool dark = mode == names::kDark;
+  if (!dark && mode != names::kLight)
+    return;
+  if (uiType == UIType::Text) {
+    if (auto* text = Object().GetComponent<Text>())
+      text->color = dark ? darkModeColor : lightModeColor;
+    return;
+  }
+  if (auto* image = Object().GetComponent<Image>()) {
+    const UIManager* ui = UIManager::Instance();
+    image->color = ui != nullptr ? ui->getSelectedColor() : Color{};
+    if (changeBackground)
+      image->picture = dark ? darkModeSprite : lightModeSprite;
+  }
+}
+
+}  // namespace quarzel

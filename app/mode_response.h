@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/engine/behaviour.h"
+#include "platform/engine/event.h"
+#include "platform/engine/picture.h"
+
+namespace quarzel {
+
+// Makes an image or a text follow the colour theme and the accent colour.
+class ModeResponse : public Behaviour {
+ public:
+  enum class UIType { Image = 0, Text = 1 };
+
+  UIType uiType = UIType::Image;
+  Color darkModeColor{236, 238, 244, 255};
+  Color lightModeColor{34, 38, 48, 255};
+  bool changeBackground = false;
+  PicturePtr lightModeSprite;
+  PicturePtr darkModeSprite;
+
+  void Apply();
+
+ protected:
+  void Start() override;
+  void OnDestroy() override;
+
+ private:
+  Event<>::Token token = 0;
+};
+
+}  // namespace quarzel

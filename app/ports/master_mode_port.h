@@ -1,0 +1,17 @@
+#pragma once
+
+namespace quarzel {
+
+// The master-mode flag and the two menu steps that switch it.
+class MasterModePort {
+ public:
+  virtual ~MasterModePort() = default;
+  virtual bool isMasterModePlaying() const = 0;
+  virtual void SetMasterModePlaying(bool value) = 0;
+  // The master choice: records "Master", keeps the difficulty and forces "Hard".
+  virtual void OnMasterModeClick() = 0;
+  // The offline choice: restores a kept difficulty and records "Offline".
+  virtual void OnOfflineModeClick() = 0;
+};
+
+}  // namespace quarzel

@@ -1,0 +1,59 @@
+#include "app/shell_settings.h"
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace quarzel {
+
+bool LoadShellSettings(const std::string& path, ShellSettings& out, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read " + path;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  const nlohmann::json doc = nlohmann::json::parse(text.str(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    error = path + ": not a JSON object";
+    return false;
+  }
+  ShellSettings result = out;
+  const std::map<std::string, std::string*> strings = {
+      {"platform", &result.platform},
+      {"bannerADID", &result.bannerADID},
+      {"regularADID", &result.regularADID},
+      {"privacyPolicyUrl", &result.privacyPolicyUrl},
+      {"messagingChannelUrl", &result.messagingChannelUrl},
+      {"storePageUrl", &result.storePageUrl},
+      {"makerPlatformUrl", &result.makerPlatformUrl},
+      {"shareSubject", &result.shareSubject}};
+  for (const auto& [key, value] : doc.items()) {
+    if (auto it = strings.find(key); it != strings.end()) {
+      if (!value.is_string()) {
+        error = path + ": \"" + key + "\" must be a string";
+        return false;
+      }
+      *it->second = value.get<std::string>();
+    } else if (key == "houseAdLoadSeconds") {
+      if (!value.is_number() || value.get<double>() < 0 || value.get<double>() > 60) {
+        error = path + ": \"houseAdLoadSeconds\" must be a number from 0 to 60";
+        return false;
+      }
+      result.houseAdLoadSeconds = value.get<double>();
+    } else {
+      error = path + ": unknown setting \"" + key + "\"";
+      return false;
+    }
+  }
+  if (result.platform != "Android" && result.platform != "iPhone") {
+    error = path + ": \"platform\" must be \"Android\" or \"iPhone\"";
+    return false;
+  }
+  out = result;
+  return true;
+}
+
+}  // namespace quarzel

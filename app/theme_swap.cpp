@@ -1,0 +1,42 @@
+#include "app/theme_swap.h"
+
+#include "app/preference_manager.h"
+#include "app/shell_names.h"
+#include "engine/game_manager.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/image.h"
+#include "platform/engine/text.h"
+
+namespace quarzel {
+
+void ThemeSwap::Start() {
+  if (auto* game = GameManager::Instance()) {
+    std::weak_ptr<Behaviour> self = weak_from_this();
+    token = game->ModeChange.Add([self] {
+      if (auto me = std::dynamic_pointer_cast<ThemeSwap>(self.lock()))
+        me->Apply();
+    });
+  }
+  Apply();
+}
+
+void ThemeSwap::OnDestroy() {
+  if (auto* game = GameManager::Instance(); game != nullptr && token != 0)
+    game->ModeChange.Remove(token);
+}
+
+void ThemeSwap::Apply() {
+  const std::string mode = PreferenceManager::Mode();
+  const bool dark = mode == names::kDark;
+  if (!dark && mode != names::kLight)
+    return;
+  if (auto* image = Object().GetComponent<Image>()) {
+    image->color = dark ? darkColor : lightColor;
+    if (lightPicture || darkPicture)
+      image->picture = dark ? darkPicture : lightPicture;
+  }
+  if (auto* text = Object().GetComponent<Text>())
+    text->color = dark ? darkColor : lightColor;
+}
+
+}  // namespace quarzel
