@@ -195,7 +195,8 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
         Make(engine, targetNames[i], &board, {kCameraHome.x, kCameraHome.y, 0}, {65, 130});
     if (i >= 2)
       target.transform.localRotation = 90;
-    Image& image = AddImage(target, nullptr, Color{255, 255, 255, 150}, true);
+    static const PicturePtr mark = Share(art::ButtonBackground(130, 260, art::ArtTheme::Light));
+    Image& image = AddImage(target, mark, Color{255, 255, 255, 150}, true);
     image.sortingOrder = 10;
     Button& button = target.AddComponent<Button>();
     const char* side = sides[i];
