@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "server/auth/sign_in_limiter.h"
+#include "server/core/metrics.h"
+#include "server/core/server_config.h"
+#include "server/storage/store.h"
+
+namespace quarzel::server {
+
+struct SessionGrant {
+  std::string uid;
+  std::string email;
+  std::string token;  // handed to the client once; only its hash is stored
+  std::int64_t expiresAt = 0;
+};
+
+// Who sent a request: nobody, a signed-in player, or the holder of the admin credential.
+struct Caller {
+  bool admin = false;
+  std::string uid;
+  std::string tokenHash;
+  bool SignedIn() const { return !uid.empty(); }
+};
+
+class AuthService {
+ public:
+  static constexpr std::size_t minPasswordBytes = 6;
+  static constexpr std::size_t maxPasswordBytes = 1024;
+  static constexpr std::size_t maxEmailBytes = 254;
+
+  AuthService(Store& store, const ServerConfig& config, Metrics& metrics);
+
+  // Each throws ApiError with the reason a client can act on.
+  SessionGrant SignUp(const std::string& email, const std::string& password);
+  SessionGrant SignIn(const std::string& email, const std::string& password,
+                      const std::string& address);
+  void SignOut(const Caller& caller);
+  // From the Authorization header; no header is an anonymous caller, a token that is not
+  // valid (forged, expired, signed out) is refused with 401.
+  Caller Identify(const std::string& authorization);
+
+  // Lower-cased ASCII: the e-mail's identity.
+  static std::string EmailKey(const std::string& email);
+
+ private:
+  SessionGrant Grant(const std::string& uid, const std::string& email);
+
+  Store& store;
+  const ServerConfig& config;
+  Metrics& metrics;
+  SignInLimiter limiter;
+  std::string dummyHash;  // verified against for unknown e-mails so timing tells nothing
+};
+
+}  // namespace quarzel::server

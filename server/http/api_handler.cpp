@@ -1,0 +1,325 @@
+#include "server/http/api_handler.h"
+
+#include <nlohmann/json.hpp>
+
+#include "server/auth/access_rules.h"
+#include "server/core/api_error.h"
+#include "server/core/logger.h"
+#include "server/storage/json_body.h"
+#include "server/storage/store_error.h"
+
+namespace quarzel::server {
+namespace {
+
+namespace http = boost::beast::http;
+
+HttpResponse Json(const HttpRequest& request, http::status status, const nlohmann::json& body) {
+  HttpResponse res{status, request.version()};
+  res.set(http::field::content_type, "application/json");
+  res.set(http::field::cache_control, "no-store");
+  res.body() = body.dump();
+  res.keep_alive(request.keep_alive());
+  res.prepare_payload();
+  return res;
+}
+
+HttpResponse ErrorJson(const HttpRequest& request, int status, const std::string& code,
+                       const std::string& message) {
+  HttpResponse res = Json(request, static_cast<http::status>(status),
+                          {{"error", {{"code", code}, {"message", message}}}});
+  if (status == 401)
+    res.set(http::field::www_authenticate, "Bearer");
+  return res;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecode(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    const int hi = i + 2 < text.size() ? HexValue(text[i + 1]) : -1;
+    const int lo = hi >= 0 ? HexValue(text[i + 2]) : -1;
+    if (lo < 0)
+      throw ApiError(400, "InvalidPath", "bad percent-escape in the path");
+    out += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return out;
+}
+
+// "/a/b" (raw, after the route prefix) → a validated path. Each segment is decoded on its
+// own so an escaped '/' cannot smuggle in another level.
+TreePath ParsePath(const std::string& rest) {
+  if (rest.empty() || rest == "/")
+    return TreePath();
+  if (rest.front() != '/')
+    throw ApiError(404, "NotFound", "no such endpoint");
+  std::string joined;
+  std::size_t start = 1;
+  std::size_t count = 0;
+  while (true) {
+    const std::size_t slash = rest.find('/', start);
+    const std::string segment = PercentDecode(
+        rest.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+    std::string error;
+    if (!TreePath::IsValidKey(segment, error))
+      throw ApiError(400, "InvalidPath", error);
+    if (++count > TreePath::maxDepth) {
+      throw ApiError(400, "InvalidPath",
+                     "path deeper than " + std::to_string(TreePath::maxDepth) + " levels");
+    }
+    joined += (joined.empty() ? "" : "/") + segment;
+    if (slash == std::string::npos)
+      break;
+    start = slash + 1;
+  }
+  std::string error;
+  std::optional<TreePath> path = TreePath::Parse(joined, error);
+  if (!path)
+    throw ApiError(400, "InvalidPath", error);
+  return *path;
+}
+
+void RequireSignedIn(const Caller& caller) {
+  if (!caller.SignedIn() && !caller.admin) {
+    throw ApiError(401, "NotSignedIn", "this request needs \"Authorization: Bearer <token>\"");
+  }
+}
+
+nlohmann::json ParseBody(const HttpRequest& request, std::size_t maxDepth) {
+  if (request.body().empty())
+    throw ApiError(400, "InvalidJson", "the body is empty");
+  return JsonBody::Parse(request.body(), maxDepth);
+}
+
+std::string StringField(const nlohmann::json& body, const char* key) {
+  if (!body.is_object() || !body.contains(key) || !body[key].is_string()) {
+    throw ApiError(400, "MissingField", std::string("\"") + key + "\" must be a string");
+  }
+  return body[key];
+}
+
+}  // namespace
+
+ApiHandler::ApiHandler(Store& store, AuthService& auth, PushHub& push, Metrics& metrics)
+    : store(store), auth(auth), push(push), metrics(metrics) {}
+
+std::size_t ApiHandler::BodyLimit(const std::string& target) const {
+  if (target.rfind("/files/", 0) == 0)
+    return maxFileBytes;
+  if (target.rfind("/db", 0) == 0)
+    return maxJsonBody;
+  return maxSmallBody;
+}
+
+std::string ApiHandler::RouteLabel(const std::string& target) const {
+  for (const char* prefix : {"/db", "/files", "/auth", "/push", "/health", "/metrics"}) {
+    if (target.rfind(prefix, 0) == 0)
+      return prefix + 1;
+  }
+  return "other";
+}
+
+HttpResponse ApiHandler::Handle(const HttpRequest& request, const std::string& remoteAddress) {
+  const std::string target(request.target());
+  const std::string path = target.substr(0, target.find('?'));
+  try {
+    return Route(request, path, remoteAddress);
+  } catch (const ApiError& e) {
+    return ErrorJson(request, e.Status(), e.Code(), e.what());
+  } catch (const StoreError& e) {
+    Logger::Log("error", "store_failed", {{"error", e.what()}});
+    return ErrorJson(request, 503, "StoreUnavailable", "the database is unavailable; try again");
+  } catch (const std::exception& e) {
+    Logger::Log("error", "request_failed", {{"error", e.what()}});
+    return ErrorJson(request, 500, "InternalError", "the server failed to answer");
+  }
+}
+
+HttpResponse ApiHandler::Route(const HttpRequest& request, const std::string& path,
+                               const std::string& remoteAddress) {
+  if (path == "/health")
+    return Health(request);
+  if (path == "/metrics") {
+    if (request.method() != http::verb::get)
+      throw ApiError(405, "MethodNotAllowed", "use GET");
+    HttpResponse res{http::status::ok, request.version()};
+    res.set(http::field::content_type, "text/plain; version=0.0.4");
+    res.body() = metrics.Render();
+    res.keep_alive(request.keep_alive());
+    res.prepare_payload();
+    return res;
+  }
+  if (path == "/db" || path.rfind("/db/", 0) == 0)
+    return Database(request, path.substr(3));
+  if (path.rfind("/files/", 0) == 0)
+    return Files(request, path.substr(6));
+  if (path.rfind("/auth/", 0) == 0)
+    return Auth(request, path.substr(6), remoteAddress);
+  if (path == "/push/send")
+    return PushSend(request);
+  throw ApiError(404, "NotFound", "no such endpoint");
+}
+
+HttpResponse ApiHandler::Health(const HttpRequest& request) {
+  try {
+    store.Ping();
+  } catch (const StoreError&) {
+    return Json(request, http::status::service_unavailable,
+                {{"status", "unavailable"}, {"store", store.BackendName()}});
+  }
+  return Json(request, http::status::ok, {{"status", "ok"}, {"store", store.BackendName()}});
+}
+
+HttpResponse ApiHandler::Database(const HttpRequest& request, const std::string& rest) {
+  const Caller caller = auth.Identify(std::string(request[http::field::authorization]));
+  RequireSignedIn(caller);
+  const TreePath path = ParsePath(rest);
+  switch (request.method()) {
+    case http::verb::get: {
+      if (!AccessRules::CanRead(caller, path)) {
+        throw ApiError(403, "PermissionDenied", "no read access to this path");
+      }
+      const std::optional<nlohmann::json> value = store.Read(path);
+      return Json(request, http::status::ok, value.value_or(nullptr));
+    }
+    case http::verb::put: {
+      if (!AccessRules::CanWrite(caller, path)) {
+        throw ApiError(403, "PermissionDenied", "no write access to this path");
+      }
+      const nlohmann::json value = ParseBody(request, maxJsonDepth);
+      store.Replace(path, value);
+      return Json(request, http::status::ok, value);
+    }
+    case http::verb::patch: {
+      const nlohmann::json children = ParseBody(request, maxJsonDepth);
+      if (!children.is_object()) {
+        throw ApiError(400, "InvalidValue", "an update needs a JSON object of children");
+      }
+      for (const auto& [key, value] : children.items()) {
+        std::string error;
+        const std::optional<TreePath> relative = TreePath::Parse(key, error);
+        if (!relative || relative->IsRoot()) {
+          throw ApiError(400, "InvalidKey", relative ? "empty key in update" : error);
+        }
+        if (!AccessRules::CanWrite(caller, path.Append(*relative))) {
+          throw ApiError(403, "PermissionDenied", "no write access to \"" + key + "\"");
+        }
+      }
+      store.Update(path, children);
+      return Json(request, http::status::ok, children);
+    }
+    case http::verb::delete_: {
+      if (!AccessRules::CanWrite(caller, path)) {
+        throw ApiError(403, "PermissionDenied", "no write access to this path");
+      }
+      store.Remove(path);
+      return Json(request, http::status::ok, nullptr);
+    }
+    default:
+      throw ApiError(405, "MethodNotAllowed", "use GET, PUT, PATCH or DELETE");
+  }
+}
+
+HttpResponse ApiHandler::Files(const HttpRequest& request, const std::string& rest) {
+  const Caller caller = auth.Identify(std::string(request[http::field::authorization]));
+  RequireSignedIn(caller);
+  const TreePath path = ParsePath(rest);
+  if (path.IsRoot())
+    throw ApiError(400, "InvalidPath", "name the object to store");
+  if (request.method() == http::verb::get) {
+    if (!AccessRules::CanReadFile(caller, path)) {
+      throw ApiError(403, "PermissionDenied", "no read access to this object");
+    }
+    const std::optional<StoredFile> file = store.GetFile(path.Text());
+    if (!file)
+      throw ApiError(404, "NotFound", "no object at this path");
+    HttpResponse res{http::status::ok, request.version()};
+    res.set(http::field::content_type, file->contentType);
+    res.set(http::field::cache_control, "no-store");
+    res.body() = file->bytes;
+    res.keep_alive(request.keep_alive());
+    res.prepare_payload();
+    return res;
+  }
+  if (request.method() == http::verb::put) {
+    if (!AccessRules::CanWriteFile(caller, path)) {
+      throw ApiError(403, "PermissionDenied", "no write access to this object");
+    }
+    std::string contentType(request[http::field::content_type]);
+    if (contentType.empty())
+      contentType = "application/octet-stream";
+    if (contentType.size() > 255)
+      throw ApiError(400, "InvalidContentType", "Content-Type too long");
+    store.PutFile(path.Text(), StoredFile{contentType, request.body()});
+    return Json(
+        request, http::status::ok,
+        {{"path", path.Text()}, {"size", request.body().size()}, {"contentType", contentType}});
+  }
+  throw ApiError(405, "MethodNotAllowed", "use GET or PUT");
+}
+
+HttpResponse ApiHandler::Auth(const HttpRequest& request, const std::string& action,
+                              const std::string& remoteAddress) {
+  const auto grantJson = [](const SessionGrant& grant) {
+    return nlohmann::json{{"uid", grant.uid},
+                          {"email", grant.email},
+                          {"token", grant.token},
+                          {"expiresAt", grant.expiresAt}};
+  };
+  if (action == "signup" || action == "signin") {
+    if (request.method() != http::verb::post)
+      throw ApiError(405, "MethodNotAllowed", "use POST");
+    const nlohmann::json body = ParseBody(request, 4);
+    const std::string email = StringField(body, "email");
+    const std::string password = StringField(body, "password");
+    const SessionGrant grant = action == "signup" ? auth.SignUp(email, password)
+                                                  : auth.SignIn(email, password, remoteAddress);
+    return Json(request, action == "signup" ? http::status::created : http::status::ok,
+                grantJson(grant));
+  }
+  if (action == "signout") {
+    if (request.method() != http::verb::post)
+      throw ApiError(405, "MethodNotAllowed", "use POST");
+    const Caller caller = auth.Identify(std::string(request[http::field::authorization]));
+    auth.SignOut(caller);
+    return Json(request, http::status::ok, {{"signedOut", true}});
+  }
+  if (action == "me") {
+    if (request.method() != http::verb::get)
+      throw ApiError(405, "MethodNotAllowed", "use GET");
+    const Caller caller = auth.Identify(std::string(request[http::field::authorization]));
+    RequireSignedIn(caller);
+    return Json(request, http::status::ok,
+                {{"uid", caller.admin ? nlohmann::json(nullptr) : nlohmann::json(caller.uid)},
+                 {"admin", caller.admin}});
+  }
+  throw ApiError(404, "NotFound", "no such endpoint");
+}
+
+HttpResponse ApiHandler::PushSend(const HttpRequest& request) {
+  if (request.method() != http::verb::post)
+    throw ApiError(405, "MethodNotAllowed", "use POST");
+  const Caller caller = auth.Identify(std::string(request[http::field::authorization]));
+  if (!caller.admin) {
+    throw ApiError(caller.SignedIn() ? 403 : 401, "AdminOnly",
+                   "sending push messages needs the admin credential");
+  }
+  const nlohmann::json body = ParseBody(request, 4);
+  const auto [id, delivered] = push.SendToTopic(body);
+  return Json(request, http::status::ok, {{"messageId", id}, {"delivered", delivered}});
+}
+
+}  // namespace quarzel::server

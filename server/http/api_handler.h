@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+#include "server/auth/auth_service.h"
+#include "server/core/metrics.h"
+#include "server/http/request_handler.h"
+#include "server/push/push_hub.h"
+#include "server/storage/store.h"
+
+namespace quarzel::server {
+
+// The REST surface: /health, /metrics, /auth/*, /db/<path>, /files/<path>, /push/send.
+class ApiHandler : public RequestHandler {
+ public:
+  static constexpr std::size_t maxJsonBody = 8 * 1024 * 1024;
+  static constexpr std::size_t maxFileBytes = 52428800;  // 50 MiB, the avatar download limit
+  static constexpr std::size_t maxJsonDepth = 32;
+  static constexpr std::size_t maxSmallBody = 16 * 1024;
+
+  ApiHandler(Store& store, AuthService& auth, PushHub& push, Metrics& metrics);
+
+  HttpResponse Handle(const HttpRequest& request, const std::string& remoteAddress) override;
+  std::size_t BodyLimit(const std::string& target) const override;
+  std::string RouteLabel(const std::string& target) const override;
+
+ private:
+  HttpResponse Route(const HttpRequest& request, const std::string& path,
+                     const std::string& remoteAddress);
+  HttpResponse Database(const HttpRequest& request, const std::string& rest);
+  HttpResponse Files(const HttpRequest& request, const std::string& rest);
+  HttpResponse Auth(const HttpRequest& request, const std::string& action,
+                    const std::string& remoteAddress);
+  HttpResponse PushSend(const HttpRequest& request);
+  HttpResponse Health(const HttpRequest& request);
+
+  Store& store;
+  AuthService& auth;
+  PushHub& push;
+  Metrics& metrics;
+};
+
+}  // namespace quarzel::server

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/core/metrics.h"
+#include "server/core/server_config.h"
+#include "server/http/request_handler.h"
+#include "server/http/web_socket_service.h"
+
+namespace quarzel::server {
+
+// HTTP and WebSocket on one port. Network I/O runs on a pool of I/O threads; each request
+// is answered on a worker pool so a slow store or a password hash never stalls the sockets.
+class HttpServer {
+ public:
+  HttpServer(const ServerConfig& config, RequestHandler& handler, Metrics& metrics);
+  ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  // Serves WebSocket upgrades of `path` (for example "/rooms") with `service`.
+  void AddWebSocketService(const std::string& path, WebSocketService& service);
+  // Binds and starts the threads; throws std::runtime_error when the port cannot be bound.
+  void Start();
+  std::uint16_t Port() const { return boundPort; }
+  // Stops accepting, tells WebSocket services, waits for in-flight requests (up to the
+  // grace period), then stops every thread. Safe to call more than once.
+  void Stop();
+
+  // Used by sessions.
+  bool BeginRequest();
+  void EndRequest();
+  bool Stopping() const { return stopping; }
+  bool LogRequests() const { return config.logRequests; }
+  RequestHandler& Handler() { return handler; }
+  Metrics& MetricsRegistry() { return metrics; }
+  WebSocketService* FindWebSocketService(const std::string& path);
+  boost::asio::thread_pool& Workers() { return *workers; }
+
+ private:
+  void Accept();
+
+  const ServerConfig& config;
+  RequestHandler& handler;
+  Metrics& metrics;
+  boost::asio::io_context ioc;
+  // Keeps the I/O threads alive while a request waits on a worker with no socket operation
+  // pending (after the acceptor has closed, nothing else would).
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> ioWork;
+  std::unique_ptr<boost::asio::thread_pool> workers;
+  boost::asio::ip::tcp::acceptor acceptor;
+  std::vector<std::thread> ioThreads;
+  std::map<std::string, WebSocketService*> webSocketServices;
+  std::uint16_t boundPort = 0;
+  std::atomic<bool> stopping{false};
+  bool stopped = false;
+  std::mutex stopMutex;
+  std::mutex inFlightMutex;
+  std::condition_variable inFlightDone;
+  int inFlight = 0;
+};
+
+}  // namespace quarzel::server

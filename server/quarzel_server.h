@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "server/auth/auth_service.h"
+#include "server/core/metrics.h"
+#include "server/core/server_config.h"
+#include "server/http/api_handler.h"
+#include "server/http/http_server.h"
+#include "server/push/push_hub.h"
+#include "server/rooms/room_service.h"
+#include "server/storage/store.h"
+
+namespace quarzel::server {
+
+// The whole server in one object: open the store, serve, stop. Tests run it in-process.
+class QuarzelServer {
+ public:
+  // Opens the store and binds the port; throws StoreError or std::runtime_error.
+  explicit QuarzelServer(ServerConfig config);
+  ~QuarzelServer();
+
+  std::uint16_t Port() const { return http->Port(); }
+  Store& Storage() { return *store; }
+  // Graceful: in-flight requests finish, WebSocket peers are told, the store is closed.
+  void Stop();
+
+ private:
+  ServerConfig config;
+  Metrics metrics;
+  std::unique_ptr<Store> store;
+  std::unique_ptr<AuthService> auth;
+  std::unique_ptr<PushHub> push;
+  std::unique_ptr<RoomService> rooms;
+  std::unique_ptr<ApiHandler> api;
+  std::unique_ptr<HttpServer> http;
+  bool stopped = false;
+};
+
+}  // namespace quarzel::server

@@ -1,0 +1,272 @@
+#include "server/storage/postgres/postgres_store.h"
+
+#include <libpq-fe.h>
+
+#include <vector>
+
+#include "server/storage/store_error.h"
+
+namespace quarzel::server {
+
+struct PostgresStore::Connection {
+  PGconn* conn = nullptr;
+  ~Connection() {
+    if (conn)
+      PQfinish(conn);
+  }
+};
+
+namespace {
+
+// A query parameter: text, or binary bytes (for file contents).
+struct Param {
+  std::string value;
+  bool binary = false;
+};
+
+class Result {
+ public:
+  explicit Result(PGresult* result) : result(result) {}
+  ~Result() { PQclear(result); }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  Result(Result&& other) noexcept : result(other.result) { other.result = nullptr; }
+
+  int Rows() const { return PQntuples(result); }
+  std::string Text(int row, int column) const {
+    return std::string(PQgetvalue(result, row, column),
+                       static_cast<std::size_t>(PQgetlength(result, row, column)));
+  }
+  long long Affected() const {
+    const char* text = PQcmdTuples(result);
+    return text && *text ? std::stoll(text) : 0;
+  }
+  std::string SqlState() const {
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    return state ? state : "";
+  }
+  bool Ok() const {
+    const ExecStatusType status = PQresultStatus(result);
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  }
+
+ private:
+  PGresult* result;
+};
+
+Result Run(PGconn* conn, const char* sql, const std::vector<Param>& params = {},
+           bool binaryResult = false, bool allowUniqueViolation = false) {
+  std::vector<const char*> values;
+  std::vector<int> lengths;
+  std::vector<int> formats;
+  for (const Param& p : params) {
+    values.push_back(p.value.data());
+    lengths.push_back(static_cast<int>(p.value.size()));
+    formats.push_back(p.binary ? 1 : 0);
+  }
+  Result result(PQexecParams(conn, sql, static_cast<int>(params.size()), nullptr, values.data(),
+                             lengths.data(), formats.data(), binaryResult ? 1 : 0));
+  if (!result.Ok()) {
+    if (allowUniqueViolation && result.SqlState() == "23505")
+      return result;
+    throw StoreError(std::string("postgresql: ") + PQerrorMessage(conn));
+  }
+  return result;
+}
+
+class PostgresRows : public RowTransaction {
+ public:
+  explicit PostgresRows(PGconn* conn) : conn(conn) {}
+
+  std::vector<TreeRow> SelectSubtree(const std::string& path) override {
+    std::vector<TreeRow> rows;
+    const Result result = path.empty() ? Run(conn, "SELECT path, value FROM tree ORDER BY path")
+                                       : Run(conn,
+                                             "SELECT path, value FROM tree WHERE path = $1 OR "
+                                             "(path >= $2 AND path < $3) ORDER BY path",
+                                             {{path}, {path + "/"}, {path + "0"}});
+    for (int i = 0; i < result.Rows(); ++i)
+      rows.push_back({result.Text(i, 0), result.Text(i, 1)});
+    return rows;
+  }
+  void DeleteSubtree(const std::string& path) override {
+    if (path.empty()) {
+      Run(conn, "DELETE FROM tree");
+      return;
+    }
+    Run(conn, "DELETE FROM tree WHERE path = $1 OR (path >= $2 AND path < $3)",
+        {{path}, {path + "/"}, {path + "0"}});
+  }
+  void DeleteExact(const std::string& path) override {
+    Run(conn, "DELETE FROM tree WHERE path = $1", {{path}});
+  }
+  void Upsert(const TreeRow& row) override {
+    Run(conn,
+        "INSERT INTO tree(path, value) VALUES($1, $2) "
+        "ON CONFLICT (path) DO UPDATE SET value = EXCLUDED.value",
+        {{row.path}, {row.value}});
+  }
+  std::optional<std::string> GetMeta(const std::string& key) override {
+    const Result result = Run(conn, "SELECT value FROM meta WHERE key = $1", {{key}});
+    if (result.Rows() == 0)
+      return std::nullopt;
+    return result.Text(0, 0);
+  }
+  void SetMeta(const std::string& key, const std::string& value) override {
+    Run(conn,
+        "INSERT INTO meta(key, value) VALUES($1, $2) "
+        "ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value",
+        {{key}, {value}});
+  }
+
+ private:
+  PGconn* conn;
+};
+
+std::unique_ptr<PostgresStore::Connection> Connect(const std::string& url) {
+  auto connection = std::make_unique<PostgresStore::Connection>();
+  connection->conn = PQconnectdb(url.c_str());
+  if (!connection->conn || PQstatus(connection->conn) != CONNECTION_OK) {
+    // libpq's message names the host and the cause but never the password.
+    throw StoreError(std::string("postgresql connect: ") +
+                     (connection->conn ? PQerrorMessage(connection->conn) : "out of memory"));
+  }
+  Run(connection->conn, "SET client_min_messages TO warning");
+  return connection;
+}
+
+template <typename Work>
+void InTransaction(PGconn* conn, bool write, Work&& work) {
+  Run(conn, write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  try {
+    // One lock for every tree write keeps overlapping delete-range + insert apart.
+    if (write)
+      Run(conn, "SELECT pg_advisory_xact_lock(7715041)");
+    work();
+    Run(conn, "COMMIT");
+  } catch (...) {
+    PQclear(PQexec(conn, "ROLLBACK"));
+    throw;
+  }
+}
+
+}  // namespace
+
+PostgresStore::PostgresStore(const std::string& url, int connections) {
+  auto first = Connect(url);
+  Run(first->conn, "SELECT pg_advisory_lock(7715042)");
+  Run(first->conn,
+      "CREATE TABLE IF NOT EXISTS tree(path TEXT COLLATE \"C\" PRIMARY KEY, value TEXT NOT NULL)");
+  Run(first->conn, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+  Run(first->conn,
+      "CREATE TABLE IF NOT EXISTS accounts(uid TEXT PRIMARY KEY, email TEXT NOT NULL,"
+      " email_key TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL, created_at BIGINT NOT NULL)");
+  Run(first->conn,
+      "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY,"
+      " uid TEXT NOT NULL REFERENCES accounts(uid), expires_at BIGINT NOT NULL)");
+  Run(first->conn,
+      "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
+      " content BYTEA NOT NULL)");
+  Run(first->conn, "SELECT pg_advisory_unlock(7715042)");
+  pool.Add(std::move(first));
+  for (int i = 1; i < std::max(connections, 1); ++i)
+    pool.Add(Connect(url));
+}
+
+PostgresStore::~PostgresStore() {
+  pool.Clear();
+}
+
+void PostgresStore::RunRead(const std::function<void(RowTransaction&)>& work) {
+  auto lease = pool.Acquire();
+  PostgresRows rows(lease->conn);
+  InTransaction(lease->conn, false, [&] { work(rows); });
+}
+
+void PostgresStore::RunWrite(const std::function<void(RowTransaction&)>& work) {
+  auto lease = pool.Acquire();
+  PostgresRows rows(lease->conn);
+  InTransaction(lease->conn, true, [&] { work(rows); });
+}
+
+bool PostgresStore::CreateAccount(const AccountRecord& account) {
+  auto lease = pool.Acquire();
+  const Result result = Run(lease->conn,
+                            "INSERT INTO accounts(uid, email, email_key, password_hash, created_at)"
+                            " VALUES($1, $2, $3, $4, $5)",
+                            {{account.uid},
+                             {account.email},
+                             {account.emailKey},
+                             {account.passwordHash},
+                             {std::to_string(account.createdAt)}},
+                            false, true);
+  return result.SqlState() != "23505";
+}
+
+std::optional<AccountRecord> PostgresStore::FindAccountByEmail(const std::string& emailKey) {
+  auto lease = pool.Acquire();
+  const Result result = Run(lease->conn,
+                            "SELECT uid, email, email_key, password_hash, created_at FROM accounts"
+                            " WHERE email_key = $1",
+                            {{emailKey}});
+  if (result.Rows() == 0)
+    return std::nullopt;
+  return AccountRecord{result.Text(0, 0), result.Text(0, 1), result.Text(0, 2), result.Text(0, 3),
+                       std::stoll(result.Text(0, 4))};
+}
+
+void PostgresStore::CreateSession(const std::string& tokenHash, const std::string& uid,
+                                  std::int64_t expiresAt) {
+  auto lease = pool.Acquire();
+  Run(lease->conn, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES($1, $2, $3)",
+      {{tokenHash}, {uid}, {std::to_string(expiresAt)}});
+}
+
+std::optional<std::string> PostgresStore::FindSession(const std::string& tokenHash,
+                                                      std::int64_t now) {
+  auto lease = pool.Acquire();
+  const Result result =
+      Run(lease->conn, "SELECT uid FROM sessions WHERE token_hash = $1 AND expires_at > $2",
+          {{tokenHash}, {std::to_string(now)}});
+  if (result.Rows() == 0)
+    return std::nullopt;
+  return result.Text(0, 0);
+}
+
+void PostgresStore::DeleteSession(const std::string& tokenHash) {
+  auto lease = pool.Acquire();
+  Run(lease->conn, "DELETE FROM sessions WHERE token_hash = $1", {{tokenHash}});
+}
+
+void PostgresStore::DeleteExpiredSessions(std::int64_t now) {
+  auto lease = pool.Acquire();
+  Run(lease->conn, "DELETE FROM sessions WHERE expires_at <= $1", {{std::to_string(now)}});
+}
+
+void PostgresStore::PutFile(const std::string& path, const StoredFile& file) {
+  auto lease = pool.Acquire();
+  Run(lease->conn,
+      "INSERT INTO files(path, content_type, content) VALUES($1, $2, $3) ON CONFLICT (path) DO "
+      "UPDATE SET content_type = EXCLUDED.content_type, content = EXCLUDED.content",
+      {{path}, {file.contentType}, {file.bytes, true}});
+}
+
+std::optional<StoredFile> PostgresStore::GetFile(const std::string& path) {
+  auto lease = pool.Acquire();
+  const Result result =
+      Run(lease->conn, "SELECT content_type, content FROM files WHERE path = $1", {{path}}, true);
+  if (result.Rows() == 0)
+    return std::nullopt;
+  return StoredFile{result.Text(0, 0), result.Text(0, 1)};
+}
+
+void PostgresStore::Ping() {
+  auto lease = pool.Acquire();
+  Run(lease->conn, "SELECT 1");
+}
+
+void PostgresStore::Close() {
+  pool.Clear();
+}
+
+}  // namespace quarzel::server

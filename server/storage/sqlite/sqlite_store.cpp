@@ -1,0 +1,295 @@
+#include "server/storage/sqlite/sqlite_store.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "server/storage/store_error.h"
+
+namespace quarzel::server {
+
+struct SqliteStore::Connection {
+  sqlite3* db = nullptr;
+  ~Connection() {
+    if (db)
+      sqlite3_close_v2(db);
+  }
+};
+
+namespace {
+
+[[noreturn]] void Fail(sqlite3* db, const std::string& what) {
+  throw StoreError("sqlite " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+void Exec(sqlite3* db, const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = message ? message : "unknown error";
+    sqlite3_free(message);
+    throw StoreError(std::string("sqlite: ") + text + " in " + sql);
+  }
+}
+
+// One prepared statement, bound by position and stepped row by row.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+      Fail(db, "prepare");
+  }
+  ~Statement() { sqlite3_finalize(stmt); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int index, const std::string& text) {
+    if (sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT) != SQLITE_OK) {
+      Fail(db, "bind");
+    }
+    return *this;
+  }
+  Statement& BindBlob(int index, const std::string& bytes) {
+    if (sqlite3_bind_blob64(stmt, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) !=
+        SQLITE_OK) {
+      Fail(db, "bind");
+    }
+    return *this;
+  }
+  Statement& Bind(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(stmt, index, value) != SQLITE_OK)
+      Fail(db, "bind");
+    return *this;
+  }
+  // True while a row is available.
+  bool Step() {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW)
+      return true;
+    if (rc == SQLITE_DONE)
+      return false;
+    Fail(db, "step");
+  }
+  int StepWithConstraint() {
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+      return rc;
+    if (rc == SQLITE_CONSTRAINT)
+      return rc;
+    Fail(db, "step");
+  }
+  std::string Text(int column) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+    const int size = sqlite3_column_bytes(stmt, column);
+    return data ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+  }
+  std::int64_t Int(int column) const { return sqlite3_column_int64(stmt, column); }
+
+ private:
+  sqlite3* db;
+  sqlite3_stmt* stmt = nullptr;
+};
+
+class SqliteRows : public RowTransaction {
+ public:
+  explicit SqliteRows(sqlite3* db) : db(db) {}
+
+  std::vector<TreeRow> SelectSubtree(const std::string& path) override {
+    std::vector<TreeRow> rows;
+    if (path.empty()) {
+      Statement st(db, "SELECT path, value FROM tree ORDER BY path");
+      while (st.Step())
+        rows.push_back({st.Text(0), st.Text(1)});
+      return rows;
+    }
+    Statement st(db,
+                 "SELECT path, value FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3) "
+                 "ORDER BY path");
+    st.Bind(1, path).Bind(2, path + "/").Bind(3, path + "0");
+    while (st.Step())
+      rows.push_back({st.Text(0), st.Text(1)});
+    return rows;
+  }
+  void DeleteSubtree(const std::string& path) override {
+    if (path.empty()) {
+      Statement(db, "DELETE FROM tree").Step();
+      return;
+    }
+    Statement st(db, "DELETE FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3)");
+    st.Bind(1, path).Bind(2, path + "/").Bind(3, path + "0").Step();
+  }
+  void DeleteExact(const std::string& path) override {
+    Statement(db, "DELETE FROM tree WHERE path = ?1").Bind(1, path).Step();
+  }
+  void Upsert(const TreeRow& row) override {
+    Statement(db, "INSERT OR REPLACE INTO tree(path, value) VALUES(?1, ?2)")
+        .Bind(1, row.path)
+        .Bind(2, row.value)
+        .Step();
+  }
+  std::optional<std::string> GetMeta(const std::string& key) override {
+    Statement st(db, "SELECT value FROM meta WHERE key = ?1");
+    st.Bind(1, key);
+    if (!st.Step())
+      return std::nullopt;
+    return st.Text(0);
+  }
+  void SetMeta(const std::string& key, const std::string& value) override {
+    Statement(db, "INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)")
+        .Bind(1, key)
+        .Bind(2, value)
+        .Step();
+  }
+
+ private:
+  sqlite3* db;
+};
+
+std::unique_ptr<SqliteStore::Connection> Open(const std::string& file) {
+  auto connection = std::make_unique<SqliteStore::Connection>();
+  const int rc =
+      sqlite3_open_v2(file.c_str(), &connection->db,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK)
+    Fail(connection->db, "open " + file);
+  sqlite3_busy_timeout(connection->db, 15000);
+  Exec(connection->db, "PRAGMA journal_mode=WAL");
+  Exec(connection->db, "PRAGMA synchronous=FULL");
+  Exec(connection->db, "PRAGMA foreign_keys=ON");
+  return connection;
+}
+
+template <typename Work>
+void InTransaction(sqlite3* db, const char* begin, Work&& work) {
+  Exec(db, begin);
+  try {
+    work();
+    Exec(db, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(const std::string& directory, int connections) {
+  std::error_code ec;
+  std::filesystem::create_directories(directory, ec);
+  if (ec)
+    throw StoreError("cannot create data folder " + directory + ": " + ec.message());
+  const std::string file = (std::filesystem::path(directory) / "quarzel.sqlite3").string();
+  auto first = Open(file);
+  Exec(first->db,
+       "CREATE TABLE IF NOT EXISTS tree(path TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
+       "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+       "CREATE TABLE IF NOT EXISTS accounts(uid TEXT PRIMARY KEY, email TEXT NOT NULL,"
+       " email_key TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL, created_at INTEGER NOT NULL);"
+       "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY,"
+       " uid TEXT NOT NULL REFERENCES accounts(uid), expires_at INTEGER NOT NULL);"
+       "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
+       " content BLOB NOT NULL);");
+  pool.Add(std::move(first));
+  for (int i = 1; i < std::max(connections, 1); ++i)
+    pool.Add(Open(file));
+}
+
+SqliteStore::~SqliteStore() {
+  pool.Clear();
+}
+
+void SqliteStore::RunRead(const std::function<void(RowTransaction&)>& work) {
+  auto lease = pool.Acquire();
+  SqliteRows rows(lease->db);
+  InTransaction(lease->db, "BEGIN", [&] { work(rows); });
+}
+
+void SqliteStore::RunWrite(const std::function<void(RowTransaction&)>& work) {
+  auto lease = pool.Acquire();
+  SqliteRows rows(lease->db);
+  InTransaction(lease->db, "BEGIN IMMEDIATE", [&] { work(rows); });
+}
+
+bool SqliteStore::CreateAccount(const AccountRecord& account) {
+  auto lease = pool.Acquire();
+  Statement st(lease->db,
+               "INSERT INTO accounts(uid, email, email_key, password_hash, created_at) "
+               "VALUES(?1, ?2, ?3, ?4, ?5)");
+  st.Bind(1, account.uid)
+      .Bind(2, account.email)
+      .Bind(3, account.emailKey)
+      .Bind(4, account.passwordHash)
+      .Bind(5, account.createdAt);
+  return st.StepWithConstraint() != SQLITE_CONSTRAINT;
+}
+
+std::optional<AccountRecord> SqliteStore::FindAccountByEmail(const std::string& emailKey) {
+  auto lease = pool.Acquire();
+  Statement st(lease->db,
+               "SELECT uid, email, email_key, password_hash, created_at FROM accounts "
+               "WHERE email_key = ?1");
+  st.Bind(1, emailKey);
+  if (!st.Step())
+    return std::nullopt;
+  return AccountRecord{st.Text(0), st.Text(1), st.Text(2), st.Text(3), st.Int(4)};
+}
+
+void SqliteStore::CreateSession(const std::string& tokenHash, const std::string& uid,
+                                std::int64_t expiresAt) {
+  auto lease = pool.Acquire();
+  Statement(lease->db, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES(?1, ?2, ?3)")
+      .Bind(1, tokenHash)
+      .Bind(2, uid)
+      .Bind(3, expiresAt)
+      .Step();
+}
+
+std::optional<std::string> SqliteStore::FindSession(const std::string& tokenHash,
+                                                    std::int64_t now) {
+  auto lease = pool.Acquire();
+  Statement st(lease->db, "SELECT uid FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
+  st.Bind(1, tokenHash).Bind(2, now);
+  if (!st.Step())
+    return std::nullopt;
+  return st.Text(0);
+}
+
+void SqliteStore::DeleteSession(const std::string& tokenHash) {
+  auto lease = pool.Acquire();
+  Statement(lease->db, "DELETE FROM sessions WHERE token_hash = ?1").Bind(1, tokenHash).Step();
+}
+
+void SqliteStore::DeleteExpiredSessions(std::int64_t now) {
+  auto lease = pool.Acquire();
+  Statement(lease->db, "DELETE FROM sessions WHERE expires_at <= ?1").Bind(1, now).Step();
+}
+
+void SqliteStore::PutFile(const std::string& path, const StoredFile& file) {
+  auto lease = pool.Acquire();
+  Statement(lease->db,
+            "INSERT OR REPLACE INTO files(path, content_type, content) VALUES(?1, ?2, ?3)")
+      .Bind(1, path)
+      .Bind(2, file.contentType)
+      .BindBlob(3, file.bytes)
+      .Step();
+}
+
+std::optional<StoredFile> SqliteStore::GetFile(const std::string& path) {
+  auto lease = pool.Acquire();
+  Statement st(lease->db, "SELECT content_type, content FROM files WHERE path = ?1");
+  st.Bind(1, path);
+  if (!st.Step())
+    return std::nullopt;
+  return StoredFile{st.Text(0), st.Text(1)};
+}
+
+void SqliteStore::Ping() {
+  auto lease = pool.Acquire();
+  Statement(lease->db, "SELECT 1").Step();
+}
+
+void SqliteStore::Close() {
+  pool.Clear();
+}
+
+}  // namespace quarzel::server

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/storage/connection_pool.h"
+#include "server/storage/store.h"
+
+struct sqlite3;
+
+namespace quarzel::server {
+
+// The default store: one SQLite file in WAL mode, synchronous=FULL so an acknowledged
+// write survives a crash of the process or the machine.
+class SqliteStore : public Store {
+ public:
+  // Opens (creating if needed) `directory`/quarzel.sqlite3 with `connections` connections.
+  SqliteStore(const std::string& directory, int connections);
+  ~SqliteStore() override;
+
+  std::string BackendName() const override { return "sqlite"; }
+  bool CreateAccount(const AccountRecord& account) override;
+  std::optional<AccountRecord> FindAccountByEmail(const std::string& emailKey) override;
+  void CreateSession(const std::string& tokenHash, const std::string& uid,
+                     std::int64_t expiresAt) override;
+  std::optional<std::string> FindSession(const std::string& tokenHash, std::int64_t now) override;
+  void DeleteSession(const std::string& tokenHash) override;
+  void DeleteExpiredSessions(std::int64_t now) override;
+  void PutFile(const std::string& path, const StoredFile& file) override;
+  std::optional<StoredFile> GetFile(const std::string& path) override;
+  void Ping() override;
+  void Close() override;
+
+  struct Connection;
+
+ protected:
+  void RunRead(const std::function<void(RowTransaction&)>& work) override;
+  void RunWrite(const std::function<void(RowTransaction&)>& work) override;
+
+ private:
+  ConnectionPool<Connection> pool;
+};
+
+}  // namespace quarzel::server

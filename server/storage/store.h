@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/storage/tree_path.h"
+#include "server/storage/tree_rows.h"
+
+namespace quarzel::server {
+
+struct AccountRecord {
+  std::string uid;
+  std::string email;     // as the player typed it
+  std::string emailKey;  // lower-cased: the identity
+  std::string passwordHash;
+  std::int64_t createdAt = 0;
+};
+
+struct StoredFile {
+  std::string contentType;
+  std::string bytes;
+};
+
+// Row-level operations inside one transaction; each store back end provides them.
+class RowTransaction {
+ public:
+  virtual ~RowTransaction() = default;
+  // The rows at `path` and below it, ordered by path; "" is the whole tree.
+  virtual std::vector<TreeRow> SelectSubtree(const std::string& path) = 0;
+  virtual void DeleteSubtree(const std::string& path) = 0;
+  virtual void DeleteExact(const std::string& path) = 0;
+  virtual void Upsert(const TreeRow& row) = 0;
+  virtual std::optional<std::string> GetMeta(const std::string& key) = 0;
+  virtual void SetMeta(const std::string& key, const std::string& value) = 0;
+};
+
+// Everything quarzel-server keeps: the JSON tree, accounts, sessions and stored files.
+// Every operation is one transaction; a failure throws StoreError and commits nothing.
+class Store {
+ public:
+  virtual ~Store() = default;
+
+  virtual std::string BackendName() const = 0;
+
+  // The value at `path`, or nullopt when nothing is stored there.
+  std::optional<nlohmann::json> Read(const TreePath& path);
+  // Replaces the subtree at `path` (null or an empty container deletes it).
+  void Replace(const TreePath& path, const nlohmann::json& value);
+  // Replaces each named child of `path`; keys may be relative paths ("a/b").
+  void Update(const TreePath& path, const nlohmann::json& children);
+  void Remove(const TreePath& path);
+  // Writes each entry once in the life of the database.
+  void SeedIfNew(const std::vector<std::pair<TreePath, nlohmann::json>>& entries);
+
+  // False when an account with the same emailKey exists.
+  virtual bool CreateAccount(const AccountRecord& account) = 0;
+  virtual std::optional<AccountRecord> FindAccountByEmail(const std::string& emailKey) = 0;
+  virtual void CreateSession(const std::string& tokenHash, const std::string& uid,
+                             std::int64_t expiresAt) = 0;
+  // The uid of an unexpired session.
+  virtual std::optional<std::string> FindSession(const std::string& tokenHash,
+                                                 std::int64_t now) = 0;
+  virtual void DeleteSession(const std::string& tokenHash) = 0;
+  virtual void DeleteExpiredSessions(std::int64_t now) = 0;
+
+  virtual void PutFile(const std::string& path, const StoredFile& file) = 0;
+  virtual std::optional<StoredFile> GetFile(const std::string& path) = 0;
+
+  // Throws StoreError when the database cannot be reached.
+  virtual void Ping() = 0;
+  // Closes every connection; no other call may follow.
+  virtual void Close() = 0;
+
+ protected:
+  virtual void RunRead(const std::function<void(RowTransaction&)>& work) = 0;
+  virtual void RunWrite(const std::function<void(RowTransaction&)>& work) = 0;
+};
+
+}  // namespace quarzel::server

@@ -1,0 +1,37 @@
+#include "server/storage/store_factory.h"
+
+#include "server/storage/postgres/postgres_store.h"
+#include "server/storage/sqlite/sqlite_store.h"
+#include "server/storage/store_error.h"
+
+namespace quarzel::server {
+
+std::vector<std::pair<TreePath, nlohmann::json>> StoreFactory::SeedEntries(
+    const ServerConfig& config) {
+  std::string error;
+  return {
+      {*TreePath::Parse("gameSettings", error),
+       {{"playMasterTimer", config.seedPlayMasterTimer},
+        {"colorPalette",
+         {{"primary", "#1E6B52"}, {"secondary", "#F2C14E"}, {"background", "#0F2A22"}}}}},
+      {*TreePath::Parse("MaxMastermodeLimit", error), config.seedMaxMastermodeLimit},
+  };
+}
+
+std::unique_ptr<Store> StoreFactory::Open(const ServerConfig& config) {
+  std::unique_ptr<Store> store;
+  const int connections = std::max(config.threads, 1) + 1;
+  if (!config.databaseUrl.empty()) {
+    if (config.databaseUrl.rfind("postgresql://", 0) != 0 &&
+        config.databaseUrl.rfind("postgres://", 0) != 0) {
+      throw StoreError("--database takes a postgresql:// URL");
+    }
+    store = std::make_unique<PostgresStore>(config.databaseUrl, connections);
+  } else {
+    store = std::make_unique<SqliteStore>(config.dataDir, connections);
+  }
+  store->SeedIfNew(SeedEntries(config));
+  return store;
+}
+
+}  // namespace quarzel::server

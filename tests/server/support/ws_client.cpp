@@ -1,0 +1,77 @@
+#include "tests/server/support/ws_client.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+namespace quarzel::server::testing {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+
+struct WsClient::Impl {
+  asio::io_context ioc;
+  websocket::stream<beast::tcp_stream> ws{ioc};
+  beast::flat_buffer buffer;
+  bool closed = false;
+
+  std::optional<std::string> Read(std::chrono::milliseconds timeout) {
+    if (closed)
+      return std::nullopt;
+    std::optional<std::string> result;
+    beast::get_lowest_layer(ws).expires_after(timeout);
+    ws.async_read(buffer, [&](beast::error_code ec, std::size_t) {
+      if (ec) {
+        closed = true;  // a timed-out tcp_stream is closed as well
+        return;
+      }
+      result = beast::buffers_to_string(buffer.data());
+      buffer.consume(buffer.size());
+    });
+    ioc.restart();
+    ioc.run();
+    return result;
+  }
+};
+
+WsClient::WsClient(std::uint16_t port, const std::string& target) : impl(std::make_unique<Impl>()) {
+  beast::get_lowest_layer(impl->ws).connect(
+      asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  impl->ws.handshake("127.0.0.1", target);
+  beast::get_lowest_layer(impl->ws).expires_never();
+}
+
+WsClient::~WsClient() {
+  if (!impl->closed) {
+    beast::error_code ec;
+    beast::get_lowest_layer(impl->ws).socket().close(ec);
+  }
+}
+
+void WsClient::Send(const nlohmann::json& message) {
+  SendText(message.dump());
+}
+
+void WsClient::SendText(const std::string& text) {
+  impl->ws.text(true);
+  impl->ws.write(asio::buffer(text));
+}
+
+std::optional<nlohmann::json> WsClient::Receive(std::chrono::milliseconds timeout) {
+  const std::optional<std::string> text = impl->Read(timeout);
+  if (!text)
+    return std::nullopt;
+  return nlohmann::json::parse(*text, nullptr, false);
+}
+
+bool WsClient::WaitClosed(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!impl->closed && std::chrono::steady_clock::now() < deadline) {
+    impl->Read(std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now()));
+  }
+  return impl->closed;
+}
+
+}  // namespace quarzel::server::testing

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace quarzel::server::testing {
+
+// A blocking WebSocket client for the /rooms and /push services.
+class WsClient {
+ public:
+  WsClient(std::uint16_t port, const std::string& target);
+  ~WsClient();
+
+  void Send(const nlohmann::json& message);
+  void SendText(const std::string& text);
+  // The next message, or nullopt when none arrives in time or the connection closed.
+  std::optional<nlohmann::json> Receive(
+      std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // True once the server has closed the connection.
+  bool WaitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+};
+
+}  // namespace quarzel::server::testing
