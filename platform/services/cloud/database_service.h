@@ -27,8 +27,7 @@ class DatabaseService {
   virtual void SetRawJson(const std::string& path, std::string json, WriteDone done) = 0;
   virtual void Set(const std::string& path, const nlohmann::json& value, WriteDone done) = 0;
   // Replaces only the named children (keys may be relative paths).
-  virtual void Update(const std::string& path, const nlohmann::json& children,
-                      WriteDone done) = 0;
+  virtual void Update(const std::string& path, const nlohmann::json& children, WriteDone done) = 0;
 };
 
 }  // namespace quarzel

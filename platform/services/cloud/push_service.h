@@ -20,8 +20,7 @@ struct PushMessage {
 class PushService {
  public:
   using TokenHandler = std::function<void(const std::string& sender, const std::string& token)>;
-  using MessageHandler =
-      std::function<void(const std::string& sender, const PushMessage& message)>;
+  using MessageHandler = std::function<void(const std::string& sender, const PushMessage& message)>;
   using Done = std::function<void(CloudOutcome)>;
   virtual ~PushService() = default;
   // Registering the first handlers starts the device's registration with the service.

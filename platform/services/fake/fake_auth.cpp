@@ -1,5 +1,7 @@
 #include "platform/services/fake/fake_auth.h"
 
+#include <utility>
+
 namespace quarzel {
 
 void FakeAuth::SignIn(const std::string& email, const std::string& password, Done done) {

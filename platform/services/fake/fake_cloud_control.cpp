@@ -2,8 +2,8 @@
 
 namespace quarzel {
 
-void FakeCloudControl::FailRequests(std::string service, std::string method,
-                                    std::string pathPrefix, int times) {
+void FakeCloudControl::FailRequests(std::string service, std::string method, std::string pathPrefix,
+                                    int times) {
   failures.push_back({std::move(service), std::move(method), std::move(pathPrefix), times});
 }
 

@@ -94,8 +94,7 @@ void FakeDatabase::Set(const std::string& path, const nlohmann::json& value, Wri
   });
 }
 
-void FakeDatabase::Update(const std::string& path, const nlohmann::json& children,
-                          WriteDone done) {
+void FakeDatabase::Update(const std::string& path, const nlohmann::json& children, WriteDone done) {
   const bool fail = control.Record({"db", "Update", path, children.dump()});
   control.Complete([this, path, fail, children, done = std::move(done)] {
     if (fail || !children.is_object()) {

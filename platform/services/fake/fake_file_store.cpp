@@ -2,18 +2,18 @@
 
 namespace quarzel {
 
-void FakeFileStore::Put(const std::string& path, std::string bytes,
-                        const std::string& contentType, PutDone done) {
+void FakeFileStore::Put(const std::string& path, std::string bytes, const std::string& contentType,
+                        PutDone done) {
   const bool fail = control.Record({"files", "Put", path, ""});
-  control.Complete([this, path, fail, bytes = std::move(bytes), contentType,
-                    done = std::move(done)]() mutable {
-    if (fail) {
-      done(CloudOutcome::Fault("injected failure"));
-      return;
-    }
-    objects[path] = {std::move(bytes), contentType};
-    done({});
-  });
+  control.Complete(
+      [this, path, fail, bytes = std::move(bytes), contentType, done = std::move(done)]() mutable {
+        if (fail) {
+          done(CloudOutcome::Fault("injected failure"));
+          return;
+        }
+        objects[path] = {std::move(bytes), contentType};
+        done({});
+      });
 }
 
 void FakeFileStore::Get(const std::string& path, std::size_t maxBytes, GetDone done) {

@@ -54,7 +54,8 @@ CloudSettingsLoad LoadCloudSettings(const std::filesystem::path& settingsFile,
     std::ifstream in(settingsFile);
     const nlohmann::json file = nlohmann::json::parse(in, nullptr, false);
     if (file.is_discarded() || !file.is_object()) {
-      load.error = "the deployment settings file " + settingsFile.string() + " is not a JSON object";
+      load.error =
+          "the deployment settings file " + settingsFile.string() + " is not a JSON object";
       return load;
     }
     const auto cloud = file.find("cloud");

@@ -31,7 +31,9 @@ struct CloudSettings {
   std::chrono::milliseconds requestTimeout{15000};
   std::chrono::milliseconds fileTimeout{60000};
 
-  std::string Bucket() const { return storageBucket.empty() ? serverUrl + "/files" : storageBucket; }
+  std::string Bucket() const {
+    return storageBucket.empty() ? serverUrl + "/files" : storageBucket;
+  }
 };
 
 struct CloudSettingsLoad {

@@ -22,15 +22,15 @@ void HttpClient::Send(HttpRequest request, std::function<void(HttpResponse)> don
     return;
   }
   request.target = url.basePath + request.target;
-  StartHttpExchange(net.Io(), net.Tls(), url, std::move(request),
-                    [post = post, weak = std::weak_ptr<bool>(alive),
-                     done = std::move(done)](HttpResponse response) mutable {
-                      post([weak, done = std::move(done),
-                            response = std::move(response)]() mutable {
-                        if (weak.lock())
-                          done(std::move(response));
-                      });
-                    });
+  StartHttpExchange(
+      net.Io(), net.Tls(), url, std::move(request),
+      [post = post, weak = std::weak_ptr<bool>(alive),
+       done = std::move(done)](HttpResponse response) mutable {
+        post([weak, done = std::move(done), response = std::move(response)]() mutable {
+          if (weak.lock())
+            done(std::move(response));
+        });
+      });
 }
 
 }  // namespace quarzel

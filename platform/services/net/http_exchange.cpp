@@ -86,14 +86,13 @@ class Exchange : public std::enable_shared_from_this<Exchange<Stream>> {
         return Fail(HttpFailure::Tls, "cannot set the TLS server name");
       stream.set_verify_mode(asio::ssl::verify_peer);
       stream.set_verify_callback(asio::ssl::host_name_verification(url.host));
-      stream.async_handshake(asio::ssl::stream_base::client,
-                             [self = this->shared_from_this()](beast::error_code e) {
-                               if (e)
-                                 return self->Fail(HttpFailure::Tls,
-                                                   "TLS handshake with " + self->url.host +
-                                                       " failed: " + e.message());
-                               self->Write();
-                             });
+      stream.async_handshake(
+          asio::ssl::stream_base::client, [self = this->shared_from_this()](beast::error_code e) {
+            if (e)
+              return self->Fail(HttpFailure::Tls,
+                                "TLS handshake with " + self->url.host + " failed: " + e.message());
+            self->Write();
+          });
     } else {
       Write();
     }
@@ -115,22 +114,20 @@ class Exchange : public std::enable_shared_from_this<Exchange<Stream>> {
       message.body() = std::move(request.body);
       message.prepare_payload();
     }
-    http::async_write(stream, message,
-                      [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                        if (ec)
-                          return self->Fail(HttpFailure::Connect,
-                                            "sending the request failed: " + ec.message());
-                        self->Read();
-                      });
+    http::async_write(
+        stream, message, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+          if (ec)
+            return self->Fail(HttpFailure::Connect, "sending the request failed: " + ec.message());
+          self->Read();
+        });
   }
 
   void Read() {
     parser.header_limit(kMaxHeaderBytes);
     parser.body_limit(request.maxResponseBytes);
-    http::async_read(stream, buffer, parser,
-                     [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-                       self->OnRead(ec);
-                     });
+    http::async_read(
+        stream, buffer, parser,
+        [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
 
   void OnRead(beast::error_code ec) {

@@ -11,7 +11,9 @@ constexpr std::size_t kMinAdminCredential = 16;
 }  // namespace
 
 ServerCloudServices::ServerCloudServices(CloudSettingsLoad load, PostToOwner post)
-    : settings(std::move(load.settings)), settingsError(std::move(load.error)), post(std::move(post)) {}
+    : settings(std::move(load.settings)),
+      settingsError(std::move(load.error)),
+      post(std::move(post)) {}
 
 ServerCloudServices::~ServerCloudServices() {
   // The clients must go before the thread their completions come from.

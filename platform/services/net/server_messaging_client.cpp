@@ -19,10 +19,10 @@ void ServerMessagingClient::Send(const TopicMessage& message, Done done) {
   request.target = "/push/send";
   request.headers.emplace_back("Authorization", "Bearer " + adminCredential);
   request.contentType = "application/json";
-  request.body = nlohmann::json{{"topic", message.topic},
-                                {"notification", {{"title", message.title}, {"body", message.body}}},
-                                {"data", data}}
-                     .dump();
+  request.body = nlohmann::json{
+      {"topic", message.topic},
+      {"notification", {{"title", message.title}, {"body", message.body}}},
+      {"data", data}}.dump();
   request.timeout = timeout;
   request.maxResponseBytes = 16 * 1024;
   http.Send(std::move(request), [done = std::move(done)](HttpResponse r) {

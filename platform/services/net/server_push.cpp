@@ -112,15 +112,15 @@ void ServerPush::OnClosed(const std::string& reason) {
     return;
   }
   auto timer = std::make_shared<boost::asio::steady_timer>(net.Io(), kReconnectDelay);
-  timer->async_wait([timer, post = post, weak = std::weak_ptr<bool>(alive), this](
-                        boost::system::error_code ec) {
-    if (ec)
-      return;
-    post([weak, this] {
-      if (weak.lock())
-        Connect();
-    });
-  });
+  timer->async_wait(
+      [timer, post = post, weak = std::weak_ptr<bool>(alive), this](boost::system::error_code ec) {
+        if (ec)
+          return;
+        post([weak, this] {
+          if (weak.lock())
+            Connect();
+        });
+      });
 }
 
 void ServerPush::Subscribe(const std::string& topic, Done done) {

@@ -119,7 +119,8 @@ ServiceUrlParse ParseServiceUrl(std::string_view text) {
   }
   if (hasPort) {
     unsigned value = 0;
-    const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
+    const auto [end, ec] =
+        std::from_chars(portText.data(), portText.data() + portText.size(), value);
     if (ec != std::errc() || end != portText.data() + portText.size() || value == 0 ||
         value > 65535) {
       out.error = "invalid port";

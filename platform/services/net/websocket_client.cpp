@@ -161,13 +161,12 @@ class WebSocketClient::Session : public std::enable_shared_from_this<Session> {
             stream.set_option(timeouts);
             stream.read_message_max(options.maxMessageBytes);
             stream.text(true);
-            stream.async_handshake(url.HostHeader(), path,
-                                   [self = shared_from_this()](beast::error_code e) {
-                                     if (e)
-                                       return self->Failed("WebSocket handshake failed: " +
-                                                           e.message());
-                                     self->Opened();
-                                   });
+            stream.async_handshake(
+                url.HostHeader(), path, [self = shared_from_this()](beast::error_code e) {
+                  if (e)
+                    return self->Failed("WebSocket handshake failed: " + e.message());
+                  self->Opened();
+                });
           }
         },
         ws);
@@ -190,20 +189,20 @@ class WebSocketClient::Session : public std::enable_shared_from_this<Session> {
     std::visit(
         [&](auto& stream) {
           if constexpr (!std::is_same_v<std::decay_t<decltype(stream)>, std::monostate>) {
-            stream.async_read(buffer, [self = shared_from_this()](beast::error_code e,
-                                                                  std::size_t) {
-              if (e)
-                return self->Failed(e == websocket::error::closed ? "closed by the server"
-                                                                  : "connection lost: " +
-                                                                        e.message());
-              std::string text = beast::buffers_to_string(self->buffer.data());
-              self->buffer.consume(self->buffer.size());
-              self->Report([text = std::move(text)](WebSocketClient::Handlers& h, bool*) {
-                if (h.message)
-                  h.message(text);
-              });
-              self->Read();
-            });
+            stream.async_read(
+                buffer, [self = shared_from_this()](beast::error_code e, std::size_t) {
+                  if (e)
+                    return self->Failed(e == websocket::error::closed
+                                            ? "closed by the server"
+                                            : "connection lost: " + e.message());
+                  std::string text = beast::buffers_to_string(self->buffer.data());
+                  self->buffer.consume(self->buffer.size());
+                  self->Report([text = std::move(text)](WebSocketClient::Handlers& h, bool*) {
+                    if (h.message)
+                      h.message(text);
+                  });
+                  self->Read();
+                });
           }
         },
         ws);
