@@ -125,9 +125,23 @@ class Exchange : public std::enable_shared_from_this<Exchange<Stream>> {
   void Read() {
     parser.header_limit(kMaxHeaderBytes);
     parser.body_limit(request.maxResponseBytes);
-    http::async_read(
+    // The header first, so an announced length over the bound is refused before any body
+    // is read; the parser's own limit also covers chunked answers.
+    http::async_read_header(
         stream, buffer, parser,
-        [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+        [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+          if (!ec && self->parser.content_length() &&
+              *self->parser.content_length() > self->request.maxResponseBytes)
+            ec = http::error::body_limit;
+          if (ec)
+            return self->OnRead(ec);
+          http::async_read(
+              self->stream, self->buffer, self->parser, [self](beast::error_code e, std::size_t) {
+                if (!e && self->parser.get().body().size() > self->request.maxResponseBytes)
+                  e = http::error::body_limit;
+                self->OnRead(e);
+              });
+        });
   }
 
   void OnRead(beast::error_code ec) {
