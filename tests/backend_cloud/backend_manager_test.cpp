@@ -5,6 +5,7 @@
 #include "backend/cloud/avatar_codec.h"
 #include "backend/cloud/cloud_json.h"
 #include "backend/cloud/match_entry_key.h"
+#include "backend/cloud/push_notification.h"
 #include "platform/engine/single_instance.h"
 #include "tests/backend_cloud/backend_fixture.h"
 
@@ -660,6 +661,25 @@ TEST_F(PushBackendTest, AFailedSubscriptionEndsTheRoutineWithoutSending) {
   EXPECT_TRUE(Logged("subscribing to /topics/NewRoom failed"));
   EXPECT_EQ(backend->MessagesSent(), 1);
   EXPECT_EQ(cloud->serverMessaging->sent.size(), 1U);
+}
+
+}  // namespace
+}  // namespace quarzel::testing
+
+namespace quarzel::testing {
+namespace {
+
+TEST_F(BackendManagerTest, PushNotificationSubscribesOnlyWhenAsked) {
+  auto& component = engine.CreateObject("Push").AddComponent<PushNotification>(&cloud->push);
+  harness.Step(3);
+  EXPECT_EQ(cloud->control.Count("push", "Subscribe"), 0U);  // nothing on start
+  const std::size_t handlers = cloud->push.HandlerCount();
+  component.InitializePushMessaging();
+  harness.Step(3);
+  EXPECT_EQ(cloud->push.HandlerCount(), handlers + 2);
+  EXPECT_EQ(cloud->push.topics, std::set<std::string>{"/topics/NewRoom"});
+  cloud->push.Deliver(PushMessage{"m9", "/topics/NewRoom", "t", "b", {}});
+  EXPECT_EQ(component.LastSender(), "fake-push");
 }
 
 }  // namespace
