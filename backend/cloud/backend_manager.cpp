@@ -33,6 +33,19 @@ auto Arrived(const std::shared_ptr<Awaited<T>>& slot) {
   return WaitUntil([slot] { return slot->done; });
 }
 
+// A uid names one node: a single key, so a hostile id cannot reach another path.
+bool IsSingleKey(const std::string& key) {
+  if (key.empty() || key.size() > 768 || key == "." || key == "..")
+    return false;
+  for (char ch : key) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || ch == '/' || ch == '.' || ch == '$' || ch == '#' || ch == '[' ||
+        ch == ']')
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 BackendManager::BackendManager(std::shared_ptr<CloudServices> services, Log log)
@@ -246,9 +259,9 @@ Routine BackendManager::GetUserRoutine(std::string uid,
     co_await Admit("GetUser", ready);
   else
     co_await WaitForSecondsRealtime(kGetUserRepeatPause);
-  if (!*ready || uid.empty()) {
+  if (!*ready || !IsSingleKey(uid)) {
     if (*ready) {
-      log("GetUser: no user id given");
+      log("GetUser: not a user id: \"" + uid.substr(0, 64) + "\"");
       co_await NextFrame();
     }
     Reported("GetUser", false);
@@ -635,10 +648,10 @@ Routine BackendManager::GetAvatarRoutine(std::string uid,
                                          std::function<void(PicturePtr, AvatarResult)> callback) {
   auto ready = std::make_shared<bool>(false);
   co_await Admit("GetAvatarPicture", ready);
-  if (!*ready || uid.empty() || !storage) {
+  if (!*ready || !IsSingleKey(uid) || !storage) {
     if (*ready) {
-      log(uid.empty() ? "GetAvatarPicture: no user id given"
-                      : "GetAvatarPicture: no file store for the bucket address");
+      log(!IsSingleKey(uid) ? "GetAvatarPicture: not a user id: \"" + uid.substr(0, 64) + "\""
+                            : "GetAvatarPicture: no file store for the bucket address");
       co_await NextFrame();
     }
     Reported("GetAvatarPicture", false);

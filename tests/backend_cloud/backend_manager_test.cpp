@@ -172,6 +172,23 @@ TEST_F(BackendManagerTest, GetUserFailuresReportError) {
   }
 }
 
+TEST_F(BackendManagerTest, IdsThatAreNotASingleKeyAreRefusedWithoutARequest) {
+  cloud->database.Put("users/x", json{{"username", "x"}, {"wins", 1}});
+  const std::vector<std::string> ids = {"",    "uidB/../x",          "..", "a/b", "a\nb",
+                                        "a.b", std::string(769, 'k')};
+  for (const std::string& uid : ids) {
+    harness.Run(10);
+    std::optional<ReadUserResult> read;
+    backend->GetUser(uid, [&](User, ReadUserResult r) { read = r; });
+    std::optional<AvatarResult> avatar;
+    backend->GetAvatarPicture(uid, [&](PicturePtr, AvatarResult r) { avatar = r; });
+    ASSERT_TRUE(StepUntil([&] { return read && avatar; }));
+    EXPECT_EQ(*read, ReadUserResult::Error) << uid;
+    EXPECT_EQ(*avatar, AvatarResult::Error) << uid;
+  }
+  EXPECT_TRUE(cloud->control.Requests().empty());
+}
+
 TEST_F(BackendManagerTest, GetUserRepeatsAHalfWrittenRecordUntilItLands) {
   cloud->database.Put("users/uidB/avatarWidth", 100);
   std::vector<ReadUserResult> results;

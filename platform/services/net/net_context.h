@@ -32,9 +32,10 @@ class NetContext {
   const std::string& TlsError() const { return tlsError; }
 
  private:
-  boost::asio::io_context io;
+  // Declared before the I/O context so that sessions destroyed with it still find it.
   boost::asio::ssl::context tls;
   std::string tlsError;
+  boost::asio::io_context io;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work;
   std::thread thread;
 };
