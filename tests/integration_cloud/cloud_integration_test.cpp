@@ -423,6 +423,57 @@ TEST_P(CloudIntegration, StartUpSubscribesAndSendsTheNotificationWhenGrantedServ
   EXPECT_FALSE(plain->Logged("(/topics/NewRoom)"));
 }
 
+TEST_P(CloudIntegration, RefusalsReachTheCallerAsErrorsAndChangeNothing) {
+  auto bobDevice = NewDevice();
+  bobDevice->Register(User{"bob", 0, 0, "bob@example.com", "password-" + RandomHex(4), 0, 0});
+  const std::string bob = bobDevice->Uid();
+  auto annDevice = NewDevice();
+  annDevice->Register(User{"ann", 0, 0, "ann@example.com", "password-" + RandomHex(4), 0, 0});
+  CloudServices& ann = *annDevice->services;
+
+  const auto outcome = [&](const std::function<void(std::function<void(CloudOutcome)>)>& start) {
+    std::optional<CloudOutcome> result;
+    start([&](CloudOutcome o) { result = std::move(o); });
+    EXPECT_TRUE(annDevice->Until([&] { return result.has_value(); }));
+    return result.value_or(CloudOutcome{});
+  };
+  // Another player's node and picture.
+  CloudOutcome o =
+      outcome([&](auto done) { ann.DatabaseRoot()->Set("users/" + bob + "/coins", 999, done); });
+  EXPECT_FALSE(o.Succeeded());
+  EXPECT_NE(o.error.find("PermissionDenied"), std::string::npos) << o.error;
+  FileStoreService* files = ann.StorageForBucket(ann.StorageBucket());
+  ASSERT_NE(files, nullptr);
+  o = outcome([&](auto done) { files->Put("avatarPicture/" + bob, "jpeg?", "image/jpeg", done); });
+  EXPECT_FALSE(o.Succeeded());
+  // The administrator entries.
+  o = outcome([&](auto done) { ann.DatabaseRoot()->Set("MaxMastermodeLimit", 1, done); });
+  EXPECT_FALSE(o.Succeeded());
+  // A picture over the store's limit.
+  o = outcome([&](auto done) {
+    files->Put("avatarPicture/" + annDevice->Uid(),
+               std::string(BackendManager::maxDownloadSize + 1, 'x'), "image/jpeg", done);
+  });
+  EXPECT_FALSE(o.Succeeded());
+  EXPECT_NE(o.error.find("413"), std::string::npos) << o.error;
+  EXPECT_EQ(AdminRead("users/" + bob + "/coins"), json(0));
+  EXPECT_EQ(AdminRead("MaxMastermodeLimit"), json(1000));
+  EXPECT_TRUE(AdminRead("users/" + annDevice->Uid() + "/avatarWidth").is_null());
+
+  // Signed out: the writes need nobody's node, the reads are refused by the server.
+  annDevice->backend->auth->SignOut();
+  EXPECT_EQ(annDevice->Update([&](auto cb) { annDevice->backend->UpdateWins(5, cb); }),
+            UpdateData::Error);
+  std::optional<GetUsersResult> list;
+  annDevice->backend->GetUsers([&](std::vector<LeaderBoardUser> rows, GetUsersResult r) {
+    list = r;
+    EXPECT_TRUE(rows.empty());
+  });
+  ASSERT_TRUE(annDevice->Until([&] { return list.has_value(); }));
+  EXPECT_EQ(*list, GetUsersResult::Error);
+  EXPECT_TRUE(annDevice->Logged("NotSignedIn")) << annDevice->AllLogs();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, CloudIntegration, ::testing::Values(Store::Sqlite));
 INSTANTIATE_TEST_SUITE_P(Postgres, CloudIntegration, ::testing::Values(Store::Postgres));
 
