@@ -77,7 +77,7 @@ class BackendManager : public Behaviour {
   // is not a whole number.
   static std::optional<GameSettings> DeserializeGameSettings(const nlohmann::json& snapshot);
 
-  // Push (3.6).
+  // Push: the handlers only acknowledge; the send routine subscribes and sends once.
   void SendNotificationFromBackend();
   void OnTokenReceived(const std::string& sender, const std::string& token);
   void OnMessageReceived(const std::string& sender, const PushMessage& message);
