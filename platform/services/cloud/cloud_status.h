@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quarzel {
+
+// How a cloud request ended. Faulted and Cancelled carry a reason for logs.
+enum class CloudStatus { Completed, Faulted, Cancelled };
+
+std::string ToName(CloudStatus status);
+std::optional<CloudStatus> CloudStatusFromName(std::string_view name);
+
+struct CloudOutcome {
+  CloudStatus status = CloudStatus::Completed;
+  std::string error;
+
+  bool Succeeded() const { return status == CloudStatus::Completed; }
+  static CloudOutcome Fault(std::string why) { return {CloudStatus::Faulted, std::move(why)}; }
+};
+
+}  // namespace quarzel

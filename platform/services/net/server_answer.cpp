@@ -1,0 +1,24 @@
+#include "platform/services/net/server_answer.h"
+
+#include <nlohmann/json.hpp>
+
+namespace quarzel {
+
+CloudOutcome OutcomeOf(const HttpResponse& response) {
+  if (!response.Answered())
+    return CloudOutcome::Fault(ToName(response.failure) + ": " + response.error);
+  if (response.Ok())
+    return {};
+  std::string why = "HTTP " + std::to_string(response.status);
+  const nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
+  if (body.is_object() && body.contains("error") && body["error"].is_object()) {
+    const auto& error = body["error"];
+    if (error.contains("code") && error["code"].is_string())
+      why += " " + error["code"].get<std::string>();
+    if (error.contains("message") && error["message"].is_string())
+      why += ": " + error["message"].get<std::string>();
+  }
+  return CloudOutcome::Fault(why);
+}
+
+}  // namespace quarzel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <boost/asio/steady_timer.hpp>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services/cloud/push_service.h"
+#include "platform/services/net/websocket_client.h"
+
+namespace quarzel {
+
+// Push messaging over quarzel-server's /push WebSocket. The device registers once per
+// run and keeps its token across reconnects, so its subscriptions survive a dropped
+// connection. Reconnects are bounded; after that, subscriptions fail at once.
+class ServerPush : public PushService {
+ public:
+  static constexpr int kMaxReconnectAttempts = 10;
+  static constexpr std::chrono::milliseconds kReconnectDelay{3000};
+  static constexpr const char* kSender = "quarzel-push";
+
+  ServerPush(NetContext& net, ServiceUrl url, PostToOwner post);
+  ~ServerPush() override;
+
+  void AddHandlers(TokenHandler tokenReceived, MessageHandler messageReceived) override;
+  void Subscribe(const std::string& topic, Done done) override;
+
+  bool Registered() const { return !token.empty() && socket.Connected(); }
+
+ private:
+  struct PendingSubscribe {
+    std::string topic;
+    Done done;
+  };
+
+  void Connect();
+  void OnOpened();
+  void OnText(const std::string& text);
+  void OnClosed(const std::string& reason);
+  void SendSubscribe(PendingSubscribe pending);
+  void FailAll(const std::string& why);
+
+  NetContext& net;
+  PostToOwner post;
+  WebSocketClient socket;
+  std::shared_ptr<bool> alive;
+  std::vector<TokenHandler> tokenHandlers;
+  std::vector<MessageHandler> messageHandlers;
+  std::deque<PendingSubscribe> waiting;  // until the device is registered
+  std::deque<PendingSubscribe> sent;     // answered in order
+  std::string token;
+  bool started = false;
+  bool connecting = false;
+  int failedAttempts = 0;
+  bool gaveUp = false;
+  std::string lastError;
+};
+
+}  // namespace quarzel
