@@ -13,6 +13,7 @@
 
 #include "app/app_services.h"
 #include "app/assets_path.h"
+#include "app/cloud_link.h"
 #include "app/first_scene.h"
 #include "app/offline_match_link.h"
 #include "app/ports/master_mode_port.h"
@@ -130,6 +131,8 @@ int RunGame(const AppOptions& options) {
   defaults.services.settings = shellSettings;
   OfflineMatchLink link(defaults.services);
   defaults.services.offlineMatch = &link;
+  BackendCloudStats cloudStats;
+  defaults.services.cloudStats = &cloudStats;
   if (!options.theme.empty())
     link.modeOverride = options.theme;
   if (options.style != 0)
@@ -155,7 +158,8 @@ int RunGame(const AppOptions& options) {
   engine.Frame(0);
   engine.Frame(0);
 
-  // The offline table lives for the whole run beside the screens.
+  // The cloud client and the offline table live for the whole run beside the screens.
+  AddBackendManager(engine, options.deployment);
   link.Build(engine);
   if (options.match != 0) {
     // Straight onto the match: no splash hand-over, the match screen starts it.

@@ -5,6 +5,7 @@
 #include "app/game_play_background_handler.h"
 #include "app/ports/master_mode_port.h"
 #include "app/preference_manager.h"
+#include "backend/cloud/backend_manager.h"
 #include "engine/board/domino_positions_manager.h"
 #include "engine/presentation/art/ui_pieces.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
@@ -57,6 +58,13 @@ std::string OfflineMatchLink::Username() {
 
 bool OfflineMatchLink::IsMasterModePlaying() {
   return services.masterMode != nullptr && services.masterMode->isMasterModePlaying();
+}
+
+float OfflineMatchLink::PlayerTimeOut() {
+  // Read anew at each use: the administrator may change it while the app runs.
+  if (const BackendManager* backend = BackendManager::Instance(); backend && backend->gameSettings)
+    return static_cast<float>(backend->gameSettings->playMasterTimer);
+  return playMasterTimer;
 }
 
 void OfflineMatchLink::PlayPointsSound() {

@@ -26,7 +26,7 @@ class OfflineMatchLink : public OfflineMatchHost, public OfflineMatchPort {
   // Per-run tile theme and style (`quarzel --match ... --theme --style`), not stored.
   std::optional<std::string> modeOverride;
   std::optional<int> styleOverride;
-  // The cloud game settings' turn time, until the cloud client provides it.
+  // The turn time while the cloud game settings have not been read.
   float playMasterTimer = 15;
 
   // OfflineMatchHost
@@ -38,7 +38,7 @@ class OfflineMatchLink : public OfflineMatchHost, public OfflineMatchPort {
   std::string Username() override;
   PicturePtr PlayerAvatar() override { return nullptr; }
   bool IsMasterModePlaying() override;
-  float PlayerTimeOut() override { return playMasterTimer; }
+  float PlayerTimeOut() override;
   void PlayPointsSound() override;
   void Vibrate() override;
   void SetEndDueToTime(bool value) override;

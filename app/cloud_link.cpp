@@ -1,0 +1,51 @@
+#include "app/cloud_link.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "backend/cloud/backend_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/services/net/cloud_settings.h"
+#include "platform/services/net/server_cloud_services.h"
+
+namespace quarzel {
+namespace {
+
+void Send(void (BackendManager::*write)(std::int32_t, BackendManager::UpdateCallback), int total,
+          CloudStatsPort::Completion done) {
+  BackendManager* backend = BackendManager::Instance();
+  if (backend == nullptr) {
+    done(CloudResult::Error);
+    return;
+  }
+  (backend->*write)(total, [done = std::move(done)](UpdateData result) {
+    done(result == UpdateData::Successfull ? CloudResult::Successfull : CloudResult::Error);
+  });
+}
+
+}  // namespace
+
+void BackendCloudStats::UpdateTotalGamesPlayed(int total, Completion done) {
+  Send(&BackendManager::UpdateTotalGamesPlayed, total, std::move(done));
+}
+
+void BackendCloudStats::UpdateWins(int total, Completion done) {
+  Send(&BackendManager::UpdateWins, total, std::move(done));
+}
+
+void AddBackendManager(Engine& engine, const std::string& deploymentFile) {
+  if (BackendManager::Instance() != nullptr)
+    return;
+  CloudSettingsLoad settings = LoadCloudSettings(deploymentFile, ProcessEnvironment());
+  if (!settings.error.empty())
+    std::fprintf(stderr, "quarzel: cloud settings: %s\n", settings.error.c_str());
+  Engine* owner = &engine;
+  auto services = std::make_shared<ServerCloudServices>(
+      std::move(settings),
+      [owner](std::function<void()> work) { owner->Queue().Post(std::move(work)); });
+  GameObject& holder = engine.CreateObject("BackendManager");
+  engine.DontDestroyOnLoad(holder);
+  holder.AddComponent<BackendManager>(std::move(services));
+}
+
+}  // namespace quarzel

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "app/ports/cloud_stats_port.h"
+
+namespace quarzel {
+
+class Engine;
+
+// The match screens' statistics writes through the cloud client.
+class BackendCloudStats : public CloudStatsPort {
+ public:
+  void UpdateTotalGamesPlayed(int total, Completion done) override;
+  void UpdateWins(int total, Completion done) override;
+};
+
+// Adds the persistent BackendManager over quarzel-server, configured from the deployment
+// settings file (may be empty) and the environment; completions run on the main thread.
+void AddBackendManager(Engine& engine, const std::string& deploymentFile);
+
+}  // namespace quarzel
