@@ -43,6 +43,12 @@ bool LoadShellSettings(const std::string& path, ShellSettings& out, std::string&
         return false;
       }
       result.houseAdLoadSeconds = value.get<double>();
+    } else if (key == "cloud" || key == "payment") {
+      // Sections of the same file that the cloud and payment clients read themselves.
+      if (!value.is_object()) {
+        error = path + ": \"" + key + "\" must be an object";
+        return false;
+      }
     } else {
       error = path + ": unknown setting \"" + key + "\"";
       return false;
