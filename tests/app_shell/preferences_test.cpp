@@ -122,6 +122,8 @@ TEST(ShellSettingsFile, ReadsKnownFieldsAndRefusesAnythingElseWithoutChangingThe
       {R"({"platform": "iPhone"})", true, ""},
       {R"({"bannerADID": 7})", false, "must be a string"},
       {R"({"unknown": "x"})", false, "unknown setting"},
+      {R"({"cloud": {"serverUrl": "https://q.example"}, "payment": {}})", true, ""},
+      {R"({"cloud": "https://q.example"})", false, "must be an object"},
       {R"({"platform": "Windows"})", false, "platform"},
       {R"({"houseAdLoadSeconds": -1})", false, "houseAdLoadSeconds"},
       {R"([1, 2])", false, "not a JSON object"},
