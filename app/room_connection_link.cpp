@@ -27,7 +27,8 @@ void RoomConnectionLink::Build(Engine& engine, const std::string& deploymentFile
   }
   Engine* owner = &engine;
   auto transport = std::make_unique<WebSocketRoomTransport>(
-      *url.url, NetContextOptions{settings.settings.caFile}, [owner](std::function<void()> work) { owner->Queue().Post(std::move(work)); });
+      *url.url, NetContextOptions{settings.settings.caFile},
+      [owner](std::function<void()> work) { owner->Queue().Post(std::move(work)); });
   GameObject& holder = engine.CreateObject("NetworkManager");
   engine.DontDestroyOnLoad(holder);
   holder.AddComponent<NetworkManager>(std::move(transport), *this, kDefaultServerName);

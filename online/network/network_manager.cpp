@@ -32,7 +32,10 @@ void NetworkManager::Awake() {
       {[this](const std::string& region) { OnConnected(region); },
        [this](const std::string& cause) { OnDisconnected(cause); },
        [this](const std::vector<std::string>& list) { regions = list; },
-       [this](int ms) { roundTripMs = ms; },
+       [this](int ms) {
+         roundTripMs = ms;
+         roundTripMeasured = true;
+       },
        [this](const std::string& code, const std::string& message) { OnRefused(code, message); }});
 }
 

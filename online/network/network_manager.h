@@ -39,6 +39,8 @@ class NetworkManager : public Behaviour {
   bool IsConnected() const;
   // The latest measured round trip; 0 before the first answer.
   int RoundTripMs() const { return roundTripMs; }
+  // Loopback answers can take 0 ms, so whether any answer came is told apart.
+  bool RoundTripMeasured() const { return roundTripMeasured; }
   // The regions the service offers, as it last reported them.
   const std::vector<std::string>& Regions() const { return regions; }
 
@@ -57,6 +59,7 @@ class NetworkManager : public Behaviour {
   NetworkShell& shell;
   std::vector<std::string> regions;
   int roundTripMs = 0;
+  bool roundTripMeasured = false;
   double nextPingAt = 0;
   bool claimed = false;
 };

@@ -42,8 +42,8 @@ class NetworkManagerTest : public ::testing::Test {
   void StartManager() {
     game = &engine.CreateObject("GameManager").AddComponent<GameManager>();
     network = &engine.CreateObject("NetworkManager")
-                   .AddComponent<NetworkManager>(
-                       std::make_unique<FakeRoomTransport>(log, engine), shell, "eu");
+                   .AddComponent<NetworkManager>(std::make_unique<FakeRoomTransport>(log, engine),
+                                                 shell, "eu");
     engine.Frame(0);
   }
   void RunFor(double seconds) {
