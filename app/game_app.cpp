@@ -18,6 +18,7 @@
 #include "app/offline_match_link.h"
 #include "app/ports/master_mode_port.h"
 #include "app/preference_manager.h"
+#include "app/room_connection_link.h"
 #include "app/screens/splash_screen_handler.h"
 #include "app/shell_settings.h"
 #include "app/ui_manager.h"
@@ -133,6 +134,8 @@ int RunGame(const AppOptions& options) {
   defaults.services.offlineMatch = &link;
   BackendCloudStats cloudStats;
   defaults.services.cloudStats = &cloudStats;
+  RoomConnectionLink roomLink;
+  defaults.services.room = &roomLink;
   if (!options.theme.empty())
     link.modeOverride = options.theme;
   if (options.style != 0)
@@ -160,6 +163,7 @@ int RunGame(const AppOptions& options) {
 
   // The cloud client and the offline table live for the whole run beside the screens.
   AddBackendManager(engine, options.deployment);
+  roomLink.Build(engine, options.deployment);
   link.Build(engine);
   if (options.match != 0) {
     // Straight onto the match: no splash hand-over, the match screen starts it.
