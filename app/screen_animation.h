@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/game_screens.h"
 #include "platform/engine/easing.h"
 #include "platform/engine/vector.h"
 
@@ -13,6 +14,12 @@ class ScreenAnimation {
  public:
   static void MoveScreen(GameObject& rect, double seconds, Vec3 from, Vec3 to, Ease ease);
   static void ScaleScreen(GameObject& rect, double seconds, Vec3 from, Vec3 to, Ease ease);
+
+  // What GameScreen and GamePanel do when they become active, and when they are switched
+  // off: one switched off mid-animation comes back from its start, not half-way.
+  static void Enter(GameObject& rect, ScreenAnimations type, double seconds, Vec3 from, Vec3 to,
+                    Ease ease);
+  static void Settle(GameObject& rect, ScreenAnimations type, Vec3 to);
 };
 
 }  // namespace quarzel
