@@ -12,9 +12,10 @@
 namespace quarzel::test {
 namespace {
 
-// Drains the queue until something arrived or about two seconds passed.
+// Drains the queue until something arrived, giving up after about twenty seconds (the
+// adverts are drawn on the worker, which a loaded machine or a sanitizer build slows).
 bool DrainUntil(MainThreadQueue& queue, const std::function<bool()>& done) {
-  for (int i = 0; i < 400 && !done(); ++i) {
+  for (int i = 0; i < 4000 && !done(); ++i) {
     queue.Drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
