@@ -199,7 +199,7 @@ Slider& AddSlider(GameObject& parent, const std::string& name, Vec2 at, Vec2 siz
   return slider;
 }
 
-TextInput& AddInput(GameObject& parent, const std::string& name, const std::string& placeholder,
+TextInput& AddInput(GameObject& parent, const std::string& name, const std::string& hintText,
                     Vec2 at, Vec2 size) {
   GameObject& o = Node(parent, name, at, size);
   Image& ground = o.AddComponent<Image>();
@@ -212,11 +212,11 @@ TextInput& AddInput(GameObject& parent, const std::string& name, const std::stri
   swap.darkColor = Color{58, 62, 72, 255};
   Text& shown = AddText(o, "Text", "", {0, 0}, {size.x - 32, size.y - 8}, 30, false,
                         TextRole::OnPanel, TextAnchor::MiddleLeft);
-  Text& hint = AddText(o, "Placeholder", placeholder, {0, 0}, {size.x - 32, size.y - 8}, 28, false,
+  Text& hint = AddText(o, "Hint", hintText, {0, 0}, {size.x - 32, size.y - 8}, 28, false,
                        TextRole::Muted, TextAnchor::MiddleLeft);
   TextInput& input = o.AddComponent<TextInput>();
   input.textComponent = shown.Object().Handle();
-  input.placeholder = hint.Object().Handle();
+  input.hint = hint.Object().Handle();
   return input;
 }
 

@@ -55,7 +55,7 @@ Button& AddButton(GameObject& parent, const std::string& name, const std::string
 Toggle& AddChoiceToggle(GameObject& parent, const std::string& name, const std::string& label,
                         Vec2 at, Vec2 size);
 Slider& AddSlider(GameObject& parent, const std::string& name, Vec2 at, Vec2 size);
-TextInput& AddInput(GameObject& parent, const std::string& name, const std::string& placeholder,
+TextInput& AddInput(GameObject& parent, const std::string& name, const std::string& hintText,
                     Vec2 at, Vec2 size);
 // A title bar across the top of a screen with an optional back button at its left.
 GameObject& TitleBar(GameObject& screen, const std::string& title, Button** back);

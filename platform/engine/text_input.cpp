@@ -133,8 +133,8 @@ void TextInput::Refresh() {
                         : text;
     }
   }
-  if (auto hint = placeholder.lock())
-    hint->SetActive(text.empty());
+  if (auto shownHint = hint.lock())
+    shownHint->SetActive(text.empty());
 }
 
 }  // namespace quarzel

@@ -15,7 +15,7 @@ class Text;
 
 // A one-line text field. Pressing it gives it the keyboard focus; typed text is
 // filtered by the content type and the character limit. `textComponent` shows the
-// text (dots for a password), `placeholder` shows while it is empty.
+// text (dots for a password), `hint` shows while it is empty.
 class TextInput : public Selectable {
  public:
   enum class ContentType {
@@ -32,7 +32,7 @@ class TextInput : public Selectable {
   ContentType contentType = ContentType::Standard;
   int characterLimit = 0;  // 0: no limit
   std::weak_ptr<GameObject> textComponent;
-  std::weak_ptr<GameObject> placeholder;
+  std::weak_ptr<GameObject> hint;
   Event<const std::string&> onValueChanged;
   Event<const std::string&> onEndEdit;
 
