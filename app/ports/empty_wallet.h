@@ -18,6 +18,7 @@ class EmptyWallet : public WalletPort {
   void SendMatchData() override;
   void setMasterWins() override {}
   void setMasterLose() override {}
+  void RefreshCloudValues() override {}
   void OpenForTransaction() override {}
   void OpenCHat() override {}
 

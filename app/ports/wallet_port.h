@@ -19,6 +19,8 @@ class WalletPort {
   virtual void SendMatchData() = 0;
   virtual void setMasterWins() = 0;
   virtual void setMasterLose() = 0;
+  // Starts the reads of balance, master wins, master losses, fee limit and earned coins.
+  virtual void RefreshCloudValues() = 0;
   // The pay-on-the-website panel and the chat window.
   virtual void OpenForTransaction() = 0;
   virtual void OpenCHat() = 0;

@@ -60,6 +60,7 @@ class TestWallet : public WalletPort {
   void SendMatchData() override { sent.push_back(record); }
   void setMasterWins() override { ++masterWins; }
   void setMasterLose() override { ++masterLosses; }
+  void RefreshCloudValues() override { ++refreshes; }
   void OpenForTransaction() override { ++transactionsOpened; }
   void OpenCHat() override { ++chatsOpened; }
 
@@ -71,6 +72,7 @@ class TestWallet : public WalletPort {
   int matchesCreated = 0;
   int masterWins = 0;
   int masterLosses = 0;
+  int refreshes = 0;
   int transactionsOpened = 0;
   int chatsOpened = 0;
 };

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace quarzel::testing {
 
-ServerProcess::ServerProcess(std::uint16_t wanted, const std::string& dataDir) {
+ServerProcess::ServerProcess(std::uint16_t wanted, const std::string& dataDir,
+                             const std::string& adminCredential) {
   std::vector<std::string> args = {QUARZEL_SERVER_BINARY,
                                    "--port",
                                    std::to_string(wanted),
@@ -23,6 +25,8 @@ ServerProcess::ServerProcess(std::uint16_t wanted, const std::string& dataDir) {
     return;
   pid = fork();
   if (pid == 0) {
+    if (!adminCredential.empty())
+      setenv("QUARZEL_ADMIN_CREDENTIAL", adminCredential.c_str(), 1);
     dup2(out[1], STDOUT_FILENO);
     close(out[0]);
     close(out[1]);

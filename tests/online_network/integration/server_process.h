@@ -11,7 +11,9 @@ namespace quarzel::testing {
 // a test can stop it and start it again where the client expects it.
 class ServerProcess {
  public:
-  ServerProcess(std::uint16_t port, const std::string& dataDir);
+  // A non-empty `adminCredential` is given to the server through its environment.
+  ServerProcess(std::uint16_t port, const std::string& dataDir,
+                const std::string& adminCredential = "");
   ~ServerProcess();
   ServerProcess(const ServerProcess&) = delete;
   ServerProcess& operator=(const ServerProcess&) = delete;

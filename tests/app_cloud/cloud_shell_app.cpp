@@ -1,0 +1,171 @@
+#include "tests/app_cloud/cloud_shell_app.h"
+
+#include <signal.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/first_scene.h"
+#include "app/preference_manager.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/text.h"
+#include "platform/engine/text_input.h"
+
+namespace quarzel::test {
+
+void CloudShellApp::SetUp() {
+  std::filesystem::create_directories(folder.Path() / "server");
+  std::filesystem::create_directories(folder.Path() / "settings");
+  StartServer();
+  ASSERT_NE(port, 0) << "quarzel-server did not start";
+  deploymentFile = (folder.Path() / "deployment.json").string();
+  std::ofstream(deploymentFile) << R"({"cloud": {"serverUrl": "http://127.0.0.1:)" << port
+                                << R"("}})";
+  StartApp();
+}
+
+void CloudShellApp::TearDown() {
+  StopApp();
+  server.reset();
+}
+
+void CloudShellApp::StartServer() {
+  server = std::make_unique<testing::ServerProcess>(port, (folder.Path() / "server").string(),
+                                                    kAdminCredential);
+  if (server->Started())
+    port = server->Port();
+}
+
+void CloudShellApp::StopServer() {
+  if (server)
+    server->Stop(SIGTERM);
+}
+
+void CloudShellApp::StartApp() {
+  SettingsStoreOptions options;
+  options.directory = folder.Path() / "settings";
+  store = std::make_unique<SettingsStore>(options);
+  PreferenceManager::UseStore(store.get());
+  services().wallet = &wallet;
+  services().cloudStats = &cloudStats;
+  services().room = &roomLink;
+  services().offlineMatch = realMatch ? static_cast<OfflineMatchPort*>(realMatch.get()) : &match;
+  services().share = &share;
+  engine = std::make_unique<Engine>();
+  engine->SetAudioDevice(&audio);
+  harness = std::make_unique<Harness>(*engine);
+  RegisterScenes(*engine, services());
+  engine->LoadScene(kFirstSceneIndex);
+  harness->Step(2);
+  AddBackendManager(*engine, deploymentFile);
+  roomLink.Build(*engine, deploymentFile);
+  if (realMatch)
+    realMatch->Build(*engine);
+}
+
+void CloudShellApp::StopApp() {
+  harness.reset();
+  engine.reset();
+  if (realMatch)
+    realMatch = std::make_unique<OfflineMatchLink>(services());
+  PreferenceManager::UseStore(nullptr);
+  store.reset();
+}
+
+bool CloudShellApp::Until(const std::function<bool()>& done, double seconds) {
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(seconds));
+  auto last = std::chrono::steady_clock::now();
+  while (!done()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > until)
+      return false;
+    const double dt = std::min(0.05, std::chrono::duration<double>(now - last).count());
+    last = now;
+    engine->Frame(dt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+void CloudShellApp::Wait(double seconds) {
+  Until([] { return false; }, seconds);
+}
+
+bool CloudShellApp::Press(const std::string& path) {
+  Wait(0.5);
+  if (!harness->Click(path))
+    return false;
+  harness->Step();
+  return true;
+}
+
+bool CloudShellApp::TypeInto(const std::string& path, const std::string& text) {
+  GameObject* o = engine->Find(path);
+  if (o == nullptr)
+    return false;
+  auto* input = o->GetComponent<TextInput>();
+  if (input == nullptr)
+    return false;
+  input->SetText(text);
+  harness->Step();
+  return true;
+}
+
+bool CloudShellApp::Active(const std::string& path) const {
+  GameObject* o = engine->Find(path);
+  return o != nullptr && o->ActiveInHierarchy();
+}
+
+std::string CloudShellApp::TextAt(const std::string& path) const {
+  GameObject* o = engine->Find(path);
+  if (o == nullptr)
+    return "<missing " + path + ">";
+  if (auto* t = o->GetComponent<Text>())
+    return t->text;
+  if (auto* t = o->GetComponent<TextInput>())
+    return t->GetText();
+  return "<no text at " + path + ">";
+}
+
+void CloudShellApp::ToMainMenuConnected() {
+  ASSERT_TRUE(Until([this] { return Showing(GameScreens::MainScreen); }, 10));
+  ASSERT_TRUE(Until([this] { return Game().connectedToRoomServer; }, 10))
+      << "never connected to the room service";
+}
+
+int CloudShellApp::AdminPut(const std::string& path, const std::string& json) {
+  namespace beast = boost::beast;
+  namespace http = beast::http;
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::resolver resolver(io);
+  beast::tcp_stream stream(io);
+  beast::error_code ec;
+  stream.connect(resolver.resolve("127.0.0.1", std::to_string(port)), ec);
+  if (ec)
+    return 0;
+  http::request<http::string_body> request{http::verb::put, "/db/" + path, 11};
+  request.set(http::field::host, "127.0.0.1");
+  request.set(http::field::authorization, std::string("Bearer ") + kAdminCredential);
+  request.set(http::field::content_type, "application/json");
+  request.body() = json;
+  request.prepare_payload();
+  http::write(stream, request, ec);
+  if (ec)
+    return 0;
+  beast::flat_buffer buffer;
+  http::response<http::string_body> response;
+  http::read(stream, buffer, response, ec);
+  if (ec)
+    return 0;
+  return static_cast<int>(response.result_int());
+}
+
+}  // namespace quarzel::test

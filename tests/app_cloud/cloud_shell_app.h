@@ -1,0 +1,86 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/app_services.h"
+#include "app/cloud_link.h"
+#include "app/offline_match_link.h"
+#include "app/room_connection_link.h"
+#include "app/ui_manager.h"
+#include "engine/game_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/harness.h"
+#include "platform/null/null_audio_device.h"
+#include "platform/null/null_device_services.h"
+#include "platform/storage/settings_store.h"
+#include "tests/app_shell/test_doubles.h"
+#include "tests/online_network/integration/server_process.h"
+#include "tests/platform_storage/temp_folder.h"
+
+namespace quarzel::test {
+
+// The real app, headless, with its real cloud client, room connection and statistics
+// writes against a quarzel-server child process on loopback. Frames pass real time so
+// the network answers arrive; everything else is as in a run of the game.
+class CloudShellApp : public ::testing::Test {
+ protected:
+  static constexpr const char* kAdminCredential = "app-cloud-test-admin-credential-0123";
+
+  void SetUp() override;
+  void TearDown() override;
+
+  // Builds the engine and the first scene over the settings folder; the server must run.
+  void StartApp();
+  void StopApp();
+  void StartServer();
+  // SIGTERM, waits for the exit; the app keeps running and notices on its own.
+  void StopServer();
+
+  AppServices& services() { return defaults.services; }
+  UIManager& Ui() { return *UIManager::Instance(); }
+  GameManager& Game() { return *GameManager::Instance(); }
+  std::uint16_t Port() const { return port; }
+
+  // Real-time frames until `done` holds; false after `seconds`.
+  bool Until(const std::function<bool()>& done, double seconds = 20);
+  // Real-time frames for this long.
+  void Wait(double seconds);
+  // Lets enter animations finish, then presses the control; false when not on screen.
+  bool Press(const std::string& path);
+  // Focuses the text field at `path`, replaces its text and leaves it.
+  bool TypeInto(const std::string& path, const std::string& text);
+  bool Active(const std::string& path) const;
+  std::string TextAt(const std::string& path) const;
+  bool Showing(GameScreens screen) { return Ui().IsShowing(screen); }
+  // Past the splash, on the main menu, connected to the room service.
+  void ToMainMenuConnected();
+
+  // Writes `json` at /db/<path> with the admin credential; the HTTP status.
+  int AdminPut(const std::string& path, const std::string& json);
+
+  TempFolder folder;
+  std::string deploymentFile;
+  std::unique_ptr<testing::ServerProcess> server;
+  std::uint16_t port = 0;
+
+  std::unique_ptr<SettingsStore> store;
+  NullDeviceServices device;
+  NullAudioDevice audio;
+  DefaultAppServices defaults{device};
+  BackendCloudStats cloudStats;
+  RoomConnectionLink roomLink;
+  TestWallet wallet;
+  FakeOfflineMatch match;
+  // Set before StartApp to play on the real table instead of the double.
+  std::unique_ptr<OfflineMatchLink> realMatch;
+  RecordingShareSheet share;
+  std::unique_ptr<Engine> engine;
+  std::unique_ptr<Harness> harness;
+};
+
+}  // namespace quarzel::test
