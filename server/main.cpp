@@ -78,7 +78,7 @@ int AdminSet(const ServerConfig& config, const std::string& pathText, const std:
 int main(int argc, char** argv) {
   ServerConfig config;
   std::string adminCredentialFile;
-  std::string regions = "eu,us,asia";
+  std::string regions = "eu,us,usw,asia,jp,sa";
   bool quiet = false;
 
   CLI::App app{"quarzel-server: accounts, JSON-tree database, file store, push and rooms"};

@@ -13,7 +13,7 @@ struct ServerConfig {
   std::string databaseUrl;      // postgresql://… selects PostgreSQL instead of SQLite
   std::string adminCredential;  // empty: admin operations are refused
   int threads = 4;
-  std::vector<std::string> regions = {"eu", "us", "asia"};
+  std::vector<std::string> regions = {"eu", "us", "usw", "asia", "jp", "sa"};
 
   std::int64_t sessionLifetimeSeconds = 30LL * 24 * 3600;
   // Sign-in throttling: failed attempts per e-mail, any attempts per address.

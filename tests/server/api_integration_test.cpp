@@ -349,7 +349,7 @@ TEST_P(ApiTest, RoomServiceConnectsPerRegionAndAnswersPings) {
   room.SendText("{not json");
   EXPECT_EQ((*room.Receive())["code"], "BadMessage");
   room.Send({{"op", "regions"}});
-  EXPECT_EQ((*room.Receive())["regions"], (json{"eu", "us", "asia"}));
+  EXPECT_EQ((*room.Receive())["regions"], (json{"eu", "us", "usw", "asia", "jp", "sa"}));
 
   room.Send({{"op", "connect"}, {"region", "us"}});
   const auto connected = room.Receive();
