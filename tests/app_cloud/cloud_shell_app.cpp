@@ -13,9 +13,11 @@
 
 #include "app/first_scene.h"
 #include "app/preference_manager.h"
+#include "backend/cloud/backend_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/text.h"
 #include "platform/engine/text_input.h"
+#include "platform/services/cloud/auth_service.h"
 
 namespace quarzel::test {
 
@@ -166,6 +168,43 @@ int CloudShellApp::AdminPut(const std::string& path, const std::string& json) {
   if (ec)
     return 0;
   return static_cast<int>(response.result_int());
+}
+
+std::string CloudShellApp::RegisterPlayer(const std::string& name, const std::string& email,
+                                          const std::string& password) {
+  BackendManager* backend = BackendManager::Instance();
+  if (backend == nullptr)
+    return "";
+  User user;
+  user.username = name;
+  user.email = email;
+  user.password = password;
+  std::optional<RegisterResult> registered;
+  backend->RegisterUser(user, [&](RegisterResult r, User) { registered = r; });
+  if (!Until([&] { return registered.has_value(); }) || *registered != RegisterResult::Successfull)
+    return "";
+  user.password.clear();
+  std::optional<WriteUserResult> written;
+  backend->WriteUser(user, [&](WriteUserResult r, User) { written = r; });
+  if (!Until([&] { return written.has_value(); }) || *written != WriteUserResult::Successfull)
+    return "";
+  PreferenceManager::Username(name);
+  PreferenceManager::Email(email);
+  return backend->auth != nullptr ? backend->auth->CurrentUserId() : "";
+}
+
+std::optional<User> CloudShellApp::ReadUser(const std::string& uid) {
+  BackendManager* backend = BackendManager::Instance();
+  if (backend == nullptr)
+    return std::nullopt;
+  std::optional<std::pair<User, ReadUserResult>> read;
+  backend->GetUser(uid, [&](User u, ReadUserResult r) {
+    if (!read)
+      read.emplace(std::move(u), r);
+  });
+  if (!Until([&] { return read.has_value(); }) || read->second != ReadUserResult::Successfull)
+    return std::nullopt;
+  return read->first;
 }
 
 }  // namespace quarzel::test

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/app_services.h"
@@ -12,6 +13,7 @@
 #include "app/offline_match_link.h"
 #include "app/room_connection_link.h"
 #include "app/ui_manager.h"
+#include "backend/cloud/cloud_records.h"
 #include "engine/game_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/harness.h"
@@ -62,6 +64,13 @@ class CloudShellApp : public ::testing::Test {
 
   // Writes `json` at /db/<path> with the admin credential; the HTTP status.
   int AdminPut(const std::string& path, const std::string& json);
+
+  // Registers an account and writes its record through the cloud client, as the sign-up
+  // does, and stores the user name so the app counts as signed in; the new uid, or empty.
+  std::string RegisterPlayer(const std::string& name, const std::string& email,
+                             const std::string& password);
+  // The player's cloud record as the cloud client reads it; nullopt on a failed read.
+  std::optional<User> ReadUser(const std::string& uid);
 
   TempFolder folder;
   std::string deploymentFile;
