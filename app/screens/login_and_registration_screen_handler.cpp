@@ -206,6 +206,7 @@ void LoginAndRegistrationScreenHandler::OnLoginButtonClick() {
     DisplayErrorMessage("Error");
   } else {
     recordReadRepeats = 0;
+    signingIn = true;
     ShowBusy();
     backend->LoginUser(email, password, Later(*this, &Self::OnLoginComplete));
   }
@@ -244,6 +245,7 @@ void LoginAndRegistrationScreenHandler::OnSignupButtonClick() {
     user.password = password;
     recordReadRepeats = 0;
     recordWriteRepeats = 0;
+    signingIn = true;
     ShowBusy();
     backend->RegisterUser(std::move(user), Later(*this, &Self::OnRegistrationComplete));
   }
@@ -257,7 +259,10 @@ void LoginAndRegistrationScreenHandler::OnPrivacyAndPolicyButtonClick() {
 }
 
 void LoginAndRegistrationScreenHandler::OnLoginComplete(LoginResult result) {
+  if (!signingIn)
+    return;
   if (result != LoginResult::Successfull) {
+    signingIn = false;
     HideBusy();
     DisplayErrorMessage("Error");
     return;
@@ -270,7 +275,10 @@ void LoginAndRegistrationScreenHandler::OnLoginComplete(LoginResult result) {
 
 void LoginAndRegistrationScreenHandler::OnRegistrationComplete(RegisterResult result,
                                                                const User& user) {
+  if (!signingIn)
+    return;
   if (result != RegisterResult::Successfull) {
+    signingIn = false;
     HideBusy();
     DisplayErrorMessage("Error");
     return;
@@ -287,6 +295,8 @@ void LoginAndRegistrationScreenHandler::OnRegistrationComplete(RegisterResult re
 
 void LoginAndRegistrationScreenHandler::OnWriteUserComplete(WriteUserResult result,
                                                             const User& user) {
+  if (!signingIn)
+    return;
   if (result == WriteUserResult::Successfull) {
     GetUserFromDatabase();
     return;
@@ -313,7 +323,11 @@ void LoginAndRegistrationScreenHandler::GetUserFromDatabase() {
 
 void LoginAndRegistrationScreenHandler::OnGetMyProfileComplete(const User& user,
                                                                ReadUserResult result) {
-  if (result == ReadUserResult::Successfull) {
+  if (!signingIn)
+    return;
+  // A record without a name is not one the app can sign in with.
+  if (result == ReadUserResult::Successfull && !user.username.empty()) {
+    signingIn = false;
     if (auto* profile = Ui()->Handler<ProfileScreenHandler>(GameScreens::ProfileScreen))
       profile->SetUserProfileFromBackend(user);
     Show(GameScreens::MainScreen);
@@ -387,6 +401,7 @@ void LoginAndRegistrationScreenHandler::OnGetAvatarPictureComplete(PicturePtr pi
 
 void LoginAndRegistrationScreenHandler::AbandonSignIn(const std::string& text) {
   // Nothing was stored, so the app stays signed out; the cloud session goes with it.
+  signingIn = false;
   if (BackendManager* backend = BackendManager::Instance(); backend && backend->auth)
     backend->auth->SignOut();
   HideBusy();

@@ -78,6 +78,9 @@ class LoginAndRegistrationScreenHandler : public ScreenHandler {
   void HideBusy();
 
   MessagePanel messages;
+  // A sign-in or registration waiting for its record; answers that arrive after it ended
+  // (given up, or a repeat that answers twice) change nothing.
+  bool signingIn = false;
   int recordReadRepeats = 0;
   int recordWriteRepeats = 0;
   int uploadRepeats = 0;
