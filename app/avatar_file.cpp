@@ -57,6 +57,18 @@ Picture ScaleToFit(const Picture& source, int maxSide) {
   return out;
 }
 
+Picture FlattenOnto(const Picture& source, Color ground) {
+  Picture out(source.Width(), source.Height(), Color{ground.r, ground.g, ground.b, 255});
+  const auto& src = source.Pixels();
+  auto& dst = out.MutablePixels();
+  for (std::size_t i = 0; i + 3 < src.size(); i += 4) {
+    const int a = src[i + 3];
+    for (std::size_t c = 0; c < 3; ++c)
+      dst[i + c] = static_cast<std::uint8_t>((src[i + c] * a + dst[i + c] * (255 - a) + 127) / 255);
+  }
+  return out;
+}
+
 std::optional<Picture> LoadAvatarFile(const std::string& path, std::string& error, int maxSide) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {

@@ -19,6 +19,10 @@ inline constexpr std::uintmax_t kMaxAvatarFileBytes = 64u * 1024u * 1024u;
 std::optional<Picture> LoadAvatarFile(const std::string& path, std::string& error,
                                       int maxSide = kMaxAvatarUploadSide);
 
+// The picture laid on an opaque ground: stored avatars are JPEG, which keeps no
+// transparency and would turn see-through corners black.
+Picture FlattenOnto(const Picture& source, Color ground);
+
 // The picture averaged down to fit `maxSide` on its longer side (at least 1 x 1); a picture
 // that already fits comes back unchanged.
 Picture ScaleToFit(const Picture& source, int maxSide);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/ads/ads_manager.h"
+#include "app/avatar_file.h"
 #include "app/game_screen.h"
 #include "app/ports/wallet_port.h"
 #include "app/screens/main_screen_handler.h"
@@ -29,6 +30,7 @@ constexpr const char* kProfileUnavailable = "Could not load your profile, please
 constexpr const char* kPictureUnavailable = "Could not load your picture";
 constexpr const char* kUploadFailed = "Could not save your picture, please try again";
 constexpr std::size_t kMinUsername = 3;
+constexpr Color kAvatarGround{255, 255, 255, 255};
 constexpr std::size_t kMinPassword = 8;
 
 bool Blank(const std::string& s) {
@@ -344,6 +346,8 @@ void LoginAndRegistrationScreenHandler::UploadAvatar(PicturePtr picture, std::in
                                                      std::int32_t height) {
   uploadRepeats = 0;
   downloadRepeats = 0;
+  if (picture && !picture->Empty())
+    picture = std::make_shared<const Picture>(FlattenOnto(*picture, kAvatarGround));
   if (BackendManager* backend = BackendManager::Instance())
     backend->UploadAvatarPicture(std::move(picture), width, height,
                                  Later(*this, &Self::OnUploadAvatarPictureComplete));
