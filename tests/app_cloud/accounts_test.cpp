@@ -322,5 +322,39 @@ TEST_F(Accounts, AvatarChangeFromTheGallery) {
   EXPECT_FALSE(Active("Canvas/ProfileScreen/AvatarPicturePanel/Frame"));
 }
 
+// A player already signed in when the app starts sees their cloud picture on the menu a
+// second after it opens. The splash is held (game time stopped) while the account and its
+// picture are made, so the menu starts with the player signed in.
+TEST_F(Accounts, MenuFetchesTheSignedInPlayersPictureAfterStart) {
+  engine->SetTimeScale(0);
+  BackendManager& backend = *BackendManager::Instance();
+  ASSERT_TRUE(Until([&] { return backend.Initialized(); }));
+  bool registered = false;
+  User user;
+  user.email = "early@example.org";
+  user.password = "early-password";
+  backend.RegisterUser(
+      user, [&](RegisterResult r, User) { registered = r == RegisterResult::Successfull; });
+  ASSERT_TRUE(Until([&] { return registered; }));
+  bool uploaded = false;
+  auto picture = std::make_shared<const Picture>(300, 150, Color{40, 90, 200, 255});
+  backend.UploadAvatarPicture(
+      picture, 300, 150,
+      [&](AvatarResult, PicturePtr, std::int32_t, std::int32_t) { uploaded = true; });
+  ASSERT_TRUE(Until([&] { return uploaded; }));
+  PreferenceManager::Username("early bird");
+  ASSERT_FALSE(Showing(GameScreens::MainScreen));
+  engine->SetTimeScale(1);
+
+  ASSERT_TRUE(Until([this] { return Showing(GameScreens::MainScreen); }, 10));
+  ASSERT_TRUE(Until(
+      [this] {
+        const PicturePtr p = MenuAvatar();
+        return p && p->Width() == 300 && p->Height() == 150;
+      },
+      20));
+  EXPECT_EQ(Profile().CurrentPicture(), MenuAvatar());
+}
+
 }  // namespace
 }  // namespace quarzel::test
