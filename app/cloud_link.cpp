@@ -23,6 +23,9 @@ void Send(void (BackendManager::*write)(std::int32_t, BackendManager::UpdateCall
   });
 }
 
+// Beside the stored settings, so a player's sign-in and name come and go together.
+constexpr const char* kSessionFileName = "cloud-session.json";
+
 }  // namespace
 
 void BackendCloudStats::UpdateTotalGamesPlayed(int total, Completion done) {
@@ -33,10 +36,13 @@ void BackendCloudStats::UpdateWins(int total, Completion done) {
   Send(&BackendManager::UpdateWins, total, std::move(done));
 }
 
-void AddBackendManager(Engine& engine, const std::string& deploymentFile) {
+void AddBackendManager(Engine& engine, const std::string& deploymentFile,
+                       const std::filesystem::path& dataDirectory) {
   if (BackendManager::Instance() != nullptr)
     return;
   CloudSettingsLoad settings = LoadCloudSettings(deploymentFile, ProcessEnvironment());
+  if (!dataDirectory.empty())
+    settings.settings.sessionFile = dataDirectory / kSessionFileName;
   if (!settings.error.empty())
     std::fprintf(stderr, "quarzel: cloud settings: %s\n", settings.error.c_str());
   Engine* owner = &engine;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "app/ports/cloud_stats_port.h"
@@ -17,6 +18,8 @@ class BackendCloudStats : public CloudStatsPort {
 
 // Adds the persistent BackendManager over quarzel-server, configured from the deployment
 // settings file (may be empty) and the environment; completions run on the main thread.
-void AddBackendManager(Engine& engine, const std::string& deploymentFile);
+// The sign-in is kept between runs in `dataDirectory` (the folder of the stored settings).
+void AddBackendManager(Engine& engine, const std::string& deploymentFile,
+                       const std::filesystem::path& dataDirectory);
 
 }  // namespace quarzel

@@ -162,7 +162,7 @@ int RunGame(const AppOptions& options) {
   engine.Frame(0);
 
   // The cloud client and the offline table live for the whole run beside the screens.
-  AddBackendManager(engine, options.deployment);
+  AddBackendManager(engine, options.deployment, settingsStore.FilePath().parent_path());
   roomLink.Build(engine, options.deployment);
   link.Build(engine);
   if (options.match != 0) {

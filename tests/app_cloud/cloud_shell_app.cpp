@@ -65,7 +65,7 @@ void CloudShellApp::StartApp() {
   RegisterScenes(*engine, services());
   engine->LoadScene(kFirstSceneIndex);
   harness->Step(2);
-  AddBackendManager(*engine, deploymentFile);
+  AddBackendManager(*engine, deploymentFile, folder.Path() / "settings");
   roomLink.Build(*engine, deploymentFile);
   if (realMatch)
     realMatch->Build(*engine);

@@ -28,6 +28,8 @@ struct CloudSettings {
   std::string caFile;
   // Grants server-side push sending; empty in an ordinary deployment.
   std::string adminCredential;
+  // Where the sign-in is kept between runs (owner-only); empty keeps it in memory only.
+  std::filesystem::path sessionFile;
   std::chrono::milliseconds requestTimeout{15000};
   std::chrono::milliseconds fileTimeout{60000};
 

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "platform/services/net/session_file.h"
+
 namespace quarzel {
 namespace {
 
@@ -45,7 +47,17 @@ DependencyCheck ServerCloudServices::Check() {
     return {DependencyStatus::UnavailableMissing, net->TlsError()};
   if (!http) {
     http = std::make_unique<HttpClient>(*net, *server.url, post);
-    auth = std::make_unique<ServerAuth>(*http, session, settings.requestTimeout);
+    auto keep = std::make_shared<SessionFile>(settings.sessionFile, settings.serverUrl);
+    std::string problem;
+    *session = keep->Load(problem);
+    if (!problem.empty())
+      std::cerr << "cloud: " << problem << "\n";
+    auth = std::make_unique<ServerAuth>(*http, session, settings.requestTimeout,
+                                        [keep](const ServerSession& now) {
+                                          std::string failed;
+                                          if (!keep->Store(now, failed))
+                                            std::cerr << "cloud: " << failed << "\n";
+                                        });
     database = std::make_unique<ServerDatabase>(*http, session, settings.requestTimeout);
     push = std::make_unique<ServerPush>(*net, *server.url, post);
     if (settings.adminCredential.size() >= kMinAdminCredential) {
