@@ -11,7 +11,7 @@ struct ShellSettings {
   std::string platform = "Android";
   std::string bannerADID = "house-banner-1";
   std::string regularADID = "house-interstitial-1";
-  std::string privacyPolicyUrl = "http://127.0.0.1:8080/privacy-policy";
+  std::string privacyPolicyUrl = "http://127.0.0.1:8787/privacy-policy";
   std::string messagingChannelUrl = "http://127.0.0.1:8080/channel";
   std::string storePageUrl = "http://127.0.0.1:8080/store/quarzel";
   std::string makerPlatformUrl = "http://127.0.0.1:8080/virelle";

@@ -5,6 +5,7 @@
 #include "server/auth/access_rules.h"
 #include "server/core/api_error.h"
 #include "server/core/logger.h"
+#include "server/http/privacy_page.h"
 #include "server/storage/json_body.h"
 #include "server/storage/store_error.h"
 
@@ -125,7 +126,8 @@ std::size_t ApiHandler::BodyLimit(const std::string& target) const {
 }
 
 std::string ApiHandler::RouteLabel(const std::string& target) const {
-  for (const char* prefix : {"/db", "/files", "/auth", "/push", "/health", "/metrics"}) {
+  for (const char* prefix :
+       {"/db", "/files", "/auth", "/push", "/health", "/metrics", "/privacy-policy"}) {
     if (target.rfind(prefix, 0) == 0)
       return prefix + 1;
   }
@@ -152,6 +154,16 @@ HttpResponse ApiHandler::Route(const HttpRequest& request, const std::string& pa
                                const std::string& remoteAddress) {
   if (path == "/health")
     return Health(request);
+  if (path == "/privacy-policy") {
+    if (request.method() != http::verb::get)
+      throw ApiError(405, "MethodNotAllowed", "use GET");
+    HttpResponse res{http::status::ok, request.version()};
+    res.set(http::field::content_type, "text/html; charset=utf-8");
+    res.body() = std::string(PrivacyPolicyPage());
+    res.keep_alive(request.keep_alive());
+    res.prepare_payload();
+    return res;
+  }
   if (path == "/metrics") {
     if (request.method() != http::verb::get)
       throw ApiError(405, "MethodNotAllowed", "use GET");

@@ -411,6 +411,14 @@ TEST_P(ApiTest, HealthAndMetrics) {
   EXPECT_NE(metrics.body.find("route=\"health\",method=\"GET\",status=\"200\""), std::string::npos);
 }
 
+TEST_P(ApiTest, ServesThePrivacyPolicyPage) {
+  const HttpResult page = client->Get("/privacy-policy");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.headers.at("Content-Type").find("text/html"), std::string::npos);
+  EXPECT_NE(page.body.find("<h1>Quarzel privacy policy</h1>"), std::string::npos);
+  EXPECT_EQ(client->Send("POST", "/privacy-policy", "").status, 405);
+}
+
 TEST_P(ApiTest, StoppingFinishesTheRequestInFlight) {
   auto pending = std::async(std::launch::async, [port = Port()] {
     HttpClient own(port);
