@@ -52,7 +52,14 @@ TEST(SeatPicturesTest, ThreeDistinctRoundRobotsAndANeutralAvatar) {
   for (const Picture& p : pictures) {
     EXPECT_EQ(p.Width(), kSeatPictureSize);
     EXPECT_EQ(p.Height(), kSeatPictureSize);
-    ExpectRound(p, 3);
+  }
+  for (int i = 0; i < 3; ++i)
+    ExpectRound(pictures[static_cast<std::size_t>(i)], 3);
+  // The avatar is uploaded in a format without transparency: every pixel is opaque, so it
+  // comes back exactly as it went.
+  for (int y = 0; y < kSeatPictureSize; y += 5) {
+    for (int x = 0; x < kSeatPictureSize; x += 5)
+      ASSERT_EQ(pictures[3].GetPixel(x, y).a, 255) << x << "," << y;
   }
   for (std::size_t a = 0; a < pictures.size(); ++a) {
     for (std::size_t b = a + 1; b < pictures.size(); ++b) {

@@ -143,14 +143,20 @@ Picture ComputerSeatPicture(int seat) {
   }
 }
 
+// Square and opaque, unlike the seat pictures: it is every new account's uploaded picture,
+// and the upload format keeps no transparency, so see-through corners would come back as
+// a frame of another colour.
 Picture DefaultAvatar() {
   Canvas canvas(kSeatPictureSize, kSeatPictureSize);
-  Backdrop(canvas, ColorF::Hex(0xC4CCD6), ColorF::Hex(0x8391A3));
+  const float size = static_cast<float>(kSeatPictureSize);
+  canvas.Fill(Shape::RoundedRect(Box{0, 0, size, size}, 0),
+              Paint::Radial(Point{kCentre.x, kCentre.y - 50}, kRadius * 1.6F,
+                            ColorF::Hex(0xC4CCD6), ColorF::Hex(0x8391A3)));
+  canvas.Clip(Shape::RoundedRect(Box{0, 0, size, size}, 0));
   const ColorF figure = ColorF::Hex(0xF4F6F9);
   canvas.Fill(Shape::Circle(Point{128, 104}, 46), figure);
   canvas.Fill(Shape::Ellipse(Point{128, 250}, 92, 86).Subtract(Shape::Circle(Point{128, 104}, 54)),
               figure);
-  Frame(canvas, ColorF::Hex(0xFFFFFF, 0.9F));
   return canvas.ToPicture("DefaultAvatar");
 }
 
