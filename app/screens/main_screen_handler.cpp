@@ -9,10 +9,12 @@
 #include "app/ports/master_mode_port.h"
 #include "app/ports/wallet_port.h"
 #include "app/preference_manager.h"
+#include "app/screens/login_and_registration_screen_handler.h"
 #include "app/screens/profile_screen_handler.h"
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
 #include "engine/game_manager.h"
+#include "engine/presentation/dynamic_image.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text.h"
@@ -74,7 +76,12 @@ GameObject& MainScreenHandler::Build(Engine&, GameObject& canvas) {
   profileGround.color = Color{0, 0, 0, 70};
   profileGround.raycastTarget = true;
   Button& profileButton = profile.AddComponent<Button>();
-  ui::AddImage(profile, "Avatar", {-80, 0}, {64, 64}, ui::DefaultAvatar());
+  Image& avatar = ui::AddImage(profile, "Avatar", {-80, 0}, {64, 64}, ui::DefaultAvatar());
+  auto& fitted = avatar.Object().AddComponent<DynamicImage>();
+  fitted.rectWidth = 64;
+  fitted.rectHeight = 64;
+  fitted.SetImage(ui::DefaultAvatar());
+  h.avatarImage = avatar.Object().Handle();
   ui::AddText(profile, "Name", "", {30, 0}, {168, 70}, 22, true, ui::TextRole::OnBackground,
               TextAnchor::MiddleLeft);
   Bind<MainScreenHandler>(profileButton, h, [](MainScreenHandler& s) { s.OnProfileButtonClick(); });
@@ -166,6 +173,21 @@ void MainScreenHandler::Start() {
     });
   }
   UpdateCoin();
+  if (PreferenceManager::IsSignedIn())
+    Invoke("FetchProfilePicture", 1.0, [this] { FetchProfilePicture(); });
+}
+
+void MainScreenHandler::FetchProfilePicture() {
+  if (auto* login =
+          Ui()->Handler<LoginAndRegistrationScreenHandler>(GameScreens::LoginAndRegistrationScreen))
+    login->FetchAvatar();
+}
+
+void MainScreenHandler::SetAvatar(PicturePtr picture) {
+  if (auto o = avatarImage.lock()) {
+    if (auto* fitted = o->GetComponent<DynamicImage>())
+      fitted->SetImage(std::move(picture));
+  }
 }
 
 void MainScreenHandler::OnDestroy() {

@@ -6,6 +6,7 @@
 #include "app/screens/screen_handler.h"
 #include "app/ui/message_panel.h"
 #include "platform/engine/event.h"
+#include "platform/engine/picture.h"
 
 namespace quarzel {
 
@@ -34,6 +35,9 @@ class MainScreenHandler : public ScreenHandler {
 
   void SetHUD();
   void UpdateCoin();
+  // Asks for the signed-in player's picture; the login overlay puts the answer here.
+  void FetchProfilePicture();
+  void SetAvatar(PicturePtr picture);
   void DisplayErrorMessage(const std::string& text);
   void DisplaySuccessMessage(const std::string& text);
   void HideMessage();
@@ -48,6 +52,8 @@ class MainScreenHandler : public ScreenHandler {
   std::weak_ptr<GameObject> Chat;
   std::weak_ptr<GameObject> Coins;
   std::weak_ptr<GameObject> IAP_panel;
+  // The player's picture on the profile button (a DynamicImage).
+  std::weak_ptr<GameObject> avatarImage;
 
  protected:
   void OnEnable() override;
