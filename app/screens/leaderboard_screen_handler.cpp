@@ -1,18 +1,16 @@
 #include "app/screens/leaderboard_screen_handler.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "app/ads/ads_manager.h"
 #include "app/game_screen.h"
 #include "app/mode_response.h"
 #include "app/screens/leaderboard_element.h"
+#include "app/ui/profile_card.h"
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
 #include "backend/cloud/backend_manager.h"
 #include "engine/game_manager.h"
-#include "engine/presentation/dynamic_image.h"
-#include "platform/engine/animator.h"
 #include "platform/engine/easing.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
@@ -25,7 +23,6 @@ namespace {
 
 constexpr float kListWidth = 640;
 constexpr float kListHeight = 790;
-constexpr double kZoom = 0.25;
 
 void SetText(const std::weak_ptr<GameObject>& handle, const std::string& value) {
   if (auto o = handle.lock()) {
@@ -39,65 +36,7 @@ void SetActive(const std::weak_ptr<GameObject>& handle, bool on) {
     o->SetActive(on);
 }
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
-// A figure of the profile: the value large, its caption below.
-std::weak_ptr<GameObject> Figure(GameObject& parent, const std::string& name,
-                                 const std::string& caption, Vec2 at) {
-  GameObject& tile = ui::Node(parent, name, at, {250, 130});
-  Image& ground = tile.AddComponent<Image>();
-  ground.picture = ui::RoundedFill(250, 130, 20);
-  ground.raycastTarget = false;
-  auto& tint = tile.AddComponent<ModeResponse>();
-  tint.changeBackground = false;
-  Text& value =
-      ui::AddText(tile, "Value", "", {0, 18}, {230, 64}, 42, true, ui::TextRole::OnButton);
-  ui::AddText(tile, "Caption", caption, {0, -38}, {230, 36}, 22, false, ui::TextRole::OnButton);
-  return value.Object().Handle();
-}
-
-// The enlarged picture grows from nothing on "forward" and shrinks away on "backward".
-void AddZoom(Animator& animator) {
-  auto scale = [](float from, float to) {
-    return [from, to](GameObject& o, double t) {
-      const float k = static_cast<float>(
-          Evaluate(Ease::easeOutQuad, static_cast<float>(std::min(1.0, t / kZoom))));
-      const float s = from + (to - from) * k;
-      o.transform.localScale = {s, s, 1};
-      o.SetActive(true);
-    };
-  };
-  animator.unscaledTime = true;
-  animator.AddClip(AnimationClip{"closed", 0.01, false, scale(0, 0)});
-  animator.AddClip(AnimationClip{"forward", kZoom, false, scale(0, 1)});
-  animator.AddClip(AnimationClip{"backward", kZoom, false, scale(1, 0)});
-  animator.AddTransition("forward", "forward");
-  animator.AddTransition("backward", "backward");
-  animator.Play("closed");
-}
-
 }  // namespace
-
-int LeaderboardScreenHandler::WinPercentage(std::int32_t wins, std::int32_t games) {
-  if (games <= 0)
-    return 0;
-  // Whole numbers only, so a half is exact and goes to the even neighbour.
-  const long long num = static_cast<long long>(wins) * 100;
-  const long long den = games;
-  long long q = num / den;
-  long long r = num % den;
-  if (r < 0) {
-    q -= 1;
-    r += den;
-  }
-  if (2 * r > den || (2 * r == den && q % 2 != 0))
-    q += 1;
-  return static_cast<int>(q);
-}
 
 GameObject& LeaderboardScreenHandler::Build(Engine&, GameObject& canvas) {
   GameObject& root = ui::ScreenRoot(canvas, "LeaderboardScreen", false);
@@ -119,7 +58,7 @@ GameObject& LeaderboardScreenHandler::Build(Engine&, GameObject& canvas) {
   ui::AddText(header, "Rank", "#", {-278, 0}, {72, 44}, 24, true, ui::TextRole::OnBackground);
   ui::AddText(header, "Player", "Player", {-100, 0}, {250, 44}, 24, true,
               ui::TextRole::OnBackground, TextAnchor::MiddleLeft);
-  ui::AddText(header, "WinPercentage", "Wins", {138, 0}, {104, 44}, 24, true,
+  ui::AddText(header, "WinPercentage", "Win %", {138, 0}, {104, 44}, 24, true,
               ui::TextRole::OnBackground);
   ui::AddText(header, "Coins", "Earned", {256, 0}, {110, 44}, 24, true, ui::TextRole::OnBackground);
 
@@ -160,52 +99,22 @@ GameObject& LeaderboardScreenHandler::Build(Engine&, GameObject& canvas) {
   veil.color = Color{8, 10, 16, 170};
   veil.raycastTarget = true;
   h.ProfilePanel = profile.Handle();
-  GameObject& card = ui::Panel(profile, "Card", {0, 20}, {620, 820});
+  GameObject& card = ui::Panel(profile, "Card", {0, 20}, {620, 600});
   Bind<LeaderboardScreenHandler>(
-      ui::AddButton(card, "CloseButton", "", {250, 350}, {80, 80}, ui::ButtonStyle::Icon,
+      ui::AddButton(card, "CloseButton", "", {250, 240}, {80, 80}, ui::ButtonStyle::Icon,
                     ui::IconPicture(ui::Icon::Close)),
       h, [](LeaderboardScreenHandler& s) { s.OnCloseButtonClick(); });
   h.defaultAvatarTexture = ui::DefaultAvatar();
-  GameObject& avatarButton = ui::Node(card, "AvatarButton", {0, 250}, {200, 200});
-  Image& avatarHit = avatarButton.AddComponent<Image>();
-  avatarHit.color = Color{0, 0, 0, 0};
-  avatarHit.raycastTarget = true;
-  Bind<LeaderboardScreenHandler>(avatarButton.AddComponent<Button>(), h,
+  ui::ProfileCardOptions options;
+  options.pictureAt = {0, 160};
+  options.figuresTop = 0;
+  h.profileCard = ui::BuildProfileCard(card, profile, options);
+  h.profileCard.SetPicture(h.defaultAvatarTexture);
+  Bind<LeaderboardScreenHandler>(*h.profileCard.AvatarButton(), h,
                                  [](LeaderboardScreenHandler& s) { s.OnAvatarButtonClick(); });
-  Image& avatar = ui::AddImage(avatarButton, "Picture", {0, 0}, {190, 190}, h.defaultAvatarTexture);
-  auto& avatarFit = avatar.Object().AddComponent<DynamicImage>();
-  avatarFit.rectWidth = 190;
-  avatarFit.rectHeight = 190;
-  h.profileAvatarImage = avatar.Object().Handle();
-  Text& name =
-      ui::AddText(card, "Username", "", {0, 108}, {560, 64}, 40, true, ui::TextRole::OnPanel);
-  name.wrap = false;
-  h.usernameText = name.Object().Handle();
-  h.emailText = ui::AddText(card, "Email", "", {0, 54}, {560, 44}, 26, false, ui::TextRole::Muted)
-                    .Object()
-                    .Handle();
-  GameObject& figures = ui::Node(card, "Figures", {0, -170}, {540, 290});
-  h.totalGamesPlayedText = Figure(figures, "GamesPlayed", "Games played", {-135, 72});
-  h.winsText = Figure(figures, "Wins", "Wins", {135, 72});
-  h.lossesText = Figure(figures, "Losses", "Losses", {-135, -72});
-  h.winPercentageText = Figure(figures, "WinPercentage", "Win rate", {135, -72});
-
-  GameObject& zoom = ui::Node(profile, "AvatarPanel", {0, 0}, {720, 1280});
-  Image& zoomVeil = zoom.AddComponent<Image>();
-  zoomVeil.color = Color{0, 0, 0, 200};
-  zoomVeil.raycastTarget = true;
-  Image& big = ui::AddImage(zoom, "Picture", {0, 40}, {600, 600}, h.defaultAvatarTexture);
-  auto& bigFit = big.Object().AddComponent<DynamicImage>();
-  bigFit.rectWidth = 600;
-  bigFit.rectHeight = 600;
-  h.avatarImage = big.Object().Handle();
   Bind<LeaderboardScreenHandler>(
-      ui::AddButton(zoom, "CloseButton", "", {0, -360}, {96, 96}, ui::ButtonStyle::Icon,
-                    ui::IconPicture(ui::Icon::Close)),
-      h, [](LeaderboardScreenHandler& s) { s.OnCloseAvatarPanelButtonClick(); });
-  AddZoom(zoom.AddComponent<Animator>());
-  zoom.transform.localScale = {0, 0, 1};
-  h.avatarPictureAnimator = zoom.Handle();
+      *h.profileCard.CloseAvatarPanelButton(), h,
+      [](LeaderboardScreenHandler& s) { s.OnCloseAvatarPanelButtonClick(); });
   profile.SetActive(false);
 
   h.messages.Build(root, MessagePanelOptions{});
@@ -302,7 +211,7 @@ void LeaderboardScreenHandler::OnGetUsersComplete(std::vector<LeaderBoardUser> u
                            : kMaxContentHeight;
   content->transform.size.y = height;
   for (LeaderBoardUser& user : userList)
-    user.winPercentage = static_cast<float>(WinPercentage(user.wins, user.totalGamesPlayed));
+    user.winPercentage = static_cast<float>(ui::WinPercentage(user.wins, user.totalGamesPlayed));
   std::stable_sort(userList.begin(), userList.end(),
                    [](const LeaderBoardUser& a, const LeaderBoardUser& b) {
                      return a.winPercentage > b.winPercentage;
@@ -373,24 +282,14 @@ void LeaderboardScreenHandler::OnGetProfileComplete(const User& user, ReadUserRe
     return;
   }
   // Each profile opens with its picture small.
-  if (auto o = avatarPictureAnimator.lock()) {
-    if (auto* animator = o->GetComponent<Animator>()) {
-      animator->ResetTrigger("forward");
-      animator->ResetTrigger("backward");
-      animator->Play("closed");
-    }
-  }
+  profileCard.HideEnlargedPicture();
   SetActive(ProfilePanel, true);
   SetUserProfile(user);
 }
 
 void LeaderboardScreenHandler::SetUserProfile(const User& user) {
-  SetText(usernameText, Upper(user.username));
-  SetText(emailText, user.email);
-  SetText(totalGamesPlayedText, std::to_string(user.totalGamesPlayed));
-  SetText(winsText, std::to_string(user.wins));
-  SetText(lossesText, std::to_string(static_cast<long long>(user.totalGamesPlayed) - user.wins));
-  SetText(winPercentageText, std::to_string(WinPercentage(user.wins, user.totalGamesPlayed)) + "%");
+  profileCard.SetFigures(
+      ui::ProfileFigures{user.username, user.email, user.totalGamesPlayed, user.wins});
 }
 
 void LeaderboardScreenHandler::OnGetAvatarPictureComplete(PicturePtr picture, AvatarResult result) {
@@ -400,12 +299,7 @@ void LeaderboardScreenHandler::OnGetAvatarPictureComplete(PicturePtr picture, Av
 }
 
 void LeaderboardScreenHandler::SetProfilePictures(const PicturePtr& picture) {
-  for (const auto* handle : {&profileAvatarImage, &avatarImage}) {
-    if (auto o = handle->lock()) {
-      if (auto* fit = o->GetComponent<DynamicImage>())
-        fit->SetImage(picture);
-    }
-  }
+  profileCard.SetPicture(picture);
 }
 
 void LeaderboardScreenHandler::OnCloseButtonClick() {
@@ -414,21 +308,11 @@ void LeaderboardScreenHandler::OnCloseButtonClick() {
 }
 
 void LeaderboardScreenHandler::OnAvatarButtonClick() {
-  if (auto o = avatarPictureAnimator.lock()) {
-    if (auto* animator = o->GetComponent<Animator>()) {
-      animator->ResetTrigger("backward");
-      animator->SetTrigger("forward");
-    }
-  }
+  profileCard.OpenEnlargedPicture();
 }
 
 void LeaderboardScreenHandler::OnCloseAvatarPanelButtonClick() {
-  if (auto o = avatarPictureAnimator.lock()) {
-    if (auto* animator = o->GetComponent<Animator>()) {
-      animator->ResetTrigger("forward");
-      animator->SetTrigger("backward");
-    }
-  }
+  profileCard.CloseEnlargedPicture();
 }
 
 void LeaderboardScreenHandler::OnBackButtonClick() {

@@ -6,6 +6,7 @@
 
 #include "app/screens/screen_handler.h"
 #include "app/ui/message_panel.h"
+#include "app/ui/profile_card.h"
 #include "backend/cloud/cloud_records.h"
 #include "backend/cloud/cloud_results.h"
 #include "platform/engine/picture.h"
@@ -46,25 +47,15 @@ class LeaderboardScreenHandler : public ScreenHandler {
   void HideMessage();
   MessagePanel& Messages() { return messages; }
 
-  // Win percentage as a whole number, halves to the even neighbour; 0 without games.
-  static int WinPercentage(std::int32_t wins, std::int32_t games);
-
   std::weak_ptr<GameObject> loadingImage;
   std::weak_ptr<GameObject> myInfo;
   std::weak_ptr<GameObject> Content;
   std::vector<std::weak_ptr<GameObject>> tempLeaderboardElementList;
 
   std::weak_ptr<GameObject> ProfilePanel;
-  std::weak_ptr<GameObject> profileAvatarImage;
   PicturePtr defaultAvatarTexture;
-  std::weak_ptr<GameObject> usernameText;
-  std::weak_ptr<GameObject> emailText;
-  std::weak_ptr<GameObject> totalGamesPlayedText;
-  std::weak_ptr<GameObject> winsText;
-  std::weak_ptr<GameObject> lossesText;
-  std::weak_ptr<GameObject> winPercentageText;
-  std::weak_ptr<GameObject> avatarPictureAnimator;
-  std::weak_ptr<GameObject> avatarImage;
+  // The figures, the picture button and the enlarged picture, shared with the profile overlay.
+  ui::ProfileCard profileCard;
 
  protected:
   void OnEnable() override;

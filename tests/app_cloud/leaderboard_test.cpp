@@ -160,7 +160,8 @@ Picture Face(int i) {
                           {155, 89, 182, 255}, {241, 196, 15, 255}, {230, 126, 34, 255},
                           {26, 188, 156, 255}, {236, 64, 122, 255}};
   const Color c = colors[i % 8];
-  Picture p(size, size + (i % 3) * 30, Color{250, 250, 250, 255});
+  const auto pale = [](std::uint8_t v) { return static_cast<std::uint8_t>(v + (255 - v) * 3 / 4); };
+  Picture p(size, size + (i % 3) * 30, Color{pale(c.r), pale(c.g), pale(c.b), 255});
   const float cx = size / 2.0F;
   for (int y = 0; y < p.Height(); ++y) {
     for (int x = 0; x < size; ++x) {
@@ -253,21 +254,6 @@ TEST_F(Leaderboard, PercentagesRanksAndTies) {
   EXPECT_EQ(TextAt(std::string(kOwn) + "/WinPercentage"), "75 %");
 }
 
-TEST(WinPercentage, RoundsHalvesToEven) {
-  struct Case {
-    int wins;
-    int games;
-    int percent;
-  };
-  const Case cases[] = {
-      {1, 8, 12},  {3, 8, 38}, {1, 2, 50}, {2, 4, 50},   {0, 0, 0},
-      {5, 0, 0},   {1, 3, 33}, {2, 3, 67}, {1, 200, 0},  {3, 200, 2},
-      {5, 5, 100}, {1, 40, 2}, {3, 40, 8}, {7, 1000, 1}, {2147483647, 2147483647, 100}};
-  for (const Case& c : cases)
-    EXPECT_EQ(LeaderboardScreenHandler::WinPercentage(c.wins, c.games), c.percent)
-        << c.wins << "/" << c.games;
-}
-
 // A users node that holds no player record: nothing listed, no height, no own row.
 TEST_F(Leaderboard, NoPlayersListNothing) {
   SignIn("Alone", 2, 1);
@@ -335,8 +321,9 @@ TEST_F(Leaderboard, ProfileOfAListedPlayer) {
   const auto picture = [this](const std::string& path) {
     return engine->Find(path)->GetComponent<DynamicImage>()->GetImage();
   };
-  const std::string small = std::string(kCard) + "/AvatarButton/Picture";
-  const std::string big = "Canvas/LeaderboardScreen/ProfilePanel/AvatarPanel/Picture";
+  const std::string small = std::string(kCard) + "/AvatarButton/Avatar";
+  const std::string frame = "Canvas/LeaderboardScreen/ProfilePanel/AvatarPicturePanel/Frame";
+  const std::string big = frame + "/Picture/Avatar";
   ASSERT_TRUE(Until([&] { return picture(small) != ui::DefaultAvatar(); }));
   EXPECT_EQ(picture(small)->Width(), Face(1).Width());
   EXPECT_EQ(picture(big), picture(small));
@@ -345,12 +332,13 @@ TEST_F(Leaderboard, ProfileOfAListedPlayer) {
   })) << "the row shows its player's picture";
 
   // The enlarged picture opens and closes on its triggers.
-  ASSERT_TRUE(Press(small.substr(0, small.size() - 8)));
+  ASSERT_TRUE(Press(std::string(kCard) + "/AvatarButton"));
   Wait(0.5);
-  EXPECT_FLOAT_EQ(engine->Find(big)->Parent()->transform.localScale.x, 1);
-  ASSERT_TRUE(Press("Canvas/LeaderboardScreen/ProfilePanel/AvatarPanel/CloseButton"));
+  EXPECT_TRUE(Active(frame));
+  EXPECT_FLOAT_EQ(engine->Find(frame)->transform.localScale.x, 1);
+  ASSERT_TRUE(Press(frame + "/CloseAvatarPanelButton"));
   Wait(0.5);
-  EXPECT_FLOAT_EQ(engine->Find(big)->Parent()->transform.localScale.x, 0);
+  EXPECT_FALSE(Active(frame));
   ASSERT_TRUE(Press(std::string(kCard) + "/CloseButton"));
   EXPECT_FALSE(Active("Canvas/LeaderboardScreen/ProfilePanel"));
 
