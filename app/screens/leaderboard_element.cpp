@@ -1,6 +1,8 @@
 #include "app/screens/leaderboard_element.h"
 
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include "app/mode_response.h"
 #include "app/theme_swap.h"
@@ -13,17 +15,37 @@
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text.h"
+#include "platform/engine/utf8.h"
 
 namespace quarzel {
 namespace {
 
 constexpr float kPictureBox = 66;
 
+Text* TextOf(const std::weak_ptr<GameObject>& handle) {
+  auto o = handle.lock();
+  return o ? o->GetComponent<Text>() : nullptr;
+}
+
 void SetText(const std::weak_ptr<GameObject>& handle, const std::string& value) {
-  if (auto o = handle.lock()) {
-    if (auto* t = o->GetComponent<Text>())
-      t->text = value;
+  if (Text* t = TextOf(handle))
+    t->text = value;
+}
+
+// Long values get a smaller font so they stay inside their column; the text itself is
+// shown whole.
+void FitFont(const std::weak_ptr<GameObject>& handle, std::size_t length,
+             std::initializer_list<std::pair<std::size_t, int>> steps, int smallest) {
+  Text* t = TextOf(handle);
+  if (t == nullptr)
+    return;
+  for (const auto& [upTo, size] : steps) {
+    if (length <= upTo) {
+      t->fontSize = size;
+      return;
+    }
   }
+  t->fontSize = smallest;
 }
 
 }  // namespace
@@ -61,14 +83,13 @@ LeaderboardElement& LeaderboardElement::Create(GameObject& parent, const std::st
   dynamic.rectHeight = kPictureBox;
   element.playerImage = picture.Object().Handle();
   Text& nameText =
-      ui::AddText(row, "Name", "", {-24, 0}, {250, h}, 28, true, role, TextAnchor::MiddleLeft);
-  nameText.wrap = false;
+      ui::AddText(row, "Name", "", {-36, 0}, {226, h - 6}, 28, true, role, TextAnchor::MiddleLeft);
   element.userNameText = nameText.Object().Handle();
   element.winPercentageText =
-      ui::AddText(row, "WinPercentage", "", {148, 0}, {104, h}, 28, true, role).Object().Handle();
-  ui::AddImage(row, "CoinIcon", {218, 0}, {30, 30}, ui::Coin());
+      ui::AddText(row, "WinPercentage", "", {130, 0}, {96, h}, 28, true, role).Object().Handle();
+  ui::AddImage(row, "CoinIcon", {195, 0}, {30, 30}, ui::Coin());
   Text& coins =
-      ui::AddText(row, "Coins", "", {268, 0}, {68, h}, 24, false, minor, TextAnchor::MiddleLeft);
+      ui::AddText(row, "Coins", "", {258, 0}, {92, h}, 24, false, minor, TextAnchor::MiddleLeft);
   coins.wrap = false;
   element.TotalAchievedCoins = coins.Object().Handle();
   std::weak_ptr<Behaviour> weak = element.weak_from_this();
@@ -88,9 +109,13 @@ void LeaderboardElement::LeaderboardElementSetup(const LeaderBoardUser& user, in
   FetchProfilePictureFromDataBase();
   SetText(rankText, std::to_string(rank));
   SetText(userNameText, user.username);
+  // Two lines fit in a row; the shorter names keep the large type.
+  FitFont(userNameText, Utf8Length(user.username), {{13, 28}, {26, 22}}, 17);
   SetText(winPercentageText,
           std::to_string(static_cast<long long>(std::lround(user.winPercentage))) + " %");
-  SetText(TotalAchievedCoins, std::to_string(user.TotalEarnedCoins));
+  const std::string coins = std::to_string(user.TotalEarnedCoins);
+  SetText(TotalAchievedCoins, coins);
+  FitFont(TotalAchievedCoins, coins.size(), {{6, 24}, {8, 19}}, 16);
 }
 
 void LeaderboardElement::FetchProfilePictureFromDataBase() {

@@ -58,7 +58,7 @@ GameObject& LeaderboardScreenHandler::Build(Engine&, GameObject& canvas) {
   ui::AddText(header, "Rank", "#", {-278, 0}, {72, 44}, 24, true, ui::TextRole::OnBackground);
   ui::AddText(header, "Player", "Player", {-100, 0}, {250, 44}, 24, true,
               ui::TextRole::OnBackground, TextAnchor::MiddleLeft);
-  ui::AddText(header, "WinPercentage", "Win %", {138, 0}, {104, 44}, 24, true,
+  ui::AddText(header, "WinPercentage", "Win %", {130, 0}, {104, 44}, 24, true,
               ui::TextRole::OnBackground);
   ui::AddText(header, "Coins", "Earned", {256, 0}, {110, 44}, 24, true, ui::TextRole::OnBackground);
 
@@ -72,7 +72,7 @@ GameObject& LeaderboardScreenHandler::Build(Engine&, GameObject& canvas) {
   GameObject& content = ui::Node(list, "Content", {0, 0}, {kListWidth, 0});
   scroll.content = content.Handle();
   h.Content = content.Handle();
-  h.notice = ui::AddText(panel, "Notice", "", {0, 0}, {540, 200}, 28, false, ui::TextRole::Muted)
+  h.notice = ui::AddText(panel, "Notice", "", {0, 0}, {600, 200}, 26, false, ui::TextRole::Muted)
                  .Object()
                  .Handle();
   GameObject& loading = ui::Node(panel, "LoadingImage", {0, 0}, {110, 110});
@@ -99,9 +99,9 @@ GameObject& LeaderboardScreenHandler::Build(Engine&, GameObject& canvas) {
   veil.color = Color{8, 10, 16, 170};
   veil.raycastTarget = true;
   h.ProfilePanel = profile.Handle();
-  GameObject& card = ui::Panel(profile, "Card", {0, 20}, {620, 600});
+  GameObject& card = ui::Panel(profile, "Card", {0, 30}, {620, 560});
   Bind<LeaderboardScreenHandler>(
-      ui::AddButton(card, "CloseButton", "", {250, 240}, {80, 80}, ui::ButtonStyle::Icon,
+      ui::AddButton(card, "CloseButton", "", {250, 220}, {80, 80}, ui::ButtonStyle::Icon,
                     ui::IconPicture(ui::Icon::Close)),
       h, [](LeaderboardScreenHandler& s) { s.OnCloseButtonClick(); });
   h.defaultAvatarTexture = ui::DefaultAvatar();
@@ -146,7 +146,7 @@ void LeaderboardScreenHandler::OnEnable() {
       ads->DisplayBannerAd();
   } else {
     SetActive(loadingImage, false);
-    ShowNotice("Connect to the internet to see the rankings.");
+    ShowNotice("Rankings need an internet connection.");
     DisplayErrorMessage(kNoConnection);
   }
 }
@@ -192,7 +192,7 @@ void LeaderboardScreenHandler::OnGetUsersComplete(std::vector<LeaderBoardUser> u
       return;
     }
     SetActive(loadingImage, false);
-    ShowNotice("The rankings are not available right now. Open the leaderboard again to retry.");
+    ShowNotice("Rankings unavailable. Open again to retry.");
     DisplayErrorMessage(kLoadFailed);
     return;
   }

@@ -383,14 +383,30 @@ TEST_F(Leaderboard, RowsAreRebuiltOnEveryActivation) {
   EXPECT_FLOAT_EQ(ContentHeight(), 270);
 }
 
-// docs/screens/leaderboard.png: a dozen players with pictures and the signed-in player.
+// docs/screens/leaderboard.png: a dozen players with pictures and the signed-in player;
+// leaderboard-profile.png: one of them opened.
 // Skipped unless QUARZEL_SCREENS_DIR is set (docs/screens/make_leaderboard_screen.sh).
-TEST_F(Leaderboard, Screenshot) {
-  const char* dir = std::getenv("QUARZEL_SCREENS_DIR");
-  if (dir == nullptr || *dir == '\0')
-    GTEST_SKIP() << "set QUARZEL_SCREENS_DIR to render the screenshot";
-  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-  ASSERT_EQ(TTF_Init(), 0);
+class LeaderboardScreenshot : public Leaderboard {
+ protected:
+  void SetUp() override {
+    dir = std::getenv("QUARZEL_SCREENS_DIR");
+    if (dir == nullptr || *dir == '\0')
+      GTEST_SKIP() << "set QUARZEL_SCREENS_DIR to render the screenshot";
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    ASSERT_EQ(TTF_Init(), 0);
+    Leaderboard::SetUp();
+  }
+  void TearDown() override {
+    if (dir == nullptr || *dir == '\0')
+      return;
+    Leaderboard::TearDown();
+    TTF_Quit();
+    SDL_Quit();
+  }
+  const char* dir = nullptr;
+};
+
+TEST_F(LeaderboardScreenshot, TwelvePlayersWithPictures) {
   const char* names[] = {"Marisol", "Tobias", "Ines",  "Kwame",  "Yuki",  "Oskar",
                          "Priya",   "Lena",   "Mateo", "Aiyana", "Ruben", "Sofia"};
   std::vector<Seeded> players;
@@ -406,15 +422,20 @@ TEST_F(Leaderboard, Screenshot) {
   SignIn("Noor", 30, 14);
   ASSERT_TRUE(OpenLeaderboard());
   Wait(3);
-  DrawList list;
-  engine->BuildDrawList(list);
-  std::string error;
-  const std::string file = (std::filesystem::path(dir) / "leaderboard.png").string();
-  EXPECT_TRUE(SaveDrawListPng(list, file, AssetPath("fonts/DejaVuSans.ttf"),
-                              AssetPath("fonts/DejaVuSans-Bold.ttf"), error))
-      << error;
-  TTF_Quit();
-  SDL_Quit();
+  const auto shot = [&](const std::string& name) {
+    DrawList list;
+    engine->BuildDrawList(list);
+    std::string error;
+    const std::string file = (std::filesystem::path(dir) / name).string();
+    EXPECT_TRUE(SaveDrawListPng(list, file, AssetPath("fonts/DejaVuSans.ttf"),
+                                AssetPath("fonts/DejaVuSans-Bold.ttf"), error))
+        << file << ": " << error;
+  };
+  shot("leaderboard.png");
+  ASSERT_TRUE(Press(std::string(kContent) + "/Row2"));
+  ASSERT_TRUE(Until([this] { return Active(kCard); }));
+  Wait(1);
+  shot("leaderboard-profile.png");
 }
 
 }  // namespace
