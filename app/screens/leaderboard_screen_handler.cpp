@@ -106,8 +106,8 @@ GameObject& LeaderboardScreenHandler::Build(Engine&, GameObject& canvas) {
       h, [](LeaderboardScreenHandler& s) { s.OnCloseButtonClick(); });
   h.defaultAvatarTexture = ui::DefaultAvatar();
   ui::ProfileCardOptions options;
-  options.pictureAt = {0, 160};
-  options.figuresTop = 0;
+  options.pictureAt = {0, 140};
+  options.figuresTop = -16;
   h.profileCard = ui::BuildProfileCard(card, profile, options);
   h.profileCard.SetPicture(h.defaultAvatarTexture);
   Bind<LeaderboardScreenHandler>(*h.profileCard.AvatarButton(), h,
@@ -139,7 +139,10 @@ void LeaderboardScreenHandler::OnEnable() {
   getUsersAttempts = 0;
   ShowNotice("");
   const GameManager* game = GameManager::Instance();
-  if (game != nullptr && game->connectedToRoomServer) {
+  const bool connected = game != nullptr && game->connectedToRoomServer;
+  // The banner shows only while connected, so only then does a message stand in for it.
+  messages.options.hidesBanner = connected;
+  if (connected) {
     SetActive(loadingImage, true);
     RequestUsers();
     if (auto* ads = AdsManager::Instance())

@@ -351,6 +351,17 @@ TEST_F(Leaderboard, ProfileOfAListedPlayer) {
   EXPECT_EQ(picture(small), ui::DefaultAvatar());
   ASSERT_TRUE(Press(std::string(kCard) + "/CloseButton"));
 
+  // Amy's row asked a bounded number of times and settled on the default picture.
+  const auto attempts = [this] {
+    return engine->Find(std::string(kContent) + "/Row2")
+        ->GetComponent<LeaderboardElement>()
+        ->PictureAttempts();
+  };
+  ASSERT_TRUE(Until([&] { return attempts() == LeaderboardElement::kMaxPictureAttempts; }, 40));
+  Wait(3);
+  EXPECT_EQ(attempts(), LeaderboardElement::kMaxPictureAttempts);
+  EXPECT_EQ(picture(std::string(kContent) + "/Row2/Picture"), ui::DefaultAvatar());
+
   ASSERT_EQ(AdminPut("users/k2", "null"), 200);
   ASSERT_TRUE(Press(std::string(kContent) + "/Row2"));
   ASSERT_TRUE(Until([this] { return Screen().Messages().IsShown(); }));
