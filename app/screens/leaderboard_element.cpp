@@ -100,6 +100,16 @@ LeaderboardElement& LeaderboardElement::Create(GameObject& parent, const std::st
   return element;
 }
 
+std::string LeaderboardElement::ShownName(const std::string& username, std::size_t limit) {
+  if (Utf8Length(username) <= limit)
+    return username;
+  const std::u32string points = DecodeUtf8(username);
+  std::string shown;
+  for (std::size_t i = 0; i < limit; ++i)
+    AppendUtf8(shown, points[i]);
+  return shown + "\u2026";
+}
+
 void LeaderboardElement::LeaderboardElementSetup(const LeaderBoardUser& user, int rank) {
   userID = user.userID;
   ++setupGeneration;
@@ -108,9 +118,10 @@ void LeaderboardElement::LeaderboardElementSetup(const LeaderBoardUser& user, in
     picture->SetImage(ui::DefaultAvatar());
   FetchProfilePictureFromDataBase();
   SetText(rankText, std::to_string(rank));
-  SetText(userNameText, user.username);
+  const std::string name = ShownName(user.username);
+  SetText(userNameText, name);
   // Two lines fit in a row; the shorter names keep the large type.
-  FitFont(userNameText, Utf8Length(user.username), {{13, 28}, {26, 22}}, 17);
+  FitFont(userNameText, Utf8Length(name), {{13, 28}, {26, 22}}, 17);
   SetText(winPercentageText,
           std::to_string(static_cast<long long>(std::lround(user.winPercentage))) + " %");
   const std::string coins = std::to_string(user.TotalEarnedCoins);

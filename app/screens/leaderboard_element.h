@@ -22,6 +22,12 @@ class LeaderboardElement : public Behaviour {
   static constexpr float kRowWidth = 620;
   // A picture read that keeps failing falls back to the default picture after this many.
   static constexpr int kMaxPictureAttempts = 3;
+  // Names are other players' free text; longer ones are cut for display.
+  static constexpr std::size_t kMaxShownNameLength = 40;
+
+  // The text as stored, cut after `limit` code points with an ellipsis.
+  static std::string ShownName(const std::string& username,
+                               std::size_t limit = kMaxShownNameLength);
 
   // Builds a row named `name` under `parent`; `highlighted` gives it the accent ground
   // used for the signed-in player's own row.

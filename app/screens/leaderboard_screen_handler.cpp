@@ -31,6 +31,9 @@ void SetText(const std::weak_ptr<GameObject>& handle, const std::string& value) 
   }
 }
 
+// Addresses run longer than names; this still keeps a hostile one from filling the card.
+constexpr std::size_t kMaxShownEmailLength = 120;
+
 void SetActive(const std::weak_ptr<GameObject>& handle, bool on) {
   if (auto o = handle.lock())
     o->SetActive(on);
@@ -292,7 +295,9 @@ void LeaderboardScreenHandler::OnGetProfileComplete(const User& user, ReadUserRe
 
 void LeaderboardScreenHandler::SetUserProfile(const User& user) {
   profileCard.SetFigures(
-      ui::ProfileFigures{user.username, user.email, user.totalGamesPlayed, user.wins});
+      ui::ProfileFigures{LeaderboardElement::ShownName(user.username),
+                         LeaderboardElement::ShownName(user.email, kMaxShownEmailLength),
+                         user.totalGamesPlayed, user.wins});
 }
 
 void LeaderboardScreenHandler::OnGetAvatarPictureComplete(PicturePtr picture, AvatarResult result) {

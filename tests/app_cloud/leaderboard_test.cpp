@@ -376,6 +376,25 @@ TEST_F(Leaderboard, ProfileOfAListedPlayer) {
   EXPECT_EQ(Rows().size(), 3U) << "the list stays usable";
 }
 
+// A name is another player's free text: a huge one is cut for display, code point by
+// code point, in the row and in the profile.
+TEST_F(Leaderboard, AnOverlongNameIsCutForDisplay) {
+  std::string huge;
+  for (int i = 0; i < 20000; ++i)
+    huge += "\xc3\xa9";  // é
+  SeedPlayers({{"k1", huge, 4, 2, 7}, {"k2", "Amy", 2, 1, 0}});
+  SignIn("Me", 0, 0);
+  ASSERT_TRUE(OpenLeaderboard());
+  std::string shown;
+  for (std::size_t i = 0; i < LeaderboardElement::kMaxShownNameLength; ++i)
+    shown += "\xc3\xa9";
+  EXPECT_EQ(RowText(1, "Name"), shown + "\u2026");
+  EXPECT_EQ(RowText(2, "Name"), "Amy");
+  ASSERT_TRUE(Press(std::string(kContent) + "/Row1"));
+  ASSERT_TRUE(Until([this] { return Active(kCard); }));
+  EXPECT_EQ(TextAt(std::string(kCard) + "/Username"), shown + "\u2026");
+}
+
 // Every activation builds the list afresh from the cloud: no rows of an earlier load
 // remain, and a player who left the ranking is gone.
 TEST_F(Leaderboard, RowsAreRebuiltOnEveryActivation) {
