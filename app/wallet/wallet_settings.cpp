@@ -91,6 +91,8 @@ WalletSettings LoadWalletSettings(const std::string& deploymentFile,
     apiHost = *host;
   if (auto site = environment(kPaymentSiteVariable); site && !site->empty())
     out.siteHost = *site;
+  while (out.siteHost.size() > 1 && out.siteHost.back() == '/')
+    out.siteHost.pop_back();
   if (!IsWebOrigin(out.siteHost)) {
     out.siteError = "the payment site host must be an http:// or https:// origin without a path";
     out.siteHost = kDefaultPaymentSite;

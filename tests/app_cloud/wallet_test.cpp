@@ -537,6 +537,31 @@ TEST_F(WalletApp, MatchRecordsAreStoredAndResentAfterAFailedWrite) {
   EXPECT_EQ(Wallet().MatchRecordsLost(), 0);
 }
 
+// A deployment without payment credentials still runs: purchase and payout show their
+// failure texts and the balance stays.
+TEST_F(WalletApp, WithoutCredentialsPurchaseAndPayoutFailPlainly) {
+  StopApp();
+  paymentSettings =
+      nlohmann::json{{"apiHost", "http://127.0.0.1:" + std::to_string(sandbox.Port())}}.dump();
+  WriteDeploymentFile();
+  StartApp();
+  SignUp(300);
+  Buy("SmallPackageButton", kVirelleEmail, kVirellePassword);
+  ASSERT_TRUE(Until([&] { return TextAt(kForm + "Message") != kPrompt; }, 10));
+  EXPECT_EQ(TextAt(kForm + "Message"), kFailed);
+  EXPECT_TRUE(Interactable(kForm + "Contents/ConfirmButton"));
+  ASSERT_TRUE(Press(kForm + "CloseButton"));
+  ASSERT_TRUE(Press(kMenu + "IAP_panel/CloseButton"));
+  OpenPayout("100");
+  ASSERT_TRUE(Press(kPayout + "PayoutButton"));
+  ASSERT_TRUE(Until([&] { return TextAt(kPayout + "PayoutInfo") == kFailed; }, 10));
+  EXPECT_FALSE(Active(kPayout + "LoadingScreen"));
+  Wait(1.0);
+  EXPECT_EQ(Wallet().Coins(), 300);
+  EXPECT_EQ(Stored("coins"), 300);
+  EXPECT_EQ(VirelleBalance(kVirelleEmail), "20");
+}
+
 // The pay-on-the-website panel shows the uid, copies it and opens the site's payment page.
 TEST_F(WalletApp, PayOnTheWebsiteShowsCopiesAndOpensThePage) {
   SignUp(40);
