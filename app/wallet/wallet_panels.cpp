@@ -103,12 +103,12 @@ void BuildPayOnWebsitePanel(GameObject& menu, CoinPurchase& wallet) {
                                ButtonStyle::Neutral, nullptr, 28);
   OnPress(copy, wallet, [](CoinPurchase& w) { w.CopyText(); });
   Button& site = ui::AddButton(panel, "WebsiteButton", "Open page", {135, -85}, {250, 84},
-                               ButtonStyle::Accent, ui::IconPicture(ui::Icon::Globe), 28);
+                               ButtonStyle::Accent, nullptr, 28);
   OnPress(site, wallet, [](CoinPurchase& w) { w.MakeTranscationusingURL(); });
   wallet.info = ui::AddText(panel, "Info", "", {0, -175}, {580, 56}, 26, true, TextRole::OnPanel)
                     .Object()
                     .Handle();
-  ui::AddText(panel, "Note", "New coins show up when you come back to the game.", {0, -235},
+  ui::AddText(panel, "Note", "Coins bought there show up when you return.", {0, -235},
               {580, 44}, 22, false, TextRole::Muted);
   Button& close = ui::AddButton(panel, "CloseButton", "Close", {0, -330}, {260, 80},
                                 ButtonStyle::Neutral, nullptr, 28);
@@ -122,8 +122,8 @@ void BuildPayoutPanel(GameObject& menu, CoinPurchase& wallet) {
   ui::AddText(panel, "Title", "Cash out", {0, 360}, {580, 70}, 40, true, TextRole::OnPanel);
   ui::AddText(panel, "Rate", "100 coins = $1, paid to your Virelle account", {0, 310}, {580, 40},
               22, false, TextRole::Muted);
-  ui::AddImage(panel, "CoinIcon", {-70, 250}, {56, 56}, ui::Coin());
-  wallet.availableCoins = ui::AddText(panel, "AvailableCoins", "0", {40, 250}, {200, 60}, 34, true,
+  ui::AddImage(panel, "CoinIcon", {-90, 250}, {56, 56}, ui::Coin());
+  wallet.availableCoins = ui::AddText(panel, "AvailableCoins", "0", {50, 250}, {200, 60}, 34, true,
                                       TextRole::OnPanel, TextAnchor::MiddleLeft)
                               .Object()
                               .Handle();

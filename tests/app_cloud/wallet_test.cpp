@@ -1,4 +1,7 @@
 // The real wallet in the real app against quarzel-server and the real virelle-sandbox.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,16 +12,20 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "app/assets_path.h"
 #include "app/preference_manager.h"
 #include "backend/cloud/backend_manager.h"
 #include "platform/engine/button.h"
 #include "platform/engine/game_object.h"
+#include "platform/sdl/sdl_window.h"
 #include "tests/app_cloud/cloud_shell_app.h"
 #include "tests/backend_payment/scripted_server.h"
 #include "tests/virelle_sandbox/sandbox_process.h"
@@ -579,6 +586,41 @@ TEST_F(WalletApp, PayOnTheWebsiteShowsCopiesAndOpensThePage) {
   // Reopening clears the status line.
   ASSERT_TRUE(Press(kMenu + "PayoutButton"));
   EXPECT_EQ(TextAt(kWebsite + "Info"), "");
+}
+
+// Renders the wallet's panels into $QUARZEL_SCREENS_DIR (docs/screens); skipped otherwise.
+TEST_F(WalletApp, Screens) {
+  const char* dir = std::getenv("QUARZEL_SCREENS_DIR");
+  if (dir == nullptr || *dir == '\0')
+    GTEST_SKIP() << "set QUARZEL_SCREENS_DIR to render the wallet panels";
+  ASSERT_EQ(TTF_Init(), 0);
+  IMG_Init(IMG_INIT_PNG);
+  const auto shot = [&](const std::string& name) {
+    Wait(0.8);
+    DrawList list;
+    engine->BuildDrawList(list);
+    std::string error;
+    const std::string file = (std::filesystem::path(dir) / (name + ".png")).string();
+    EXPECT_TRUE(SaveDrawListPng(list, file, AssetPath("fonts/DejaVuSans.ttf"),
+                                AssetPath("fonts/DejaVuSans-Bold.ttf"), error))
+        << file << ": " << error;
+  };
+  SignUp(1250);
+  ASSERT_TRUE(Press(kMenu + "CoinsChip/PayinButton"));
+  shot("coin-packages");
+  ASSERT_TRUE(Press(kMenu + "IAP_panel/MediumPackageButton"));
+  ASSERT_TRUE(TypeInto(kForm + "Contents/Email", kVirelleEmail));
+  ASSERT_TRUE(TypeInto(kForm + "Contents/Password", kVirellePassword));
+  shot("purchase-form");
+  ASSERT_TRUE(Press(kForm + "CloseButton"));
+  ASSERT_TRUE(Press(kMenu + "IAP_panel/CloseButton"));
+  ASSERT_TRUE(Press(kMenu + "PayoutButton"));
+  ASSERT_TRUE(Press(kWebsite + "CopyButton"));
+  shot("pay-on-website");
+  OpenPayout("250");
+  shot("payout");
+  IMG_Quit();
+  TTF_Quit();
 }
 
 }  // namespace
