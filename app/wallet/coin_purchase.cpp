@@ -27,6 +27,14 @@ namespace {
 
 constexpr const char* kTransactionPrompt = "Are you sure to make transaction!";
 constexpr const char* kTransactionFailed = "Could not make a transaction Try again Later!";
+constexpr const char* kSignInFirst = "Sign in again to buy coins";
+
+double ResendPause(double first, int sends) {
+  double pause = first;
+  for (int i = 1; i < sends; ++i)
+    pause *= 2;
+  return pause;
+}
 
 void SetActive(const std::weak_ptr<GameObject>& o, bool value) {
   if (auto p = o.lock())
@@ -290,6 +298,37 @@ void CoinPurchase::OnUpdateMasterLoseComplete(UpdateData result) {
     getMasterLose();
 }
 
+void CoinPurchase::StoreSettledBalance(int total, int tries) {
+  BackendManager* backend = BackendManager::Instance();
+  if (backend == nullptr) {
+    ++settledBalancesLost;
+    Log("no cloud client; the balance " + std::to_string(total) +
+        " after a payment was not stored");
+    return;
+  }
+  std::weak_ptr<Behaviour> weak = weak_from_this();
+  backend->UpdateTotalCoinsCouroutine(total, [weak, total, tries](UpdateData result) {
+    auto self = std::dynamic_pointer_cast<CoinPurchase>(weak.lock());
+    if (!self || !self->owner)
+      return;
+    if (result == UpdateData::Successfull) {
+      self->getCoins();
+      return;
+    }
+    if (tries >= kMaxMatchSends) {
+      ++self->settledBalancesLost;
+      self->Log("the balance " + std::to_string(total) +
+                " after a payment could not be stored after " + std::to_string(tries) + " tries");
+      return;
+    }
+    auto retry = [](CoinPurchase* wallet, int value, int next, double wait) -> Routine {
+      co_await WaitForSecondsRealtime(wait);
+      wallet->StoreSettledBalance(value, next);
+    };
+    self->StartRoutine(retry(self.get(), total, tries + 1, ResendPause(kFirstResendPause, tries)));
+  });
+}
+
 // --- Match record -----------------------------------------------------------------------
 
 void CoinPurchase::CreateNewMatch() {
@@ -344,9 +383,7 @@ void CoinPurchase::OnUpdateMatchUpdateComplete(std::string json, int sends, Upda
     Log("the match record could not be stored after " + std::to_string(sends) + " tries");
     return;
   }
-  double pause = kFirstResendPause;
-  for (int i = 1; i < sends; ++i)
-    pause *= 2;
+  const double pause = ResendPause(kFirstResendPause, sends);
   // Real time: a paused match must not hold the record back.
   auto resend = [](CoinPurchase* self, std::string text, int next, double wait) -> Routine {
     co_await WaitForSecondsRealtime(wait);
@@ -383,6 +420,11 @@ void CoinPurchase::Close() {
 void CoinPurchase::MakeTransaction() {
   if (purchaseRunning)
     return;
+  // Money taken for coins that cannot be stored would be lost: no cloud player, no sale.
+  if (SignedInUid().empty()) {
+    SetText(message, kSignInFirst);
+    return;
+  }
   purchaseRunning = true;
   SetInteractable(transactionBtn, false);
   if (UIManager* ui = UIManager::Instance())
@@ -409,7 +451,7 @@ void CoinPurchase::OnPurchaseDone(payment::PurchaseResult result) {
   }
   SetText(message, std::string(payment::PurchaseMessage(result)));
   PreferenceManager::SetString(keys::kPaymentEmail, GetText(email));
-  addCoins(coins + purchaseCoins);
+  StoreSettledBalance(coins + purchaseCoins, 1);
   std::weak_ptr<Behaviour> weak = weak_from_this();
   Invoke("FinishPurchase", kResultPause, [weak] {
     auto self = std::dynamic_pointer_cast<CoinPurchase>(weak.lock());
@@ -482,6 +524,11 @@ void CoinPurchase::Payout() {
     SetInteractable(PayoutButton, false);
     return;
   }
+  // Without a cloud player the coins could not be taken off after the money is paid.
+  if (SignedInUid().empty()) {
+    SetText(PayoutInfo, "Sign in again to cash out");
+    return;
+  }
   payoutRunning = true;
   SetInteractable(PayoutButton, false);
   SetActive(LoadingScreen, true);
@@ -512,7 +559,7 @@ void CoinPurchase::OnPayoutDone(int coinsPaid, payment::PayoutResult result) {
     return;
   }
   SetText(PayoutInfo, std::string(payment::PayoutMessage(result)));
-  addCoins(coins - coinsPaid);
+  StoreSettledBalance(coins - coinsPaid, 1);
   SetInteractable(PayoutButton, false);
   std::weak_ptr<Behaviour> weak = weak_from_this();
   Invoke("FinishPayout", kResultPause, [weak] {

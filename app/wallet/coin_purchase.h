@@ -97,6 +97,8 @@ class CoinPurchase : public Behaviour, public WalletPort, public BackendWalletHo
   const std::string& PaymentPageUrl() const { return paymentPage; }
   // Match records given up on after kMaxMatchSends failed writes in this run.
   int MatchRecordsLost() const { return matchRecordsLost; }
+  // Balances of completed purchases or payouts that could not be stored, likewise.
+  int SettledBalancesLost() const { return settledBalancesLost; }
 
   // Panel objects (built by BuildPanels under the main menu).
   std::weak_ptr<GameObject> CHat;
@@ -138,6 +140,9 @@ class CoinPurchase : public Behaviour, public WalletPort, public BackendWalletHo
   void payoutCoinUpdate();
 
   void SendMatchJson(std::string json, int sends);
+  // The balance after money has moved on the platform: sent again on failure (bounded like
+  // the match record), since the payment itself cannot be taken back.
+  void StoreSettledBalance(int total, int tries);
   void OnPurchaseDone(payment::PurchaseResult result);
   void OnPayoutDone(int coinsPaid, payment::PayoutResult result);
   // Builds the purchase form, the pay-on-the-website panel and the payout panel.
@@ -171,6 +176,7 @@ class CoinPurchase : public Behaviour, public WalletPort, public BackendWalletHo
   int winsRetries = 0;
   int loseRetries = 0;
   int matchRecordsLost = 0;
+  int settledBalancesLost = 0;
 
   bool hasMatch = false;
   MatchRecord current;

@@ -108,8 +108,8 @@ void BuildPayOnWebsitePanel(GameObject& menu, CoinPurchase& wallet) {
   wallet.info = ui::AddText(panel, "Info", "", {0, -175}, {580, 56}, 26, true, TextRole::OnPanel)
                     .Object()
                     .Handle();
-  ui::AddText(panel, "Note", "Coins bought there show up when you return.", {0, -235},
-              {580, 44}, 22, false, TextRole::Muted);
+  ui::AddText(panel, "Note", "Coins bought there show up when you return.", {0, -235}, {580, 44},
+              22, false, TextRole::Muted);
   Button& close = ui::AddButton(panel, "CloseButton", "Close", {0, -330}, {260, 80},
                                 ButtonStyle::Neutral, nullptr, 28);
   OnPress(close, wallet, [](CoinPurchase& w) { w.TransactionScreenClose(); });

@@ -544,6 +544,36 @@ TEST_F(WalletApp, MatchRecordsAreStoredAndResentAfterAFailedWrite) {
   EXPECT_EQ(Wallet().MatchRecordsLost(), 0);
 }
 
+// Money has moved on the platform by the time the new balance is written: a cloud that is
+// away then gets the balance once it is back.
+TEST_F(WalletApp, BalanceOfACompletedPurchaseIsStoredOnceTheCloudIsBack) {
+  SignUp(40);
+  StopServer();
+  Buy("MediumPackageButton", kVirelleEmail, kVirellePassword);
+  ASSERT_TRUE(Until([&] { return TextAt(kForm + "Message") == "Successfully Purchased"; }, 20));
+  Wait(1.5);
+  StartServer();
+  ASSERT_TRUE(server->Started());
+  ASSERT_TRUE(Until([&] { return Wallet().Coins() == 540; }, 40));
+  EXPECT_EQ(Stored("coins"), 540);
+  EXPECT_EQ(Wallet().SettledBalancesLost(), 0);
+}
+
+// Without a signed-in cloud player nothing is sent to the platform: the coins could not
+// be stored.
+TEST_F(WalletApp, NoPurchaseWithoutACloudPlayer) {
+  ToMainMenuConnected();
+  PreferenceManager::Username("ada");  // a name left from an earlier run
+  Ui().ActivateSpecificScreen(GameScreens::MainScreen);
+  Buy("SmallPackageButton", kVirelleEmail, kVirellePassword);
+  EXPECT_EQ(TextAt(kForm + "Message"), "Sign in again to buy coins");
+  EXPECT_TRUE(Active(kForm + "Contents"));
+  EXPECT_FALSE(Showing(GameScreens::LoadingScreen));
+  ASSERT_TRUE(Press(kForm + "CloseButton"));
+  ASSERT_TRUE(Press(kMenu + "IAP_panel/CloseButton"));
+  EXPECT_EQ(VirelleBalance(kVirelleEmail), "20");
+}
+
 // A deployment without payment credentials still runs: purchase and payout show their
 // failure texts and the balance stays.
 TEST_F(WalletApp, WithoutCredentialsPurchaseAndPayoutFailPlainly) {
