@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
@@ -317,6 +318,54 @@ TEST_F(WalletApp, UnreachableOrFailingPlatformLeavesTheBalance) {
   Wait(1.0);
   EXPECT_EQ(Wallet().Coins(), 40);
   EXPECT_EQ(Stored("coins"), 40);
+}
+
+// A sign-in token with an escaped character starts the purchase over with a new sign-in
+// instead of paying; a platform that keeps escaping is given up on with a message.
+TEST_F(WalletApp, EscapedTokenSignsInAgainAndIsBounded) {
+  SignUp(40);
+  std::atomic<int> signIns = 0;
+  payment_test::ScriptedServer escaping([&signIns](const payment_test::RecordedRequest& r) {
+    if (r.target.rfind("/api/authentication", 0) == 0) {
+      // The first answer escapes a character, then clean ones, until the test says
+      // every answer escapes (a negative count).
+      const int n = ++signIns;
+      return payment_test::ScriptedReply{200, n == 1 || n < 0 ? R"({"success":true,"token":"a\/b"})"
+                                                              : R"({"success":true,"token":"ab"})"};
+    }
+    return payment_test::ScriptedReply{200, R"({"success":true})"};
+  });
+  StopApp();
+  UsePaymentHost(escaping.Port());
+  WriteDeploymentFile();
+  StartApp();
+  ToMainMenuConnected();
+  SignIn();
+  Ui().ActivateSpecificScreen(GameScreens::MainScreen);
+  ASSERT_TRUE(ReadBalance());
+  Buy("SmallPackageButton", kVirelleEmail, kVirellePassword);
+  ASSERT_TRUE(Until([&] { return TextAt(kForm + "Message") == "Successfully Purchased"; }, 20));
+  auto requests = escaping.Requests();
+  ASSERT_EQ(requests.size(), 3U);
+  EXPECT_EQ(requests[0].target.rfind("/api/authentication", 0), 0U);
+  EXPECT_EQ(requests[1].target.rfind("/api/authentication", 0), 0U);
+  EXPECT_EQ(requests[2].target, "/api/payment_request?amount=1&order_id=44444");
+  ASSERT_TRUE(Until([&] { return Wallet().Coins() == 140; }, 10));
+
+  // Every answer escaped: a bounded number of sign-ins, no payment, the form back.
+  ASSERT_TRUE(Until([&] { return !Active(kMenu + "PurchaseBackground"); }, 5));
+  signIns = -1000;
+  ASSERT_TRUE(Press(kMenu + "IAP_panel/SmallPackageButton"));
+  ASSERT_TRUE(TypeInto(kForm + "Contents/Password", kVirellePassword));
+  ASSERT_TRUE(Press(kForm + "Contents/ConfirmButton"));
+  ASSERT_TRUE(Until([&] { return TextAt(kForm + "Message") != kPrompt; }, 20));
+  EXPECT_EQ(TextAt(kForm + "Message"), "Could not sign in to Virelle right now. Try again Later!");
+  EXPECT_TRUE(Interactable(kForm + "Contents/ConfirmButton"));
+  requests = escaping.Requests();
+  ASSERT_GT(requests.size(), 4U);
+  for (std::size_t i = 3; i < requests.size(); ++i)
+    EXPECT_EQ(requests[i].target.rfind("/api/authentication", 0), 0U);
+  EXPECT_EQ(Wallet().Coins(), 140);
 }
 
 // Cashing out 250 coins asks for $2.50, lowers the balance by 250 once the platform
