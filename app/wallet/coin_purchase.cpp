@@ -403,7 +403,7 @@ void CoinPurchase::OpenPurchase(int amount, int coinsToBuy) {
   purchaseCoins = coinsToBuy;
   SetActive(backgroundImage, true);
   SetActive(contents, true);
-  SetInteractable(transactionBtn, true);
+  SetInteractable(transactionBtn, !purchaseRunning);
   SetText(email, PreferenceManager::GetString(keys::kPaymentEmail, ""));
   if (!purchaseRunning)
     SetText(message, kTransactionPrompt);
@@ -426,6 +426,7 @@ void CoinPurchase::MakeTransaction() {
     return;
   }
   purchaseRunning = true;
+  chargedCoins = purchaseCoins;
   SetInteractable(transactionBtn, false);
   if (UIManager* ui = UIManager::Instance())
     ui->ActivateScreen(GameScreens::LoadingScreen);
@@ -451,7 +452,7 @@ void CoinPurchase::OnPurchaseDone(payment::PurchaseResult result) {
   }
   SetText(message, std::string(payment::PurchaseMessage(result)));
   PreferenceManager::SetString(keys::kPaymentEmail, GetText(email));
-  StoreSettledBalance(coins + purchaseCoins, 1);
+  StoreSettledBalance(coins + chargedCoins, 1);
   std::weak_ptr<Behaviour> weak = weak_from_this();
   Invoke("FinishPurchase", kResultPause, [weak] {
     auto self = std::dynamic_pointer_cast<CoinPurchase>(weak.lock());

@@ -170,6 +170,8 @@ class CoinPurchase : public Behaviour, public WalletPort, public BackendWalletHo
   bool CanFocusWork = false;
   int purchaseAmount = 0;
   int purchaseCoins = 0;
+  // The coins of the purchase under way, fixed when it starts.
+  int chargedCoins = 0;
   bool purchaseRunning = false;
   bool payoutRunning = false;
   int earnedRetries = 0;
