@@ -8,10 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +25,18 @@
 #include "platform/sdl/sdl_window.h"
 #include "tests/app_cloud/cloud_shell_app.h"
 #include "tests/backend_payment/scripted_server.h"
+
+// GCC 12 at -O2 with sanitizers reports a false maybe-uninitialized inside Beast's
+// response parser (a boost::optional it always sets before reading).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
 #include "tests/virelle_sandbox/sandbox_process.h"
+#pragma GCC diagnostic pop
 
 namespace quarzel::test {
 namespace {
