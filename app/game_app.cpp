@@ -22,6 +22,7 @@
 #include "app/screens/splash_screen_handler.h"
 #include "app/shell_settings.h"
 #include "app/ui_manager.h"
+#include "app/wallet/wallet_link.h"
 #include "engine/game_manager.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
 #include "platform/engine/engine.h"
@@ -163,6 +164,7 @@ int RunGame(const AppOptions& options) {
 
   // The cloud client and the offline table live for the whole run beside the screens.
   AddBackendManager(engine, options.deployment);
+  AddCoinPurchase(engine, defaults.services, options.deployment);
   roomLink.Build(engine, options.deployment);
   link.Build(engine);
   if (options.match != 0) {

@@ -12,6 +12,7 @@
 #include "app/screens/profile_screen_handler.h"
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
+#include "app/wallet/iap_script.h"
 #include "engine/game_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
@@ -137,20 +138,7 @@ GameObject& MainScreenHandler::Build(Engine&, GameObject& canvas) {
                           h, [](MainScreenHandler& s) { s.OnQuitButtonClick(); });
 
   // The coin-package panel belongs to the wallet; the menu only switches it on.
-  GameObject& iap = ui::Panel(root, "IAP_panel", {0, 0}, {620, 520});
-  ui::AddImage(iap, "Coin", {0, 150}, {110, 110}, ui::Coin());
-  ui::AddText(iap, "Title", "Coin packages", {0, 50}, {520, 70}, 38, true, ui::TextRole::OnPanel);
-  ui::AddText(iap, "Body", "Buying coins needs a signed-in account and the payment service.",
-              {0, -40}, {520, 110}, 26, false, ui::TextRole::Muted);
-  std::weak_ptr<GameObject> iapWeak = iap.Handle();
-  Bind<MainScreenHandler>(ui::AddButton(iap, "CloseButton", "Close", {0, -180}, {260, 90}), h,
-                          [iapWeak](MainScreenHandler&) {
-                            if (auto p = iapWeak.lock())
-                              p->SetActive(false);
-                            ButtonSound();
-                          });
-  iap.SetActive(false);
-  h.IAP_panel = iap.Handle();
+  h.IAP_panel = iap_script::Build(root).Handle();
 
   h.messages.Build(root, MessagePanelOptions{});
   return root;
@@ -305,7 +293,10 @@ void MainScreenHandler::OnQuitButtonClick() {
 }
 
 void MainScreenHandler::OnCoinButtonClick() {
-  SetActive(IAP_panel, true);
+  if (auto panel = IAP_panel.lock()) {
+    if (auto* packages = panel->GetComponent<iap_script>())
+      packages->open_iap();
+  }
   ButtonSound();
 }
 

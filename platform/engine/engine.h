@@ -63,6 +63,9 @@ class Engine {
   std::string ActiveSceneName() const;
   Event<int> sceneLoaded;
 
+  // Raised with true when the app regains the focus, false when it loses it.
+  Event<bool> applicationFocus;
+
   // Clocks. Game time advances by real time x time scale.
   double Time() const { return gameTime; }
   double UnscaledTime() const { return realTime; }

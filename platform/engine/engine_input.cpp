@@ -61,6 +61,10 @@ void Engine::HandleInput(const std::vector<InputEvent>& events) {
             field->EndEdit();
         }
         break;
+      case InputEvent::Type::FocusGained:
+      case InputEvent::Type::FocusLost:
+        applicationFocus.Raise(e.type == InputEvent::Type::FocusGained);
+        break;
     }
   }
 }

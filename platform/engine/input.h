@@ -12,7 +12,17 @@ enum class Key { None, Backspace, Delete, Enter, Escape, Tab, Left, Right, Home,
 // One input event, in canvas pixels (720 x 1280, origin bottom-left, y up).
 // Mouse is pointer 0; touches use their own ids from 1 on.
 struct InputEvent {
-  enum class Type { PointerDown, PointerMove, PointerUp, Wheel, Text, KeyDown };
+  // FocusGained / FocusLost: the app's window gained or lost the input focus.
+  enum class Type {
+    PointerDown,
+    PointerMove,
+    PointerUp,
+    Wheel,
+    Text,
+    KeyDown,
+    FocusGained,
+    FocusLost
+  };
   Type type = Type::PointerMove;
   int pointerId = 0;
   Vec2 position;

@@ -120,6 +120,15 @@ std::vector<InputEvent> SdlWindow::PollEvents(bool& quit) {
       case SDL_QUIT:
         quit = true;
         break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+            e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          InputEvent f;
+          f.type = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ? InputEvent::Type::FocusGained
+                                                                  : InputEvent::Type::FocusLost;
+          events.push_back(f);
+        }
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)

@@ -13,6 +13,7 @@
 
 #include "app/first_scene.h"
 #include "app/preference_manager.h"
+#include "app/wallet/wallet_link.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/text.h"
 #include "platform/engine/text_input.h"
@@ -25,9 +26,16 @@ void CloudShellApp::SetUp() {
   StartServer();
   ASSERT_NE(port, 0) << "quarzel-server did not start";
   deploymentFile = (folder.Path() / "deployment.json").string();
-  std::ofstream(deploymentFile) << R"({"cloud": {"serverUrl": "http://127.0.0.1:)" << port
-                                << R"("}})";
+  WriteDeploymentFile();
   StartApp();
+}
+
+void CloudShellApp::WriteDeploymentFile() {
+  std::ofstream out(deploymentFile, std::ios::trunc);
+  out << R"({"cloud": {"serverUrl": "http://127.0.0.1:)" << port << R"("})";
+  if (!paymentSettings.empty())
+    out << R"(, "payment": )" << paymentSettings;
+  out << "}";
 }
 
 void CloudShellApp::TearDown() {
@@ -64,6 +72,8 @@ void CloudShellApp::StartApp() {
   engine->LoadScene(kFirstSceneIndex);
   harness->Step(2);
   AddBackendManager(*engine, deploymentFile);
+  if (realWallet)
+    AddCoinPurchase(*engine, services(), deploymentFile);
   roomLink.Build(*engine, deploymentFile);
   if (realMatch)
     realMatch->Build(*engine);

@@ -12,6 +12,7 @@
 #include "app/offline_match_link.h"
 #include "app/room_connection_link.h"
 #include "app/ui_manager.h"
+#include "app/wallet/coin_purchase.h"
 #include "engine/game_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/harness.h"
@@ -78,6 +79,15 @@ class CloudShellApp : public ::testing::Test {
   FakeOfflineMatch match;
   // Set before StartApp to play on the real table instead of the double.
   std::unique_ptr<OfflineMatchLink> realMatch;
+  // Set before StartApp (a derived fixture's constructor, for the first start) to run the
+  // real CoinPurchase instead of the TestWallet; `paymentSettings` is the deployment file's
+  // "payment" object (JSON text, may be empty).
+  bool realWallet = false;
+  std::string paymentSettings;
+  // The real wallet while it runs, else null.
+  CoinPurchase* RealWallet() const { return CoinPurchase::Instance(); }
+  // Rewrites the deployment file from the server port and `paymentSettings`.
+  void WriteDeploymentFile();
   RecordingShareSheet share;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Harness> harness;

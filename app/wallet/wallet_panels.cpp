@@ -1,0 +1,181 @@
+#include "app/wallet/wallet_panels.h"
+
+#include <functional>
+
+#include "app/mode_response.h"
+#include "app/screens/screen_handler.h"
+#include "app/ui/shell_art.h"
+#include "app/ui/ui_factory.h"
+#include "app/wallet/coin_purchase.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/image.h"
+#include "platform/engine/text.h"
+#include "platform/engine/text_input.h"
+
+namespace quarzel {
+namespace {
+
+using ui::ButtonStyle;
+using ui::TextRole;
+
+constexpr Color kVeil{8, 10, 16, 170};
+
+void Sound() {
+  if (auto* audio = AudioManager::Instance())
+    audio->PlayButtonSound();
+}
+
+// A full-canvas dimming layer that also keeps presses from the menu below.
+GameObject& Veil(GameObject& parent, const std::string& name) {
+  GameObject& veil = ui::Node(parent, name, {0, 0}, {720, 1280});
+  Image& image = veil.AddComponent<Image>();
+  image.color = kVeil;
+  image.raycastTarget = true;
+  veil.SetActive(false);
+  return veil;
+}
+
+void OnPress(Button& button, CoinPurchase& wallet, std::function<void(CoinPurchase&)> call) {
+  Bind<CoinPurchase>(button, wallet, [call = std::move(call)](CoinPurchase& w) {
+    call(w);
+    Sound();
+  });
+}
+
+TextInput& Field(GameObject& parent, const std::string& name, const std::string& hint, Vec2 at,
+                 TextInput::ContentType type) {
+  TextInput& input = ui::AddInput(parent, name, hint, at, {520, 84});
+  input.contentType = type;
+  input.characterLimit = 254;
+  return input;
+}
+
+void BuildPurchaseForm(GameObject& menu, CoinPurchase& wallet) {
+  GameObject& veil = Veil(menu, "PurchaseBackground");
+  GameObject& panel = ui::Panel(veil, "Panel", {0, 20}, {640, 720});
+  ui::AddImage(panel, "Coin", {0, 275}, {90, 90}, ui::Coin());
+  wallet.purchaseTitle =
+      ui::AddText(panel, "Title", "", {0, 190}, {580, 64}, 36, true, TextRole::OnPanel)
+          .Object()
+          .Handle();
+  ui::AddText(panel, "Subtitle", "Pay with your Virelle account", {0, 140}, {580, 44}, 24, false,
+              TextRole::Muted);
+  GameObject& contents = ui::Node(panel, "Contents", {0, -10}, {640, 300});
+  Field(contents, "Email", "Virelle e-mail", {0, 90}, TextInput::ContentType::EmailAddress);
+  Field(contents, "Password", "Password", {0, -10}, TextInput::ContentType::Password);
+  Button& confirm = ui::AddButton(contents, "ConfirmButton", "Buy now", {0, -118}, {400, 92},
+                                  ButtonStyle::Accent, ui::Coin(), 32);
+  OnPress(confirm, wallet, [](CoinPurchase& w) { w.MakeTransaction(); });
+  wallet.message =
+      ui::AddText(panel, "Message", "", {0, -205}, {580, 64}, 26, true, TextRole::OnPanel)
+          .Object()
+          .Handle();
+  Button& close = ui::AddButton(panel, "CloseButton", "Close", {0, -295}, {260, 80},
+                                ButtonStyle::Neutral, nullptr, 28);
+  OnPress(close, wallet, [](CoinPurchase& w) { w.Close(); });
+
+  wallet.backgroundImage = veil.Handle();
+  wallet.contents = contents.Handle();
+  wallet.email = contents.Find("Email")->Handle();
+  wallet.password = contents.Find("Password")->Handle();
+  wallet.transactionBtn = confirm.Object().Handle();
+}
+
+void BuildPayOnWebsitePanel(GameObject& menu, CoinPurchase& wallet) {
+  GameObject& veil = Veil(menu, "TransactionScreen");
+  GameObject& panel = ui::Panel(veil, "Panel", {0, 20}, {640, 820});
+  ui::AddText(panel, "Title", "Coins and cash", {0, 335}, {580, 70}, 40, true, TextRole::OnPanel);
+  Button& cashOut = ui::AddButton(panel, "CashOutButton", "Cash out coins", {0, 235}, {480, 96},
+                                  ButtonStyle::Accent, ui::Coin(), 32);
+  OnPress(cashOut, wallet, [](CoinPurchase& w) { w.payoutPannelActivate(); });
+  ui::AddText(panel, "WebsiteTitle", "Buy coins on the website", {0, 125}, {580, 52}, 30, true,
+              TextRole::OnPanel);
+  ui::AddText(panel, "WebsiteBody", "Enter this player id on the payment page:", {0, 75}, {580, 44},
+              24, false, TextRole::Muted);
+  GameObject& idBox = ui::Node(panel, "UserIDBox", {0, 10}, {560, 70});
+  Image& idGround = idBox.AddComponent<Image>();
+  idGround.picture = ui::RoundedFill(560, 70, 14);
+  idGround.color = Color{128, 128, 140, 60};
+  wallet.userID = ui::AddText(idBox, "UserID", "", {0, 0}, {540, 64}, 24, true, TextRole::OnPanel)
+                      .Object()
+                      .Handle();
+  Button& copy = ui::AddButton(panel, "CopyButton", "Copy id", {-135, -85}, {250, 84},
+                               ButtonStyle::Neutral, nullptr, 28);
+  OnPress(copy, wallet, [](CoinPurchase& w) { w.CopyText(); });
+  Button& site = ui::AddButton(panel, "WebsiteButton", "Open page", {135, -85}, {250, 84},
+                               ButtonStyle::Accent, ui::IconPicture(ui::Icon::Globe), 28);
+  OnPress(site, wallet, [](CoinPurchase& w) { w.MakeTranscationusingURL(); });
+  wallet.info = ui::AddText(panel, "Info", "", {0, -175}, {580, 56}, 26, true, TextRole::OnPanel)
+                    .Object()
+                    .Handle();
+  ui::AddText(panel, "Note", "New coins show up when you come back to the game.", {0, -235},
+              {580, 44}, 22, false, TextRole::Muted);
+  Button& close = ui::AddButton(panel, "CloseButton", "Close", {0, -330}, {260, 80},
+                                ButtonStyle::Neutral, nullptr, 28);
+  OnPress(close, wallet, [](CoinPurchase& w) { w.TransactionScreenClose(); });
+  wallet.TransactionScreen = veil.Handle();
+}
+
+void BuildPayoutPanel(GameObject& menu, CoinPurchase& wallet) {
+  GameObject& veil = Veil(menu, "PayoutPanel");
+  GameObject& panel = ui::Panel(veil, "Panel", {0, 20}, {640, 860});
+  ui::AddText(panel, "Title", "Cash out", {0, 360}, {580, 70}, 40, true, TextRole::OnPanel);
+  ui::AddText(panel, "Rate", "100 coins = $1, paid to your Virelle account", {0, 310}, {580, 40},
+              22, false, TextRole::Muted);
+  ui::AddImage(panel, "CoinIcon", {-70, 250}, {56, 56}, ui::Coin());
+  wallet.availableCoins = ui::AddText(panel, "AvailableCoins", "0", {40, 250}, {200, 60}, 34, true,
+                                      TextRole::OnPanel, TextAnchor::MiddleLeft)
+                              .Object()
+                              .Handle();
+  TextInput& amount = Field(panel, "CoinstoConvert", "Coins to cash out", {0, 160},
+                            TextInput::ContentType::IntegerNumber);
+  amount.characterLimit = 10;
+  wallet.PayoutInfo =
+      ui::AddText(panel, "PayoutInfo", "", {0, 85}, {580, 50}, 26, true, TextRole::OnPanel)
+          .Object()
+          .Handle();
+  Field(panel, "PayoutEmail", "Virelle e-mail", {0, 0}, TextInput::ContentType::EmailAddress);
+  Field(panel, "PayoutPassword", "Password", {0, -100}, TextInput::ContentType::Password);
+  Button& confirm = ui::AddButton(panel, "PayoutButton", "Cash out", {0, -215}, {400, 92},
+                                  ButtonStyle::Accent, ui::Coin(), 32);
+  OnPress(confirm, wallet, [](CoinPurchase& w) { w.Payout(); });
+  Button& close = ui::AddButton(panel, "CloseButton", "Close", {0, -325}, {260, 80},
+                                ButtonStyle::Neutral, nullptr, 28);
+  OnPress(close, wallet, [](CoinPurchase& w) { w.payoutPannelClose(); });
+
+  // The payout's own busy overlay, over the panel only.
+  GameObject& busy = ui::Node(panel, "LoadingScreen", {0, 0}, {640, 860});
+  Image& busyGround = busy.AddComponent<Image>();
+  busyGround.picture = ui::RoundedFill(640, 860, 28);
+  busyGround.color = Color{8, 10, 16, 190};
+  busyGround.raycastTarget = true;
+  GameObject& spinner = ui::Node(busy, "Spinner", {0, 40}, {120, 120});
+  Image& ring = spinner.AddComponent<Image>();
+  ring.picture = ui::SpinnerRing(120);
+  spinner.AddComponent<ModeResponse>();
+  ui::AddText(busy, "Label", "Please wait\u2026", {0, -80}, {320, 60}, 30, true,
+              TextRole::OnBackground);
+  busy.SetActive(false);
+
+  std::weak_ptr<Behaviour> weak = wallet.weak_from_this();
+  amount.onValueChanged.Add([weak](const std::string&) {
+    if (auto w = std::dynamic_pointer_cast<CoinPurchase>(weak.lock()))
+      w->OntextValueChange();
+  });
+  wallet.payoutPannel = veil.Handle();
+  wallet.CoinstoConvert = amount.Object().Handle();
+  wallet.payoutEmail = panel.Find("PayoutEmail")->Handle();
+  wallet.payoutPassword = panel.Find("PayoutPassword")->Handle();
+  wallet.PayoutButton = confirm.Object().Handle();
+  wallet.LoadingScreen = busy.Handle();
+}
+
+}  // namespace
+
+void BuildWalletPanels(GameObject& mainMenu, CoinPurchase& wallet) {
+  BuildPurchaseForm(mainMenu, wallet);
+  BuildPayOnWebsitePanel(mainMenu, wallet);
+  BuildPayoutPanel(mainMenu, wallet);
+}
+
+}  // namespace quarzel
