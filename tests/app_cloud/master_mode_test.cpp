@@ -19,7 +19,6 @@
 namespace quarzel::test {
 namespace {
 
-constexpr const char* kSelection = "Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel";
 constexpr const char* kFee =
     "Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/EntryFee/EntryFeeAmount";
 constexpr const char* kFeeLimit =
@@ -32,11 +31,12 @@ constexpr const char* kResult = "Canvas/OfflineGamePlayScreen/ResultPanel";
 constexpr const char* kWinningText = "Canvas/OfflineGamePlayScreen/ResultPanel/Panel/WinningText";
 constexpr const char* kHome = "Canvas/OfflineGamePlayScreen/ResultPanel/Panel/HomeButton";
 
-// A master match from the menu to its settlement, against the real server: the balance,
-// the master counters and the match entry are read back from the cloud.
+// A master match from the menu to its settlement with the real wallet against the real
+// server: the balance, the master counters and the match entry are read back from the cloud.
 class MasterModeCloud : public CloudShellApp {
  protected:
   void SetUp() override {
+    realWallet = true;
     if (RealTable())
       realMatch = std::make_unique<OfflineMatchLink>(services());
     CloudShellApp::SetUp();
@@ -106,12 +106,8 @@ class MasterModeCloud : public CloudShellApp {
         10));
   }
 
-  // The wallet reads the cloud again; the test wallet is told what the cloud holds.
+  // The wallet reads the cloud again and holds what it now says.
   void ReloadWallet(int coins, int limit) {
-    if (services().wallet == &wallet) {
-      wallet.coins = coins;
-      wallet.maxFee = limit;
-    }
     services().wallet->RefreshCloudValues();
     ASSERT_TRUE(Until(
         [&] {
@@ -134,10 +130,8 @@ class MasterModeCloud : public CloudShellApp {
     ASSERT_TRUE(Press(kThreeSeats));
     ASSERT_TRUE(Showing(GameScreens::OfflineGamePlayScreen));
     const int after = balanceBefore - fee;
+    ASSERT_TRUE(Until([&] { return User().value("coins", -1) == after; }, 10));
     ASSERT_TRUE(Until([&] { return services().wallet->Coins() == after; }, 10));
-    if (services().wallet != &wallet) {
-      ASSERT_TRUE(Until([&] { return User().value("coins", -1) == after; }, 10));
-    }
   }
 
   struct Settled {
@@ -149,16 +143,6 @@ class MasterModeCloud : public CloudShellApp {
   };
   // The cloud after a settlement, and the one match entry it holds.
   void ExpectCloud(const Settled& s, int coinsBefore, int entryFee) {
-    if (services().wallet == &wallet) {
-      ASSERT_EQ(wallet.sent.size(), 1U);
-      EXPECT_EQ(wallet.sent[0].coinsAfter, s.coinsAfter);
-      EXPECT_EQ(wallet.sent[0].entryFee, entryFee);
-      EXPECT_EQ(wallet.sent[0].matchWinOrLose, s.matchWinOrLose);
-      EXPECT_EQ(wallet.sent[0].playWithBotorPlayer, "Bot");
-      EXPECT_EQ(wallet.masterWins, std::max(0, s.masterWins));
-      EXPECT_EQ(wallet.masterLosses, std::max(0, s.masterLose));
-      return;
-    }
     nlohmann::json user;
     ASSERT_TRUE(Until(
         [&] {
