@@ -282,6 +282,43 @@ TEST_F(MasterEntry, NeedsTheRoomServiceAndThenASignedInPlayer) {
   EXPECT_EQ(PreferenceManager::DifficultyMode(), "Easy") << "nothing forced when refused";
 }
 
+using MasterTurnTime = MasterModeCloud;
+
+// The turn time is the cloud's playMasterTimer, read anew at each use; without usable
+// settings (none read yet, no timer in them, or one that is not positive) the person has
+// 15 seconds.
+TEST_F(MasterTurnTime, ComesFromTheCloudSettingsElseFifteenSeconds) {
+  ToMainMenuConnected();
+  OfflineMatchLink link(services());
+  ASSERT_TRUE(Until([this] { return Backend().Initialized(); }, 10));
+  Wait(0.5);
+  ASSERT_FALSE(Backend().gameSettings.has_value()) << "nobody signed in: nothing read yet";
+  EXPECT_EQ(link.PlayerTimeOut(), 15.0F);
+  SignedInWithCoins(100, 50, 30);
+  EXPECT_EQ(link.PlayerTimeOut(), 30.0F);
+  struct Case {
+    const char* settings;
+    int read;  // playMasterTimer as the back end keeps it
+    float turnTime;
+  };
+  const Case cases[] = {
+      {R"({"playMasterTimer": 7})", 7, 7.0F},
+      {R"({"playMasterTimer": "9"})", 9, 9.0F},
+      {R"({"colorPalette": {"primary": "#000000"}})", 0, 15.0F},
+      {R"({"playMasterTimer": 12})", 12, 12.0F},
+      {R"({"playMasterTimer": -3})", -3, 15.0F},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(AdminPut("gameSettings", c.settings), 200) << c.settings;
+    Backend().GetGameSettings();
+    ASSERT_TRUE(Until(
+        [&] { return Backend().gameSettings && Backend().gameSettings->playMasterTimer == c.read; },
+        10))
+        << c.settings;
+    EXPECT_EQ(link.PlayerTimeOut(), c.turnTime) << c.settings;
+  }
+}
+
 // The real table: the person's moves, the turn time and the leave are the match's own.
 class MasterOnTheTable : public MasterModeCloud {
  protected:
