@@ -182,6 +182,10 @@ TEST_F(MasterSettlement, AWinPaysSeatsTimesFeeRecordsItAndGivesTheDifficultyBack
   EXPECT_EQ(TextAt(kWinningText), "Congradulations! You Win 30 Coins.");
   EXPECT_TRUE(Active("Canvas/OfflineGamePlayScreen/ResultPanel/Panel/WinningMedal"));
   ExpectCloud({120, 1, -1, 120, "Win"}, 100, 10);
+  EXPECT_TRUE(Until(
+      [this] { return User().value("wins", 0) == 1 && User().value("totalGamesPlayed", 0) == 1; },
+      10))
+      << "a master win counts as a played game and a win";
   EXPECT_TRUE(Until([this] { return services().wallet->Coins() == 120; }, 10));
   EXPECT_EQ(PreferenceManager::DifficultyMode(), "Medium");
   ASSERT_TRUE(Press(kHome));
@@ -199,6 +203,8 @@ TEST_F(MasterSettlement, ALossKeepsTheFeeAndHardUntilTheOfflineChoice) {
   match.sink->DisplayResult("Player2");
   EXPECT_EQ(TextAt(kWinningText), "Don't Lose Hope. Try Next Time.");
   ExpectCloud({90, -1, 1, 90, "Lose"}, 100, 10);
+  EXPECT_TRUE(Until([this] { return User().value("totalGamesPlayed", 0) == 1; }, 10));
+  EXPECT_EQ(User().value("wins", -1), 0);
   EXPECT_EQ(PreferenceManager::DifficultyMode(), "Hard") << "a loss keeps the forced difficulty";
   ASSERT_TRUE(Press(kHome));
   EXPECT_TRUE(services().masterMode->isMasterModePlaying()) << "the flag outlives the match";
