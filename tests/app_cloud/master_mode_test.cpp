@@ -1,8 +1,13 @@
 #include <algorithm>
+// GCC 12 at -O2 with sanitizers reports a false maybe-uninitialized inside Beast's
+// response parser (a boost::optional it always sets before reading).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#pragma GCC diagnostic pop
 #include <nlohmann/json.hpp>
 #include <string>
 
