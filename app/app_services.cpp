@@ -1,9 +1,9 @@
 #include "app/app_services.h"
 
+#include "app/master/master_mode_link.h"
 #include "app/ports/clipboard_share_sheet.h"
 #include "app/ports/cloud_stats_port.h"
 #include "app/ports/empty_wallet.h"
-#include "app/ports/local_master_mode.h"
 #include "app/ports/room_connection_port.h"
 #include "app/screens/offline_match_port.h"
 
@@ -15,7 +15,7 @@ struct DefaultAppServices::Owned {
   EmptyWallet wallet;
   NoCloudStats cloudStats;
   NoRoomConnection room;
-  LocalMasterMode masterMode;
+  MasterModeLink masterMode;
   NoOfflineMatch offlineMatch;
 };
 

@@ -5,6 +5,8 @@
 #include "app/ads/ads_manager.h"
 #include "app/app_services.h"
 #include "app/audio_manager.h"
+#include "app/master/master_mode_controller.h"
+#include "app/master/save_coin_script.h"
 #include "app/reference_manager.h"
 #include "app/screens/about_us_screen_handler.h"
 #include "app/screens/leaderboard_screen_handler.h"
@@ -77,6 +79,8 @@ void BuildFirstScene(Engine& engine, AppServices& services) {
 
   engine.CreateObject("AdsManager").AddComponent<AdsManager>();
   engine.CreateObject("ReferenceManager").AddComponent<ReferenceManager>();
+  engine.CreateObject("MasterModeController").AddComponent<MasterModeController>();
+  engine.CreateObject("SaveCoinScript").AddComponent<SaveCoinScript>();
 }
 
 void RegisterScenes(Engine& engine, AppServices& services) {

@@ -61,8 +61,11 @@ bool OfflineMatchLink::IsMasterModePlaying() {
 }
 
 float OfflineMatchLink::PlayerTimeOut() {
-  // Read anew at each use: the administrator may change it while the app runs.
-  if (const BackendManager* backend = BackendManager::Instance(); backend && backend->gameSettings)
+  // Read anew at each use: the administrator may change it while the app runs. A value
+  // that is not positive (a node without the timer reads as 0) would end every master
+  // match on the person's first turn, so it counts as not set.
+  if (const BackendManager* backend = BackendManager::Instance();
+      backend && backend->gameSettings && backend->gameSettings->playMasterTimer > 0)
     return static_cast<float>(backend->gameSettings->playMasterTimer);
   return playMasterTimer;
 }

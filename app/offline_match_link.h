@@ -26,7 +26,7 @@ class OfflineMatchLink : public OfflineMatchHost, public OfflineMatchPort {
   // Per-run tile theme and style (`quarzel --match ... --theme --style`), not stored.
   std::optional<std::string> modeOverride;
   std::optional<int> styleOverride;
-  // The turn time while the cloud game settings have not been read.
+  // The turn time while no usable cloud game settings have been read.
   float playMasterTimer = 15;
 
   // OfflineMatchHost

@@ -2,7 +2,8 @@
 
 namespace quarzel {
 
-// The master-mode flag and the two menu steps that switch it.
+// The master-mode flag and the two menu steps that switch it, as the menus, the match
+// screen and the match read them.
 class MasterModePort {
  public:
   virtual ~MasterModePort() = default;
@@ -12,6 +13,8 @@ class MasterModePort {
   virtual void OnMasterModeClick() = 0;
   // The offline choice: restores a kept difficulty and records "Offline".
   virtual void OnOfflineModeClick() = 0;
+  // Gives back the difficulty kept by the master choice (a master win or leave).
+  virtual void RestoreDifficulty() = 0;
 };
 
 }  // namespace quarzel

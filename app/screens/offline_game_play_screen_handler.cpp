@@ -261,7 +261,7 @@ void OfflineGamePlayScreenHandler::OnYesButtonClick() {
       wallet->CurrentMatch().coinsAfter = wallet->Coins();
       wallet->SendMatchData();
     }
-    PreferenceManager::RestoreSavedDifficulty();
+    Services().masterMode->RestoreDifficulty();
   }
 }
 
@@ -325,7 +325,7 @@ void OfflineGamePlayScreenHandler::UpdateGamesPlayed() {
 void OfflineGamePlayScreenHandler::UpdateWins() {
   PreferenceManager::Wins(PreferenceManager::Wins() + 1);
   if (MasterMode()) {
-    PreferenceManager::RestoreSavedDifficulty();
+    Services().masterMode->RestoreDifficulty();
     if (WalletPort* wallet = Services().wallet) {
       wallet->setMasterWins();
       const int prize = SeatCount() * PreferenceManager::GetInt(keys::kEntryFeeAmount, 0);

@@ -1,4 +1,4 @@
-#include "app/ports/local_master_mode.h"
+#include "app/ports/master_mode_port.h"
 #include "app/screens/offline_game_play_screen_handler.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text_input.h"
