@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
+#include "platform/engine/selectable.h"
 #include "tests/app_shell/shell_app.h"
 
 namespace quarzel::test {
@@ -12,11 +19,26 @@ class RealTable : public ShellApp {
   void SetUp() override {
     realMatch = std::make_unique<OfflineMatchLink>(services());
     Start();
+    // Every run deals differently; a failure names its seed, and QUARZEL_TEST_SEED replays it.
+    const char* given = std::getenv("QUARZEL_TEST_SEED");
+    seed = given != nullptr ? std::strtoull(given, nullptr, 10) : std::random_device{}();
+    engine->Random().Seed(seed);
+    RecordProperty("seed", std::to_string(seed));
   }
+
+  std::uint64_t seed = 0;
 
   OfflineDominoesGamePlayManager& Manager() { return *realMatch->Manager(); }
 
-  // The person plays the first tile that fits, through its button and the target.
+  // A press at the centre of the object reaches its own control (nothing covers it).
+  bool Reachable(GameObject& o, Vec2 centre) {
+    const Selectable* control = engine->ControlAt(centre);
+    return control != nullptr && &control->Object() == &o;
+  }
+
+  // The person plays the first tile that fits where its target can be pressed, through
+  // the tile's button and the target, as a player would; a target under the hand is
+  // brought into view by dragging the table first.
   void PlayPersonIfAsked() {
     if (!Manager().TileButtonsShown())
       return;
@@ -24,15 +46,50 @@ class RealTable : public ShellApp {
     const auto& hand = state.Hand(rules::Player::Player1);
     const char* targets[] = {"Board/UpTarget", "Board/DownTarget", "Board/RightTarget",
                              "Board/LeftTarget"};
+    std::optional<Vec2> covered;
     for (std::size_t k = 0; k < hand.size(); ++k) {
       for (rules::Arm arm : rules::kAllArms) {
         if (!state.board.Fits(hand[k], arm))
           continue;
-        ASSERT_TRUE(harness->Click("MatchTableHud/gamePlayButtons/Tile" + std::to_string(k + 1)));
-        ASSERT_TRUE(harness->Click(targets[static_cast<int>(arm)]));
+        const std::string tile = "MatchTableHud/gamePlayButtons/Tile" + std::to_string(k + 1);
+        GameObject* target = engine->Find(targets[static_cast<int>(arm)]);
+        ASSERT_NE(target, nullptr);
+        // The targets show once a tile is picked; picking the picked tile again puts it
+        // back, so pick until the target shows.
+        std::optional<Vec2> at;
+        for (int attempt = 0; attempt < 2 && !at; ++attempt) {
+          ASSERT_TRUE(harness->Click(tile));
+          harness->Step();
+          at = target->ActiveInHierarchy() ? ScreenCentreOf(*engine, *target) : std::nullopt;
+        }
+        if (!at)
+          continue;
+        if (!Reachable(*target, *at)) {
+          covered = at;
+          continue;
+        }
+        ASSERT_TRUE(harness->Click(target->Path()));
         return;
       }
     }
+    if (covered)
+      DragTowardsCentre(*covered);
+  }
+
+  // One drag on open table, moving what lies at `at` half way towards the screen's middle.
+  void DragTowardsCentre(Vec2 at) {
+    const Vec2 from{360, 760};
+    const Vec2 to{from.x + (360 - at.x) * 0.5F, from.y + (640 - at.y) * 0.5F};
+    std::vector<InputEvent> gesture{InputEvent::Pointer(InputEvent::Type::PointerDown, from)};
+    for (int i = 1; i <= 8; ++i) {
+      const float f = static_cast<float>(i) / 8;
+      gesture.push_back(
+          InputEvent::Pointer(InputEvent::Type::PointerMove,
+                              {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}));
+    }
+    gesture.push_back(InputEvent::Pointer(InputEvent::Type::PointerUp, to));
+    for (const InputEvent& e : gesture)
+      harness->Step(std::vector<InputEvent>{e});
   }
 };
 
@@ -54,7 +111,7 @@ TEST_F(RealTable, FromTheMenuThroughAWholeMatchToTheResultAndHome) {
     Run(0.25);
     result = Active("Canvas/OfflineGamePlayScreen/ResultPanel");
   }
-  ASSERT_TRUE(result) << "no result panel";
+  ASSERT_TRUE(result) << "no result panel (QUARZEL_TEST_SEED=" << seed << ")";
   const auto winner = Manager().Match().State().winner;
   ASSERT_TRUE(winner.has_value());
   EXPECT_GE(Manager().Match().State().Points(*winner), 50);
