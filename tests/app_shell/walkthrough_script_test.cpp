@@ -22,8 +22,14 @@ TEST_F(WalkthroughScript, RunsToItsEndWithEveryExpectationMet) {
   });
   std::string error;
   ASSERT_TRUE(runner.Parse(text.str(), error)) << error;
-  for (int frame = 0; frame < 20000 && !runner.Done(); ++frame)
+  std::size_t adsAnswered = 0;
+  for (int frame = 0; frame < 20000 && !runner.Done(); ++frame) {
+    // The full-screen ad after leaving loads as it would in the program.
+    if (ads != nullptr && ads->interstitials.size() > adsAnswered) {
+      ads->interstitials[adsAnswered++].done(RecordingAdProvider::Creative("interstitial"));
+    }
     engine->Frame(1.0 / 60.0, runner.Tick());
+  }
   ASSERT_TRUE(runner.Done());
   EXPECT_FALSE(runner.Failed()) << runner.Failure();
   EXPECT_EQ(shots.size(), 3U);
