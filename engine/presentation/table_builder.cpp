@@ -1,5 +1,6 @@
 #include "engine/presentation/table_builder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/presentation/art/emoji.h"
@@ -153,7 +154,12 @@ SeatView BuildSeat(Engine& engine, int seat, GameObject& hud, GameObject& hands,
   dynamic.rectHeight = 96;
   dynamic.RemoveImage();
   playerIcon.avatarImage = Weak(dynamic);
-  GameObject& label = Make(engine, "playerNameText", &icon, {0, -82, 0}, {150, 28});
+  // The icons sit at the screen's edges; the name under one stays wholly on screen.
+  constexpr float kLabelWidth = 150;
+  constexpr float kCanvasWidth = 720;
+  const float iconX = table_layout::kIcon[seat].x;
+  const float labelX = std::clamp(iconX, kLabelWidth / 2, kCanvasWidth - kLabelWidth / 2) - iconX;
+  GameObject& label = Make(engine, "playerNameText", &icon, {labelX, -82, 0}, {kLabelWidth, 28});
   playerIcon.playerNameText = Weak(AddText(label, "", 18, true, ink));
   BuildTurnMarker(engine, icon, playerIcon);
   BuildEmoji(engine, icon, hud, seat == 0);
