@@ -6,6 +6,7 @@
 #include "app/avatar_file.h"
 #include "app/game_screen.h"
 #include "app/ports/wallet_port.h"
+#include "app/preference_manager.h"
 #include "app/screens/main_screen_handler.h"
 #include "app/screens/profile_screen_handler.h"
 #include "app/ui/shell_art.h"
@@ -28,6 +29,7 @@ using Self = LoginAndRegistrationScreenHandler;
 constexpr const char* kNoConnection = "Internet connection interrupted";
 constexpr const char* kProfileUnavailable = "Could not load your profile, please try again";
 constexpr const char* kPictureUnavailable = "Could not load your picture";
+constexpr const char* kSignInAgain = "Please sign in again";
 constexpr const char* kUploadFailed = "Could not save your picture, please try again";
 constexpr std::size_t kMinUsername = 3;
 constexpr Color kAvatarGround{255, 255, 255, 255};
@@ -377,8 +379,21 @@ void LoginAndRegistrationScreenHandler::OnUploadAvatarPictureComplete(AvatarResu
 void LoginAndRegistrationScreenHandler::FetchAvatar() {
   BackendManager* backend = BackendManager::Instance();
   const std::string uid = SignedInUid();
+  if (backend != nullptr && backend->Initialized() && uid.empty() &&
+      !PreferenceManager::Username().empty()) {
+    // A player is stored but the cloud knows no sign-in (it expired, or was made on another
+    // server): the device follows the cloud and asks the player to sign in again, rather
+    // than look signed in while every cloud write fails.
+    std::fprintf(stderr, "quarzel: the stored player has no cloud sign-in; signed out\n");
+    if (auto* profile = Ui()->Handler<ProfileScreenHandler>(GameScreens::ProfileScreen))
+      profile->ForgetPlayer();
+    if (auto* main = Ui()->Handler<MainScreenHandler>(GameScreens::MainScreen)) {
+      main->SetHUD();
+      main->DisplayErrorMessage(kSignInAgain);
+    }
+    return;
+  }
   if (backend == nullptr || uid.empty()) {
-    // A stored player without a cloud session keeps the picture it shows.
     std::fprintf(stderr, "quarzel: avatar: nobody is signed in to the cloud\n");
     return;
   }

@@ -15,7 +15,8 @@ class OfflineMatchResultSink {
   virtual void DisplayResult(const std::string& winner) = 0;
   virtual void SetEndDueToTime(bool value) = 0;
   // A seat's name and picture in the result panel (seat 0..3); a null picture keeps it.
-  virtual void SetResultEntry(int /*seatIndex*/, const std::string& /*name*/, PicturePtr /*picture*/) {}
+  virtual void SetResultEntry(int /*seatIndex*/, const std::string& /*name*/,
+                              PicturePtr /*picture*/) {}
 };
 
 // The offline match as its screen drives it: OfflineDominoesGamePlayManager's StartGame

@@ -109,19 +109,22 @@ void ProfileScreenHandler::OnCloseButtonClick() {
 void ProfileScreenHandler::OnLogoutButtonClick() {
   if (BackendManager* backend = BackendManager::Instance(); backend && backend->auth)
     backend->auth->SignOut();
+  ForgetPlayer();
+  Hide(GameScreens::ProfileScreen);
+  Overlay(GameScreens::LoginAndRegistrationScreen);
+  if (auto* main = Ui()->Handler<MainScreenHandler>(GameScreens::MainScreen))
+    main->SetHUD();
+  ButtonSound();
+}
+
+void ProfileScreenHandler::ForgetPlayer() {
   PreferenceManager::Username("");
   PreferenceManager::Email("");
   PreferenceManager::TotalGamesPlayed(0);
   PreferenceManager::Wins(0);
   SetPicture(defaultAvatarTexture);
-  auto* main = Ui()->Handler<MainScreenHandler>(GameScreens::MainScreen);
-  if (main != nullptr)
+  if (auto* main = Ui()->Handler<MainScreenHandler>(GameScreens::MainScreen))
     main->SetAvatar(defaultAvatarTexture);
-  Hide(GameScreens::ProfileScreen);
-  Overlay(GameScreens::LoginAndRegistrationScreen);
-  if (main != nullptr)
-    main->SetHUD();
-  ButtonSound();
 }
 
 void ProfileScreenHandler::OnAvatarButtonClick() {

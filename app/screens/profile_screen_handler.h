@@ -30,6 +30,8 @@ class ProfileScreenHandler : public ScreenHandler {
   void SetUserProfileFromBackend(const User& user);
   void OnCloseButtonClick();
   void OnLogoutButtonClick();
+  // The device side of a sign-out: the four profile keys emptied and the default pictures.
+  void ForgetPlayer();
   void OnAvatarButtonClick();
   void OnCloseAvatarPanelButtonClick();
   void OnUploadAvatarPictureButtonClick();

@@ -51,3 +51,31 @@ TEST_F(KeptSignIn, SignInSurvivesARestartAndSignOutEndsIt) {
 
 }  // namespace
 }  // namespace quarzel::test
+
+namespace quarzel::test {
+namespace {
+
+// A kept sign-in the server no longer knows (its database was reset, or the session
+// expired) signs the player out on the device at the next start and says so, instead of
+// showing a signed-in player whose every cloud write fails.
+TEST_F(KeptSignIn, ASignInTheServerRefusesSignsThePlayerOut) {
+  ToMainMenuConnected();
+  ASSERT_FALSE(RegisterPlayer("Dora", "dora@example.com", "correct horse").empty());
+  StopApp();
+  StopServer();
+  std::filesystem::remove_all(folder.Path() / "server");
+  std::filesystem::create_directories(folder.Path() / "server");
+  StartServer();
+  ASSERT_TRUE(server->Started());
+  StartApp();
+  EXPECT_EQ(PreferenceManager::Username(), "Dora");
+  ASSERT_TRUE(Until([] { return PreferenceManager::Username().empty(); }, 20));
+  EXPECT_EQ(PreferenceManager::Email(), "");
+  EXPECT_EQ(CloudUid(), "");
+  EXPECT_FALSE(std::filesystem::exists(folder.Path() / "settings" / "cloud-session.json"));
+  ASSERT_TRUE(Until([this] { return Active("Canvas/MainScreen/LoginButton"); }, 5));
+  EXPECT_EQ(TextAt("Canvas/MainScreen/MessagePanel/Text"), "Please sign in again");
+}
+
+}  // namespace
+}  // namespace quarzel::test

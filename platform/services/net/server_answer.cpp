@@ -21,4 +21,12 @@ CloudOutcome OutcomeOf(const HttpResponse& response) {
   return CloudOutcome::Fault(why);
 }
 
+bool TokenRefused(const HttpResponse& response) {
+  if (!response.Answered() || response.status != 401)
+    return false;
+  const nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
+  return body.is_object() && body.contains("error") && body["error"].is_object() &&
+         body["error"].value("code", "") == "InvalidToken";
+}
+
 }  // namespace quarzel

@@ -11,4 +11,7 @@ namespace quarzel {
 // the server's error code and message, or the transport failure.
 CloudOutcome OutcomeOf(const HttpResponse& response);
 
+// The server refused the request's session token as unknown, expired or signed out.
+bool TokenRefused(const HttpResponse& response);
+
 }  // namespace quarzel

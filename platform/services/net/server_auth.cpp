@@ -7,9 +7,8 @@
 namespace quarzel {
 
 ServerAuth::ServerAuth(HttpClient& http, std::shared_ptr<ServerSession> session,
-                       std::chrono::milliseconds timeout,
-                       std::function<void(const ServerSession&)> changed)
-    : http(http), session(std::move(session)), timeout(timeout), changed(std::move(changed)) {}
+                       std::chrono::milliseconds timeout)
+    : http(http), session(std::move(session)), timeout(timeout) {}
 
 void ServerAuth::SignIn(const std::string& email, const std::string& password, Done done) {
   Start("/auth/signin", email, password, std::move(done));
@@ -28,23 +27,19 @@ void ServerAuth::Start(const std::string& target, const std::string& email,
   request.body = nlohmann::json{{"email", email}, {"password", password}}.dump();
   request.timeout = timeout;
   request.maxResponseBytes = 16 * 1024;
-  http.Send(std::move(request),
-            [session = session, changed = changed, done = std::move(done)](HttpResponse r) {
-              CloudOutcome outcome = OutcomeOf(r);
-              if (outcome.Succeeded()) {
-                const nlohmann::json body = nlohmann::json::parse(r.body, nullptr, false);
-                if (!body.is_object() || !body.contains("uid") || !body["uid"].is_string() ||
-                    !body.contains("token") || !body["token"].is_string()) {
-                  outcome = CloudOutcome::Fault("the server's sign-in answer has no uid and token");
-                } else {
-                  session->uid = body["uid"].get<std::string>();
-                  session->token = body["token"].get<std::string>();
-                  if (changed)
-                    changed(*session);
-                }
-              }
-              done(std::move(outcome));
-            });
+  http.Send(std::move(request), [session = session, done = std::move(done)](HttpResponse r) {
+    CloudOutcome outcome = OutcomeOf(r);
+    if (outcome.Succeeded()) {
+      const nlohmann::json body = nlohmann::json::parse(r.body, nullptr, false);
+      if (!body.is_object() || !body.contains("uid") || !body["uid"].is_string() ||
+          !body.contains("token") || !body["token"].is_string()) {
+        outcome = CloudOutcome::Fault("the server's sign-in answer has no uid and token");
+      } else {
+        session->Set(body["uid"].get<std::string>(), body["token"].get<std::string>());
+      }
+    }
+    done(std::move(outcome));
+  });
 }
 
 void ServerAuth::SignOut() {
@@ -57,10 +52,7 @@ void ServerAuth::SignOut() {
   request.timeout = timeout;
   request.maxResponseBytes = 16 * 1024;
   // Signed out on the device at once; the server's answer changes nothing here.
-  session->uid.clear();
-  session->token.clear();
-  if (changed)
-    changed(*session);
+  session->Clear();
   http.Send(std::move(request), [](HttpResponse) {});
 }
 

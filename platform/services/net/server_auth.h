@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include "platform/services/cloud/auth_service.h"
@@ -12,10 +11,8 @@ namespace quarzel {
 // Accounts on quarzel-server (/auth/signup, /auth/signin, /auth/signout).
 class ServerAuth : public AuthService {
  public:
-  // `changed` runs after each sign-in, sign-up and sign-out that changed the session.
   ServerAuth(HttpClient& http, std::shared_ptr<ServerSession> session,
-             std::chrono::milliseconds timeout,
-             std::function<void(const ServerSession&)> changed = {});
+             std::chrono::milliseconds timeout);
 
   void SignIn(const std::string& email, const std::string& password, Done done) override;
   void SignUp(const std::string& email, const std::string& password, Done done) override;
@@ -29,7 +26,6 @@ class ServerAuth : public AuthService {
   HttpClient& http;
   std::shared_ptr<ServerSession> session;
   std::chrono::milliseconds timeout;
-  std::function<void(const ServerSession&)> changed;
 };
 
 }  // namespace quarzel

@@ -49,15 +49,17 @@ DependencyCheck ServerCloudServices::Check() {
     http = std::make_unique<HttpClient>(*net, *server.url, post);
     auto keep = std::make_shared<SessionFile>(settings.sessionFile, settings.serverUrl);
     std::string problem;
-    *session = keep->Load(problem);
+    ServerSession kept = keep->Load(problem);
     if (!problem.empty())
       std::cerr << "cloud: " << problem << "\n";
-    auth = std::make_unique<ServerAuth>(*http, session, settings.requestTimeout,
-                                        [keep](const ServerSession& now) {
-                                          std::string failed;
-                                          if (!keep->Store(now, failed))
-                                            std::cerr << "cloud: " << failed << "\n";
-                                        });
+    session->uid = std::move(kept.uid);
+    session->token = std::move(kept.token);
+    session->changed = [keep](const ServerSession& now) {
+      std::string failed;
+      if (!keep->Store(now, failed))
+        std::cerr << "cloud: " << failed << "\n";
+    };
+    auth = std::make_unique<ServerAuth>(*http, session, settings.requestTimeout);
     database = std::make_unique<ServerDatabase>(*http, session, settings.requestTimeout);
     push = std::make_unique<ServerPush>(*net, *server.url, post);
     if (settings.adminCredential.size() >= kMinAdminCredential) {

@@ -30,18 +30,21 @@ void ServerDatabase::Get(const std::string& path, ReadDone done) {
     request.headers.emplace_back("Authorization", "Bearer " + session->token);
   request.timeout = timeout;
   request.maxResponseBytes = kMaxReadBytes;
-  http.Send(std::move(request), [done = std::move(done)](HttpResponse r) {
-    DatabaseRead read;
-    read.outcome = OutcomeOf(r);
-    if (read.outcome.Succeeded()) {
-      nlohmann::json value = nlohmann::json::parse(r.body, nullptr, false);
-      if (value.is_discarded())
-        read.outcome = CloudOutcome::Fault("the server's answer is not JSON");
-      else if (!value.is_null())
-        read.value = std::move(value);
-    }
-    done(std::move(read));
-  });
+  http.Send(std::move(request),
+            [session = session, sent = session->token, done = std::move(done)](HttpResponse r) {
+              if (TokenRefused(r))
+                session->Refused(sent);
+              DatabaseRead read;
+              read.outcome = OutcomeOf(r);
+              if (read.outcome.Succeeded()) {
+                nlohmann::json value = nlohmann::json::parse(r.body, nullptr, false);
+                if (value.is_discarded())
+                  read.outcome = CloudOutcome::Fault("the server's answer is not JSON");
+                else if (!value.is_null())
+                  read.value = std::move(value);
+              }
+              done(std::move(read));
+            });
 }
 
 void ServerDatabase::Write(const char* method, const std::string& path, std::string body,
@@ -55,7 +58,12 @@ void ServerDatabase::Write(const char* method, const std::string& path, std::str
   request.body = std::move(body);
   request.timeout = timeout;
   request.maxResponseBytes = kMaxReadBytes;
-  http.Send(std::move(request), [done = std::move(done)](HttpResponse r) { done(OutcomeOf(r)); });
+  http.Send(std::move(request),
+            [session = session, sent = session->token, done = std::move(done)](HttpResponse r) {
+              if (TokenRefused(r))
+                session->Refused(sent);
+              done(OutcomeOf(r));
+            });
 }
 
 void ServerDatabase::SetRawJson(const std::string& path, std::string json, WriteDone done) {

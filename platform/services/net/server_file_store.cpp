@@ -33,7 +33,12 @@ void ServerFileStore::Put(const std::string& path, std::string bytes,
   request.body = std::move(bytes);
   request.timeout = timeout;
   request.maxResponseBytes = 16 * 1024;
-  http->Send(std::move(request), [done = std::move(done)](HttpResponse r) { done(OutcomeOf(r)); });
+  http->Send(std::move(request),
+             [session = session, sent = session->token, done = std::move(done)](HttpResponse r) {
+               if (TokenRefused(r))
+                 session->Refused(sent);
+               done(OutcomeOf(r));
+             });
 }
 
 void ServerFileStore::Get(const std::string& path, std::size_t maxBytes, GetDone done) {
@@ -43,13 +48,16 @@ void ServerFileStore::Get(const std::string& path, std::size_t maxBytes, GetDone
     request.headers.emplace_back("Authorization", "Bearer " + session->token);
   request.timeout = timeout;
   request.maxResponseBytes = maxBytes;
-  http->Send(std::move(request), [done = std::move(done)](HttpResponse r) {
-    FileRead read;
-    read.outcome = OutcomeOf(r);
-    if (read.outcome.Succeeded())
-      read.bytes = std::move(r.body);
-    done(std::move(read));
-  });
+  http->Send(std::move(request),
+             [session = session, sent = session->token, done = std::move(done)](HttpResponse r) {
+               if (TokenRefused(r))
+                 session->Refused(sent);
+               FileRead read;
+               read.outcome = OutcomeOf(r);
+               if (read.outcome.Succeeded())
+                 read.bytes = std::move(r.body);
+               done(std::move(read));
+             });
 }
 
 }  // namespace quarzel
