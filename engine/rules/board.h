@@ -44,7 +44,7 @@ struct PlacementGeometry {
 // PlaceCenter, Place and Clear so the open values, axes and lists stay consistent.
 class Board {
  public:
-  // The centre double; a placeholder (no name) while there is none.
+  // The centre double; a record without a name while there is none.
   Domino centerDomino;
   // Each arm from the centre outwards; the last element is the arm's end.
   DominoList upDominoes;
@@ -57,7 +57,7 @@ class Board {
   int numberOnRight = 0;
   int numberOnLeft = 0;
 
-  bool HasCenter() const { return !centerDomino.IsPlaceholder(); }
+  bool HasCenter() const { return !centerDomino.IsAbsent(); }
 
   // Opening move: the tile becomes the centre (no `connected` value); up, down and right
   // open on its rightDots, left on its leftDots.
@@ -97,7 +97,7 @@ class Board {
   // The count as it would be with `tile` placed on `arm`; nullopt when it does not fit.
   std::optional<int> CountIfPlaced(const Domino& tile, Arm arm) const;
 
-  // Empty arms, open values 0, placeholder centre.
+  // Empty arms, open values 0, no centre.
   void Clear();
 
  private:

@@ -29,7 +29,7 @@ int DominoIdOf(int dotsA, int dotsB) {
   return high * (high + 1) / 2 + low;
 }
 
-Domino MakePlaceholderDomino() {
+Domino MakeAbsentDomino() {
   return Domino{};
 }
 

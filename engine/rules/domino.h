@@ -16,7 +16,7 @@ inline constexpr int kMaxDots = 6;
 // them between lists; `id` is the tile's index in the set `Dominoes`, which is what the
 // match manager uses to find the tile's visual and what the online shuffle sends.
 struct Domino {
-  // Non-empty for every tile of the set; empty for the placeholder that stands for a missing
+  // Non-empty for every tile of the set; empty in the record that stands for a missing
   // centre tile.
   std::string name;
   bool isAddedToDominoesDeck = false;
@@ -29,7 +29,7 @@ struct Domino {
   int id = kNoDominoId;
 
   bool IsDouble() const { return rightDots == leftDots; }
-  bool IsPlaceholder() const { return name.empty(); }
+  bool IsAbsent() const { return name.empty(); }
   // The fit test: one half shows the open value.
   bool Fits(int openValue) const { return rightDots == openValue || leftDots == openValue; }
   int Pips() const { return rightDots + leftDots; }
@@ -48,7 +48,7 @@ DominoSet MakeDominoSet();
 // kNoDominoId when a value is outside 0..6.
 int DominoIdOf(int dotsA, int dotsB);
 
-// Placeholder record for a missing centre tile.
-Domino MakePlaceholderDomino();
+// The record without a name that stands for a missing centre tile.
+Domino MakeAbsentDomino();
 
 }  // namespace quarzel::rules

@@ -2,10 +2,15 @@
 
 #include <signal.h>
 
+// GCC 12 at -O2 with sanitizers reports a false maybe-uninitialized inside Beast's
+// response parser (a boost::optional it always sets before reading).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#pragma GCC diagnostic pop
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -153,7 +158,10 @@ void CloudShellApp::ToMainMenuConnected() {
       << "never connected to the room service";
 }
 
-int CloudShellApp::AdminPut(const std::string& path, const std::string& json) {
+CloudShellApp::AdminAnswer CloudShellApp::AdminRequest(const std::string& method,
+                                                       const std::string& target,
+                                                       const std::string& body,
+                                                       const std::string& contentType) {
   namespace beast = boost::beast;
   namespace http = beast::http;
   boost::asio::io_context io;
@@ -162,44 +170,67 @@ int CloudShellApp::AdminPut(const std::string& path, const std::string& json) {
   beast::error_code ec;
   stream.connect(resolver.resolve("127.0.0.1", std::to_string(port)), ec);
   if (ec)
-    return 0;
-  http::request<http::string_body> request{http::verb::put, "/db/" + path, 11};
+    return {};
+  http::request<http::string_body> request{http::string_to_verb(method), target, 11};
   request.set(http::field::host, "127.0.0.1");
   request.set(http::field::authorization, std::string("Bearer ") + kAdminCredential);
-  request.set(http::field::content_type, "application/json");
-  request.body() = json;
+  if (!body.empty()) {
+    request.set(http::field::content_type, contentType);
+    request.body() = body;
+  }
   request.prepare_payload();
   http::write(stream, request, ec);
   if (ec)
-    return 0;
+    return {};
   beast::flat_buffer buffer;
   http::response<http::string_body> response;
   http::read(stream, buffer, response, ec);
   if (ec)
-    return 0;
-  return static_cast<int>(response.result_int());
+    return {};
+  return {static_cast<int>(response.result_int()), response.body()};
+}
+
+int CloudShellApp::AdminPut(const std::string& path, const std::string& json) {
+  return AdminRequest("PUT", "/db/" + path, json, "application/json").status;
+}
+
+std::optional<nlohmann::json> CloudShellApp::AdminGet(const std::string& path) {
+  const AdminAnswer answer = AdminRequest("GET", "/db/" + path, "", "");
+  if (answer.status != 200)
+    return std::nullopt;
+  return nlohmann::json::parse(answer.body, nullptr, false);
+}
+
+int CloudShellApp::AdminPutFile(const std::string& path, const std::string& bytes,
+                                const std::string& contentType) {
+  return AdminRequest("PUT", "/files/" + path, bytes, contentType).status;
 }
 
 std::string CloudShellApp::RegisterPlayer(const std::string& name, const std::string& email,
                                           const std::string& password) {
+  User record;
+  record.username = name;
+  record.email = email;
+  return RegisterPlayer(record, password);
+}
+
+std::string CloudShellApp::RegisterPlayer(User record, const std::string& password) {
   BackendManager* backend = BackendManager::Instance();
   if (backend == nullptr)
     return "";
-  User user;
-  user.username = name;
-  user.email = email;
-  user.password = password;
+  User account = record;
+  account.password = password;
   std::optional<RegisterResult> registered;
-  backend->RegisterUser(user, [&](RegisterResult r, User) { registered = r; });
+  backend->RegisterUser(account, [&](RegisterResult r, User) { registered = r; });
   if (!Until([&] { return registered.has_value(); }) || *registered != RegisterResult::Successfull)
     return "";
-  user.password.clear();
+  record.password.clear();
   std::optional<WriteUserResult> written;
-  backend->WriteUser(user, [&](WriteUserResult r, User) { written = r; });
+  backend->WriteUser(record, [&](WriteUserResult r, User) { written = r; });
   if (!Until([&] { return written.has_value(); }) || *written != WriteUserResult::Successfull)
     return "";
-  PreferenceManager::Username(name);
-  PreferenceManager::Email(email);
+  PreferenceManager::Username(record.username);
+  PreferenceManager::Email(record.email);
   return backend->auth != nullptr ? backend->auth->CurrentUserId() : "";
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,10 @@ namespace quarzel::test {
 // the network answers arrive; everything else is as in a run of the game.
 class CloudShellApp : public ::testing::Test {
  protected:
+  struct AdminAnswer {
+    int status = 0;  // 0: no answer
+    std::string body;
+  };
   static constexpr const char* kAdminCredential = "app-cloud-test-admin-credential-0123";
 
   void SetUp() override;
@@ -65,13 +70,24 @@ class CloudShellApp : public ::testing::Test {
 
   // Writes `json` at /db/<path> with the admin credential; the HTTP status.
   int AdminPut(const std::string& path, const std::string& json);
+  // /db/<path> read with the admin credential (null when nothing is stored there); nullopt
+  // when the read failed.
+  std::optional<nlohmann::json> AdminGet(const std::string& path);
+  // Stores `bytes` at /files/<path> with the admin credential; the HTTP status.
+  int AdminPutFile(const std::string& path, const std::string& bytes,
+                   const std::string& contentType);
 
   // Registers an account and writes its record through the cloud client, as the sign-up
   // does, and stores the user name so the app counts as signed in; the new uid, or empty.
   std::string RegisterPlayer(const std::string& name, const std::string& email,
                              const std::string& password);
+  // The same with a whole record (counts, coins) written for the new account.
+  std::string RegisterPlayer(User record, const std::string& password);
   // The player's cloud record as the cloud client reads it; nullopt on a failed read.
   std::optional<User> ReadUser(const std::string& uid);
+
+  AdminAnswer AdminRequest(const std::string& method, const std::string& target,
+                           const std::string& body, const std::string& contentType);
 
   TempFolder folder;
   std::string deploymentFile;

@@ -1,15 +1,6 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
 
-// GCC 12 at -O2 with sanitizers reports a false maybe-uninitialized inside Beast's
-// response parser (a boost::optional it always sets before reading).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#pragma GCC diagnostic pop
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -81,29 +72,11 @@ class Leaderboard : public CloudShellApp {
   // A real account through the cloud client, its record written and its name stored, as
   // after a sign-in; the main menu is shown again so it knows.
   std::string SignIn(const std::string& name, int games, int wins) {
-    User user;
-    user.username = name;
-    user.email = name + "@signed-in.test";
-    user.password = "secret-password-1";
-    bool registered = false;
-    Backend().RegisterUser(user, [&](RegisterResult r, User) {
-      EXPECT_EQ(r, RegisterResult::Successfull);
-      registered = true;
-    });
-    EXPECT_TRUE(Until([&] { return registered; }));
-    user.password.clear();
-    user.totalGamesPlayed = games;
-    user.wins = wins;
-    bool written = false;
-    Backend().WriteUser(user, [&](WriteUserResult r, User) {
-      EXPECT_EQ(r, WriteUserResult::Successfull);
-      written = true;
-    });
-    EXPECT_TRUE(Until([&] { return written; }));
-    PreferenceManager::Username(name);
-    PreferenceManager::Email(user.email);
+    const std::string uid = RegisterPlayer(
+        User{name, games, wins, name + "@signed-in.test", "", 0, 0}, "secret-password-1");
+    EXPECT_FALSE(uid.empty()) << "registration failed";
     Ui().ActivateSpecificScreen(GameScreens::MainScreen);
-    return Backend().auth->CurrentUserId();
+    return uid;
   }
 
   // From the main menu, as a player would; true once the load has answered.
@@ -132,29 +105,8 @@ class Leaderboard : public CloudShellApp {
 
   // Writes a picture for a seeded player straight into the file store.
   int PutPicture(const std::string& uid, const Picture& picture) {
-    namespace beast = boost::beast;
-    namespace http = beast::http;
     const auto jpeg = EncodeAvatarJpeg(picture);
-    if (!jpeg)
-      return 0;
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::resolver resolver(io);
-    beast::tcp_stream stream(io);
-    beast::error_code ec;
-    stream.connect(resolver.resolve("127.0.0.1", std::to_string(Port())), ec);
-    if (ec)
-      return 0;
-    http::request<http::string_body> request{http::verb::put, "/files/avatarPicture/" + uid, 11};
-    request.set(http::field::host, "127.0.0.1");
-    request.set(http::field::authorization, std::string("Bearer ") + kAdminCredential);
-    request.set(http::field::content_type, "image/jpeg");
-    request.body() = *jpeg;
-    request.prepare_payload();
-    http::write(stream, request, ec);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(stream, buffer, response, ec);
-    return ec ? 0 : static_cast<int>(response.result_int());
+    return jpeg ? AdminPutFile("avatarPicture/" + uid, *jpeg, "image/jpeg") : 0;
   }
 };
 

@@ -1,13 +1,4 @@
 #include <algorithm>
-// GCC 12 at -O2 with sanitizers reports a false maybe-uninitialized inside Beast's
-// response parser (a boost::optional it always sets before reading).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#pragma GCC diagnostic pop
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -52,21 +43,9 @@ class MasterModeCloud : public CloudShellApp {
 
   // Reads /db/<path> with the admin credential; null when nothing is stored there.
   nlohmann::json CloudAt(const std::string& path) {
-    namespace beast = boost::beast;
-    namespace http = beast::http;
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::resolver resolver(io);
-    beast::tcp_stream stream(io);
-    stream.connect(resolver.resolve("127.0.0.1", std::to_string(Port())));
-    http::request<http::string_body> request{http::verb::get, "/db/" + path, 11};
-    request.set(http::field::host, "127.0.0.1");
-    request.set(http::field::authorization, std::string("Bearer ") + kAdminCredential);
-    http::write(stream, request);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(stream, buffer, response);
-    EXPECT_EQ(response.result_int(), 200U) << path << ": " << response.body();
-    return nlohmann::json::parse(response.body(), nullptr, false);
+    const std::optional<nlohmann::json> value = AdminGet(path);
+    EXPECT_TRUE(value.has_value()) << path << " could not be read";
+    return value.value_or(nlohmann::json());
   }
   nlohmann::json User() { return CloudAt("users/" + uid); }
 
@@ -82,25 +61,10 @@ class MasterModeCloud : public CloudShellApp {
                                                         {"background", "#778899"}}}}
                                            .dump()),
               200);
-    bool registered = false;
-    quarzel::User player;
-    player.username = "ada";
-    player.email = "ada@example.com";
-    player.password = "correct-horse-42";
     ASSERT_TRUE(Until([this] { return Backend().Initialized(); }, 10));
-    Backend().RegisterUser(player, [&](RegisterResult r, quarzel::User) {
-      registered = r == RegisterResult::Successfull;
-    });
-    ASSERT_TRUE(Until([&] { return registered; }, 10)) << "registration failed";
-    bool written = false;
-    Backend().WriteUser(player, [&](WriteUserResult r, quarzel::User) {
-      written = r == WriteUserResult::Successfull;
-    });
-    ASSERT_TRUE(Until([&] { return written; }, 10)) << "the player record was not written";
-    uid = Backend().auth->CurrentUserId();
-    ASSERT_FALSE(uid.empty());
+    uid = RegisterPlayer("ada", "ada@example.com", "correct-horse-42");
+    ASSERT_FALSE(uid.empty()) << "registration failed";
     ASSERT_EQ(AdminPut("users/" + uid + "/coins", std::to_string(coins)), 200);
-    PreferenceManager::Username("ada");
     engine->Find("Canvas/MainScreen")->GetComponent<MainScreenHandler>()->SetHUD();
     ReloadWallet(coins, limit);
     Backend().GetGameSettings();

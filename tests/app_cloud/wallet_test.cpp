@@ -25,16 +25,10 @@
 #include "platform/sdl/sdl_window.h"
 #include "tests/app_cloud/cloud_shell_app.h"
 #include "tests/backend_payment/scripted_server.h"
-
 // GCC 12 at -O2 with sanitizers reports a false maybe-uninitialized inside Beast's
 // response parser (a boost::optional it always sets before reading).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-
 #include "tests/virelle_sandbox/sandbox_process.h"
 #pragma GCC diagnostic pop
 
@@ -143,19 +137,10 @@ class WalletApp : public CloudShellApp {
   // HUD, and the wallet holding the balance it read.
   void SignUp(int coins) {
     ToMainMenuConnected();
-    std::optional<RegisterResult> registered;
-    Backend().RegisterUser(User{"ada", 0, 0, "ada@example.com", kCloudPassword, 0, 0},
-                           [&](RegisterResult r, User) { registered = r; });
-    ASSERT_TRUE(Until([&] { return registered.has_value(); }));
-    ASSERT_EQ(*registered, RegisterResult::Successfull);
-    std::optional<WriteUserResult> written;
-    Backend().WriteUser(User{"ada", 0, 0, "ada@example.com", "", 0, coins},
-                        [&](WriteUserResult r, User) { written = r; });
-    ASSERT_TRUE(Until([&] { return written.has_value(); }));
-    ASSERT_EQ(*written, WriteUserResult::Successfull);
+    ASSERT_FALSE(
+        RegisterPlayer(User{"ada", 0, 0, "ada@example.com", "", 0, coins}, kCloudPassword).empty());
     SignIn();
     uid = Backend().auth->CurrentUserId();
-    PreferenceManager::Username("ada");
     Ui().ActivateSpecificScreen(GameScreens::MainScreen);
     ASSERT_TRUE(ReadBalance());
     ASSERT_EQ(Wallet().Coins(), coins);
@@ -180,23 +165,7 @@ class WalletApp : public CloudShellApp {
 
   // users/<uid>/<key> as the server stores it, read with the admin credential.
   nlohmann::json Stored(const std::string& key) {
-    namespace beast = boost::beast;
-    namespace http = beast::http;
-    boost::asio::io_context io;
-    boost::asio::ip::tcp::resolver resolver(io);
-    beast::tcp_stream stream(io);
-    beast::error_code ec;
-    stream.connect(resolver.resolve("127.0.0.1", std::to_string(Port())), ec);
-    http::request<http::string_body> request{http::verb::get, "/db/users/" + uid + "/" + key, 11};
-    request.set(http::field::host, "127.0.0.1");
-    request.set(http::field::authorization, std::string("Bearer ") + kAdminCredential);
-    http::write(stream, request, ec);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(stream, buffer, response, ec);
-    if (ec || response.result_int() != 200)
-      return "<read failed>";
-    return nlohmann::json::parse(response.body(), nullptr, false);
+    return AdminGet("users/" + uid + "/" + key).value_or("<read failed>");
   }
 
   // Main menu → coin packages → a package → the form filled in → confirm.

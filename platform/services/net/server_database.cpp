@@ -1,6 +1,7 @@
 #include "platform/services/net/server_database.h"
 
 #include "platform/services/net/server_answer.h"
+#include "platform/services/net/service_url.h"
 
 namespace quarzel {
 
@@ -9,42 +10,26 @@ ServerDatabase::ServerDatabase(HttpClient& http, std::shared_ptr<ServerSession> 
     : http(http), session(std::move(session)), timeout(timeout) {}
 
 std::string ServerDatabase::Target(const std::string& path) {
-  std::string target = "/db";
-  if (path.empty())
-    return target;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = path.find('/', start);
-    target += "/" + EncodePathSegment(path.substr(start, slash - start));
-    if (slash == std::string::npos)
-      break;
-    start = slash + 1;
-  }
-  return target;
+  return "/db" + EncodePath(path);
 }
 
 void ServerDatabase::Get(const std::string& path, ReadDone done) {
   HttpRequest request;
   request.target = Target(path);
-  if (!session->token.empty())
-    request.headers.emplace_back("Authorization", "Bearer " + session->token);
   request.timeout = timeout;
   request.maxResponseBytes = kMaxReadBytes;
-  http.Send(std::move(request),
-            [session = session, sent = session->token, done = std::move(done)](HttpResponse r) {
-              if (TokenRefused(r))
-                session->Refused(sent);
-              DatabaseRead read;
-              read.outcome = OutcomeOf(r);
-              if (read.outcome.Succeeded()) {
-                nlohmann::json value = nlohmann::json::parse(r.body, nullptr, false);
-                if (value.is_discarded())
-                  read.outcome = CloudOutcome::Fault("the server's answer is not JSON");
-                else if (!value.is_null())
-                  read.value = std::move(value);
-              }
-              done(std::move(read));
-            });
+  SendSigned(http, session, std::move(request), [done = std::move(done)](HttpResponse r) {
+    DatabaseRead read;
+    read.outcome = OutcomeOf(r);
+    if (read.outcome.Succeeded()) {
+      nlohmann::json value = nlohmann::json::parse(r.body, nullptr, false);
+      if (value.is_discarded())
+        read.outcome = CloudOutcome::Fault("the server's answer is not JSON");
+      else if (!value.is_null())
+        read.value = std::move(value);
+    }
+    done(std::move(read));
+  });
 }
 
 void ServerDatabase::Write(const char* method, const std::string& path, std::string body,
@@ -52,18 +37,12 @@ void ServerDatabase::Write(const char* method, const std::string& path, std::str
   HttpRequest request;
   request.method = method;
   request.target = Target(path);
-  if (!session->token.empty())
-    request.headers.emplace_back("Authorization", "Bearer " + session->token);
   request.contentType = "application/json";
   request.body = std::move(body);
   request.timeout = timeout;
   request.maxResponseBytes = kMaxReadBytes;
-  http.Send(std::move(request),
-            [session = session, sent = session->token, done = std::move(done)](HttpResponse r) {
-              if (TokenRefused(r))
-                session->Refused(sent);
-              done(OutcomeOf(r));
-            });
+  SendSigned(http, session, std::move(request),
+             [done = std::move(done)](HttpResponse r) { done(OutcomeOf(r)); });
 }
 
 void ServerDatabase::SetRawJson(const std::string& path, std::string json, WriteDone done) {

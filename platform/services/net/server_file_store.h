@@ -19,8 +19,6 @@ class ServerFileStore : public FileStoreService {
   void Get(const std::string& path, std::size_t maxBytes, GetDone done) override;
 
  private:
-  std::string Target(const std::string& path) const;
-
   std::unique_ptr<HttpClient> http;
   std::shared_ptr<ServerSession> session;
   std::chrono::milliseconds timeout;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "platform/services/net/http_client.h"
 
 namespace quarzel {
 
@@ -26,5 +29,10 @@ struct ServerSession {
       Clear();
   }
 };
+
+// Sends `request` with the session's token. When the server refuses that token the session
+// forgets it (so the device stops presenting it), then `done` gets the answer.
+void SendSigned(HttpClient& http, const std::shared_ptr<ServerSession>& session,
+                HttpRequest request, std::function<void(HttpResponse)> done);
 
 }  // namespace quarzel

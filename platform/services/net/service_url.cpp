@@ -160,4 +160,19 @@ std::string EncodePathSegment(std::string_view segment) {
   return out;
 }
 
+std::string EncodePath(std::string_view path) {
+  std::string target;
+  if (path.empty())
+    return target;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = path.find('/', start);
+    target += "/" + EncodePathSegment(path.substr(start, slash - start));
+    if (slash == std::string_view::npos)
+      break;
+    start = slash + 1;
+  }
+  return target;
+}
+
 }  // namespace quarzel

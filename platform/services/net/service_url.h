@@ -34,4 +34,7 @@ bool IsLoopbackHost(std::string_view host);
 // A path segment with everything but the unreserved characters percent-encoded.
 std::string EncodePathSegment(std::string_view segment);
 
+// "a/b c" as "/a/b%20c": each '/'-separated segment encoded; empty for an empty path.
+std::string EncodePath(std::string_view path);
+
 }  // namespace quarzel

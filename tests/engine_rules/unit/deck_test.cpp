@@ -22,7 +22,7 @@ TEST(DominoSet, HoldsEachPairOfTheDoubleSixSetOnceWithItsIndexAsId) {
   for (std::size_t i = 0; i < set.size(); ++i) {
     const Domino& tile = set[i];
     EXPECT_EQ(tile.id, static_cast<int>(i));
-    EXPECT_FALSE(tile.IsPlaceholder());
+    EXPECT_FALSE(tile.IsAbsent());
     EXPECT_FALSE(tile.isAddedToDominoesDeck);
     EXPECT_FALSE(tile.connected);
     ASSERT_GE(tile.leftDots, 0);
@@ -39,7 +39,7 @@ TEST(DominoSet, HoldsEachPairOfTheDoubleSixSetOnceWithItsIndexAsId) {
   EXPECT_EQ(doubles, 7);
   EXPECT_EQ(DominoIdOf(7, 0), kNoDominoId);
   EXPECT_EQ(DominoIdOf(-1, 0), kNoDominoId);
-  EXPECT_TRUE(MakePlaceholderDomino().IsPlaceholder());
+  EXPECT_TRUE(MakeAbsentDomino().IsAbsent());
 }
 
 std::vector<int> Ids(const DominoList& list) {
