@@ -6,6 +6,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "server/core/json_text.h"
+
 namespace quarzel::server {
 namespace {
 
@@ -41,7 +43,7 @@ void Logger::Log(const std::string& level, const std::string& event, nlohmann::j
       line[key] = std::move(value);
   }
   const std::string text =
-      line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+      DumpJson(line) + "\n";
   std::lock_guard lock(outputMutex);
   std::fwrite(text.data(), 1, text.size(), stderr);
 }

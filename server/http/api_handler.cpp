@@ -4,6 +4,7 @@
 
 #include "server/auth/access_rules.h"
 #include "server/core/api_error.h"
+#include "server/core/json_text.h"
 #include "server/core/logger.h"
 #include "server/http/privacy_page.h"
 #include "server/storage/json_body.h"
@@ -18,7 +19,7 @@ HttpResponse Json(const HttpRequest& request, http::status status, const nlohman
   HttpResponse res{status, request.version()};
   res.set(http::field::content_type, "application/json");
   res.set(http::field::cache_control, "no-store");
-  res.body() = body.dump();
+  res.body() = DumpJson(body);
   res.keep_alive(request.keep_alive());
   res.prepare_payload();
   return res;

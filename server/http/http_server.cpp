@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "server/core/json_text.h"
 #include "server/core/logger.h"
 
 namespace quarzel::server {
@@ -31,7 +32,7 @@ HttpResponse ErrorResponse(http::status status, unsigned version, const std::str
                            const std::string& message) {
   HttpResponse res{status, version};
   res.set(http::field::content_type, "application/json");
-  res.body() = nlohmann::json{{"error", {{"code", code}, {"message", message}}}}.dump();
+  res.body() = DumpJson({{"error", {{"code", code}, {"message", message}}}});
   res.keep_alive(false);
   res.prepare_payload();
   return res;
@@ -39,6 +40,24 @@ HttpResponse ErrorResponse(http::status status, unsigned version, const std::str
 
 std::string PathOf(const std::string& target) {
   return target.substr(0, target.find('?'));
+}
+
+// Runs one service callback. Whatever it throws ends only the work at hand (the caller
+// closes the connection or answers 500): an exception must never leave an I/O thread,
+// where it would end the whole process.
+template <typename Work>
+bool Contained(const char* where, const std::string& address, Work&& work) noexcept {
+  try {
+    work();
+    return true;
+  } catch (const std::exception& e) {
+    Logger::Log("error", "handler_failed",
+                {{"where", where}, {"error", e.what()}, {"remote", address}});
+  } catch (...) {
+    Logger::Log("error", "handler_failed",
+                {{"where", where}, {"error", "unknown exception"}, {"remote", address}});
+  }
+  return false;
 }
 
 class WebSocketSession : public WebSocketPeer,
@@ -63,7 +82,11 @@ class WebSocketSession : public WebSocketPeer,
       if (ec)
         return;
       self->opened = true;
-      self->service.OnOpen(self, self->query);
+      if (!Contained("websocket_open", self->address,
+                     [&] { self->service.OnOpen(self, self->query); })) {
+        self->Fail();
+        return;
+      }
       self->Read();
     });
   }
@@ -108,7 +131,10 @@ class WebSocketSession : public WebSocketPeer,
       self->buffer.consume(self->buffer.size());
       if (!self->closing) {
         if (self->ws.got_text()) {
-          self->service.OnMessage(self, text);
+          if (!Contained("websocket_message", self->address,
+                         [&] { self->service.OnMessage(self, text); })) {
+            self->Fail();
+          }
         } else {
           self->Send(R"({"op":"error","code":"BadMessage","message":"send JSON text frames"})");
         }
@@ -134,6 +160,13 @@ class WebSocketSession : public WebSocketPeer,
                    });
   }
 
+  // A handler failed on this connection: tell the peer and close; the service forgets it
+  // when the read loop ends.
+  void Fail() {
+    Send(R"({"op":"error","code":"InternalError","message":"the server failed on this message"})");
+    Close();
+  }
+
   void CloseNow() {
     ws.async_close(websocket::close_code::normal,
                    [self = shared_from_this()](beast::error_code) {});
@@ -144,7 +177,7 @@ class WebSocketSession : public WebSocketPeer,
       return;
     gone = true;
     if (opened)
-      service.OnClose(shared_from_this());
+      Contained("websocket_close", address, [&] { service.OnClose(shared_from_this()); });
   }
 
   websocket::stream<beast::tcp_stream> ws;
@@ -270,7 +303,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     stream.expires_never();
     asio::post(server.Workers(), [self = shared_from_this(), request] {
       const auto started = std::chrono::steady_clock::now();
-      HttpResponse response = self->server.Handler().Handle(*request, self->address);
+      HttpResponse response;
+      if (!Contained("http_request", self->address,
+                     [&] { response = self->server.Handler().Handle(*request, self->address); })) {
+        response = ErrorResponse(http::status::internal_server_error, request->version(),
+                                 "InternalError", "the server failed to answer");
+      }
       const double seconds =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       const std::string target(request->target());

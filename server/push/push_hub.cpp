@@ -4,6 +4,7 @@
 
 #include "server/auth/secrets.h"
 #include "server/core/api_error.h"
+#include "server/core/json_text.h"
 
 namespace quarzel::server {
 namespace {
@@ -39,7 +40,7 @@ bool PushHub::IsValidTopic(const std::string& topic) {
 }
 
 void PushHub::Reply(const std::shared_ptr<WebSocketPeer>& peer, const nlohmann::json& message) {
-  peer->Send(message.dump());
+  peer->Send(DumpJson(message));
 }
 
 void PushHub::Error(const std::shared_ptr<WebSocketPeer>& peer, const std::string& code,
@@ -118,7 +119,7 @@ void PushHub::OnMessage(const std::shared_ptr<WebSocketPeer>& peer, const std::s
     }
     return;
   }
-  Error(peer, "UnknownOperation", "unknown op \"" + op.substr(0, 64) + "\"");
+  Error(peer, "UnknownOperation", "unknown op \"" + CutUtf8(op, 64) + "\"");
 }
 
 void PushHub::OnClose(const std::shared_ptr<WebSocketPeer>& peer) {
@@ -180,7 +181,7 @@ std::pair<std::string, int> PushHub::SendToTopic(const nlohmann::json& message) 
                                    {"from", topic},
                                    {"notification", notification},
                                    {"data", data}};
-  const std::string text = delivery.dump();
+  const std::string text = DumpJson(delivery);
   if (text.size() > maxPayloadBytes) {
     throw ApiError(413, "TooLarge", "a push message may hold at most 4096 bytes");
   }

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "server/auth/secrets.h"
+#include "server/core/json_text.h"
 
 namespace quarzel::server {
 namespace {
@@ -44,7 +45,7 @@ bool RoomService::KnownRegion(const std::string& region) const {
 
 void RoomService::Error(const std::shared_ptr<WebSocketPeer>& peer, const std::string& code,
                         const std::string& text) {
-  peer->Send(nlohmann::json{{"op", "error"}, {"code", code}, {"message", text}}.dump());
+  peer->Send(DumpJson({{"op", "error"}, {"code", code}, {"message", text}}));
 }
 
 void RoomService::OnOpen(const std::shared_ptr<WebSocketPeer>& peer, const std::string& query) {
@@ -59,7 +60,7 @@ void RoomService::OnOpen(const std::shared_ptr<WebSocketPeer>& peer, const std::
 
 void RoomService::Connect(const std::shared_ptr<WebSocketPeer>& peer, const std::string& region) {
   if (!KnownRegion(region)) {
-    Error(peer, "UnknownRegion", "unknown region \"" + region.substr(0, 32) + "\"");
+    Error(peer, "UnknownRegion", "unknown region \"" + CutUtf8(region, 32) + "\"");
     return;
   }
   std::string id;
@@ -74,9 +75,8 @@ void RoomService::Connect(const std::shared_ptr<WebSocketPeer>& peer, const std:
     id = connection.id;
   }
   metrics.AddGauge("quarzel_room_connections", "region=\"" + region + "\"", 1);
-  peer->Send(nlohmann::json{
-      {"op", "connected"}, {"region", region}, {"connectionId", id}, {"serverTime", NowMillis()}}
-                 .dump());
+  peer->Send(DumpJson(
+      {{"op", "connected"}, {"region", region}, {"connectionId", id}, {"serverTime", NowMillis()}}));
 }
 
 void RoomService::OnMessage(const std::shared_ptr<WebSocketPeer>& peer, const std::string& text) {
@@ -89,7 +89,7 @@ void RoomService::OnMessage(const std::shared_ptr<WebSocketPeer>& peer, const st
   const std::string op = message["op"];
   const auto handler = handlers.find(op);
   if (handler == handlers.end()) {
-    Error(peer, "UnknownOperation", "unknown op \"" + op.substr(0, 64) + "\"");
+    Error(peer, "UnknownOperation", "unknown op \"" + CutUtf8(op, 64) + "\"");
     return;
   }
   if (op != "connect" && op != "regions") {
@@ -124,11 +124,11 @@ void RoomService::HandlePing(const std::shared_ptr<WebSocketPeer>& peer,
       pong[key] = message[key];
     }
   }
-  peer->Send(pong.dump());
+  peer->Send(DumpJson(pong));
 }
 
 void RoomService::HandleRegions(const std::shared_ptr<WebSocketPeer>& peer, const nlohmann::json&) {
-  peer->Send(nlohmann::json{{"op", "regions"}, {"regions", regions}}.dump());
+  peer->Send(DumpJson({{"op", "regions"}, {"regions", regions}}));
 }
 
 void RoomService::HandleDisconnect(const std::shared_ptr<WebSocketPeer>& peer,

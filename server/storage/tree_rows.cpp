@@ -1,6 +1,7 @@
 #include "server/storage/tree_rows.h"
 
 #include "server/core/api_error.h"
+#include "server/core/json_text.h"
 
 namespace quarzel::server {
 namespace {
@@ -10,7 +11,7 @@ void FlattenInto(const std::string& prefix, std::size_t depth, const nlohmann::j
   if (value.is_null())
     return;
   if (!value.is_object() && !value.is_array()) {
-    out.push_back({prefix, value.dump()});
+    out.push_back({prefix, DumpJson(value)});
     if (out.size() > TreeRows::maxRowsPerWrite) {
       throw ApiError(
           413, "TooManyValues",
