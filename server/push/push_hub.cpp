@@ -25,7 +25,7 @@ PushHub::PushHub(Metrics& metrics) : metrics(metrics) {}
 
 bool PushHub::IsValidTopic(const std::string& topic) {
   static const std::string prefix = "/topics/";
-  if (topic.size() <= prefix.size() || topic.size() > prefix.size() + 900 ||
+  if (topic.size() <= prefix.size() || topic.size() > prefix.size() + maxTopicNameBytes ||
       topic.compare(0, prefix.size(), prefix) != 0) {
     return false;
   }
@@ -108,7 +108,8 @@ void PushHub::OnMessage(const std::shared_ptr<WebSocketPeer>& peer, const std::s
     Device& device = devices[registered->second];
     if (op == "subscribe") {
       if (device.topics.size() >= maxTopicsPerDevice && !device.topics.count(topic)) {
-        Error(peer, "TooManyTopics", "a device may follow at most 64 topics");
+        Error(peer, "TooManyTopics",
+              "a device may follow at most " + std::to_string(maxTopicsPerDevice) + " topics");
         return;
       }
       device.topics.insert(topic);
@@ -128,10 +129,7 @@ void PushHub::OnClose(const std::shared_ptr<WebSocketPeer>& peer) {
   const auto it = tokenOfPeer.find(peer.get());
   if (it == tokenOfPeer.end())
     return;
-  const auto device = devices.find(it->second);
-  // A device without topics has nothing worth keeping once it is gone.
-  if (device != devices.end() && device->second.topics.empty())
-    devices.erase(device);
+  devices.erase(it->second);
   tokenOfPeer.erase(it);
 }
 
@@ -143,6 +141,7 @@ void PushHub::OnShutdown() {
   }
   peers.clear();
   tokenOfPeer.clear();
+  devices.clear();
 }
 
 std::pair<std::string, int> PushHub::SendToTopic(const nlohmann::json& message) {
