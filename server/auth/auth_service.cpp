@@ -95,9 +95,9 @@ SessionGrant AuthService::SignUp(const std::string& email, const std::string& pa
     const auto now = AttemptWindows::Clock::now();
     if (const int wait = signUpsByAddress.RetryAfter(address, now); wait > 0) {
       metrics.Increment("quarzel_signup_throttled_total");
-      throw ApiError(429, "TooManySignUps",
-                     "too many new accounts from this address; try again in " +
-                         std::to_string(wait) + " s");
+      throw ApiError(
+          429, "TooManySignUps",
+          "too many new accounts from this address; try again in " + std::to_string(wait) + " s");
     }
     signUpsByAddress.Add(address, now);
   }

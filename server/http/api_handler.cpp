@@ -171,8 +171,7 @@ bool ApiHandler::SlowLane(const std::string& target) const {
   return path == "/auth/signup" || path == "/auth/signin";
 }
 
-std::optional<HttpResponse> ApiHandler::Admit(const HttpRequestHeader& header,
-                                              const std::string&) {
+std::optional<HttpResponse> ApiHandler::Admit(const HttpRequestHeader& header, const std::string&) {
   const std::string target(header.target());
   const std::string path = target.substr(0, target.find('?'));
   try {

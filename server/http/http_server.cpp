@@ -1,5 +1,7 @@
 #include "server/http/http_server.h"
 
+#include <sys/resource.h>
+
 #include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -7,8 +9,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
-#include <sys/resource.h>
-
 #include <cerrno>
 #include <chrono>
 #include <deque>
@@ -83,7 +83,8 @@ std::optional<HttpResponse> FramingProblem(const http::request<http::empty_body>
     return ErrorResponse(status, request.version(), code, message);
   };
   if (request.version() < 11)
-    return refuse(http::status::bad_request, "BadFraming", "Transfer-Encoding needs HTTP/1.1");
+    return refuse(http::status::bad_request, "BadFraming",
+                  "a Transfer-Encoding needs protocol version 1.1");
   if (codings.empty() || codings.back() != "chunked") {
     return refuse(http::status::bad_request, "BadFraming",
                   "a Transfer-Encoding must end in \"chunked\"");
@@ -365,9 +366,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         return;
       }
       stream.expires_never();
-      std::make_shared<WebSocketSession>(
-          stream.release_socket(), *service, server.MetricsRegistry(), address, std::move(slot),
-          std::chrono::seconds(server.Config().webSocketIdleSeconds))
+      std::make_shared<WebSocketSession>(stream.release_socket(), *service,
+                                         server.MetricsRegistry(), address, std::move(slot),
+                                         std::chrono::seconds(server.Config().webSocketIdleSeconds))
           ->Accept(header->release());
       return;
     }
@@ -379,8 +380,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             false);
       return;
     }
-    const bool large = header->chunked() ||
-                       header->content_length().value_or(0) > RequestHandler::admitAbove;
+    const bool large =
+        header->chunked() || header->content_length().value_or(0) > RequestHandler::admitAbove;
     if (!large) {
       Continue(limit);
       return;
@@ -395,15 +396,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         refusal = ErrorResponse(http::status::internal_server_error, self->header->get().version(),
                                 "InternalError", "the server failed to answer");
       }
-      asio::post(self->stream.get_executor(), [self, limit, refusal = std::move(refusal)]() mutable {
-        if (refusal) {
-          // The body is left unread, so the connection cannot carry another request.
-          refusal->keep_alive(false);
-          self->Reply(std::move(*refusal), false);
-        } else {
-          self->Continue(limit);
-        }
-      });
+      asio::post(self->stream.get_executor(),
+                 [self, limit, refusal = std::move(refusal)]() mutable {
+                   if (refusal) {
+                     // The body is left unread, so the connection cannot carry another request.
+                     refusal->keep_alive(false);
+                     self->Reply(std::move(*refusal), false);
+                   } else {
+                     self->Continue(limit);
+                   }
+                 });
     });
   }
 
@@ -478,40 +480,41 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       Reply(std::move(busy), true);
       return;
     }
-    asio::post(slow ? server.SlowWorkers() : server.Workers(), [self = shared_from_this(),
-                                                               request, slow] {
-      const auto started = std::chrono::steady_clock::now();
-      HttpResponse response;
-      if (!Contained("http_request", self->address,
-                     [&] { response = self->server.Handler().Handle(*request, self->address); })) {
-        response = ErrorResponse(http::status::internal_server_error, request->version(),
-                                 "InternalError", "the server failed to answer");
-      }
-      if (slow)
-        self->server.LeaveSlowLane();
-      const double seconds =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      const std::string target(request->target());
-      // Unknown methods share one label so hostile verbs cannot grow the metrics without end.
-      const std::string method = request->method() == http::verb::unknown
-                                     ? "OTHER"
-                                     : std::string(request->method_string());
-      self->server.MetricsRegistry().CountRequest(self->server.Handler().RouteLabel(target), method,
-                                                  response.result_int(), seconds);
-      if (self->server.LogRequests()) {
-        Logger::Log("info", "request",
-                    {{"method", method},
-                     {"path", CutUtf8(PathOf(target), 256)},
-                     {"status", response.result_int()},
-                     {"ms", seconds * 1000.0},
-                     {"remote", self->address}});
-      }
-      if (self->server.Stopping())
-        response.keep_alive(false);
-      asio::post(self->stream.get_executor(), [self, response = std::move(response)]() mutable {
-        self->Reply(std::move(response), true);
-      });
-    });
+    asio::post(
+        slow ? server.SlowWorkers() : server.Workers(), [self = shared_from_this(), request, slow] {
+          const auto started = std::chrono::steady_clock::now();
+          HttpResponse response;
+          if (!Contained("http_request", self->address, [&] {
+                response = self->server.Handler().Handle(*request, self->address);
+              })) {
+            response = ErrorResponse(http::status::internal_server_error, request->version(),
+                                     "InternalError", "the server failed to answer");
+          }
+          if (slow)
+            self->server.LeaveSlowLane();
+          const double seconds =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+          const std::string target(request->target());
+          // Unknown methods share one label so hostile verbs cannot grow the metrics without end.
+          const std::string method = request->method() == http::verb::unknown
+                                         ? "OTHER"
+                                         : std::string(request->method_string());
+          self->server.MetricsRegistry().CountRequest(self->server.Handler().RouteLabel(target),
+                                                      method, response.result_int(), seconds);
+          if (self->server.LogRequests()) {
+            Logger::Log("info", "request",
+                        {{"method", method},
+                         {"path", CutUtf8(PathOf(target), 256)},
+                         {"status", response.result_int()},
+                         {"ms", seconds * 1000.0},
+                         {"remote", self->address}});
+          }
+          if (self->server.Stopping())
+            response.keep_alive(false);
+          asio::post(self->stream.get_executor(), [self, response = std::move(response)]() mutable {
+            self->Reply(std::move(response), true);
+          });
+        });
   }
 
   void Reply(HttpResponse response, bool counted) {
@@ -578,11 +581,12 @@ class RefusedConnection : public std::enable_shared_from_this<RefusedConnection>
                              "too many connections; try again later");
     response.set(http::field::retry_after, "5");
     stream.expires_after(std::chrono::seconds(2));
-    http::async_write(stream, response, [self = shared_from_this()](beast::error_code, std::size_t) {
-      beast::error_code ignored;
-      self->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-      self->stream.close();
-    });
+    http::async_write(stream, response,
+                      [self = shared_from_this()](beast::error_code, std::size_t) {
+                        beast::error_code ignored;
+                        self->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+                        self->stream.close();
+                      });
   }
 
  private:
@@ -598,7 +602,8 @@ std::size_t FitToDescriptors(std::size_t wanted) {
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
     return wanted;
   constexpr rlim_t reserve = 128;
-  const rlim_t usable = limit.rlim_cur > 2 * reserve ? limit.rlim_cur - reserve : limit.rlim_cur / 2;
+  const rlim_t usable =
+      limit.rlim_cur > 2 * reserve ? limit.rlim_cur - reserve : limit.rlim_cur / 2;
   return std::min<std::size_t>(wanted, static_cast<std::size_t>(usable));
 }
 
@@ -616,7 +621,8 @@ HttpServer::HttpServer(const ServerConfig& config, RequestHandler& handler, Metr
           static_cast<std::size_t>(std::max(config.threads, 1)))),
       slowWorkers(std::make_unique<asio::thread_pool>(
           static_cast<std::size_t>(std::max(config.hashingThreads, 1)))),
-      maxConnections(FitToDescriptors(static_cast<std::size_t>(std::max(config.maxConnections, 1)))),
+      maxConnections(
+          FitToDescriptors(static_cast<std::size_t>(std::max(config.maxConnections, 1)))),
       limits(std::make_shared<ConnectionLimits>(
           maxConnections, static_cast<std::size_t>(std::max(config.maxConnectionsPerAddress, 1)))),
       acceptor(asio::make_strand(ioc)),

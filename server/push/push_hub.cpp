@@ -83,7 +83,10 @@ void PushHub::OnMessage(const std::shared_ptr<WebSocketPeer>& peer, const std::s
       if (token.empty())
         token = Secrets::RandomHex(32);
     }
-    Device& device = devices[token];
+    const auto [entry, added] = devices.try_emplace(token);
+    if (added)
+      metrics.AddGauge("quarzel_push_devices", "", 1);
+    Device& device = entry->second;
     if (auto previous = device.peer.lock()) {
       tokenOfPeer.erase(previous.get());
       previous->Close();
@@ -129,7 +132,8 @@ void PushHub::OnClose(const std::shared_ptr<WebSocketPeer>& peer) {
   const auto it = tokenOfPeer.find(peer.get());
   if (it == tokenOfPeer.end())
     return;
-  devices.erase(it->second);
+  if (devices.erase(it->second) > 0)
+    metrics.AddGauge("quarzel_push_devices", "", -1);
   tokenOfPeer.erase(it);
 }
 
@@ -141,6 +145,7 @@ void PushHub::OnShutdown() {
   }
   peers.clear();
   tokenOfPeer.clear();
+  metrics.AddGauge("quarzel_push_devices", "", -static_cast<double>(devices.size()));
   devices.clear();
 }
 

@@ -62,9 +62,9 @@ bool JsonBody::HasIntegerOutOfRange(std::string_view text) {
       continue;
     std::size_t end = i;
     bool integer = true;
-    while (end < text.size() && (text[end] == '-' || text[end] == '+' || text[end] == '.' ||
-                                 text[end] == 'e' || text[end] == 'E' ||
-                                 (text[end] >= '0' && text[end] <= '9'))) {
+    while (end < text.size() &&
+           (text[end] == '-' || text[end] == '+' || text[end] == '.' || text[end] == 'e' ||
+            text[end] == 'E' || (text[end] >= '0' && text[end] <= '9'))) {
       if (text[end] == '.' || text[end] == 'e' || text[end] == 'E')
         integer = false;
       ++end;
