@@ -68,6 +68,8 @@ class HttpServer {
   const ServerConfig& config;
   RequestHandler& handler;
   Metrics& metrics;
+  // Before the io_context: refusals still queued in it at its end count down into this.
+  std::atomic<int> refusing{0};
   boost::asio::io_context ioc;
   // Keeps the I/O threads alive while a request waits on a worker with no socket operation
   // pending (after the acceptor has closed, nothing else would).
@@ -77,7 +79,6 @@ class HttpServer {
   std::atomic<int> slowQueued{0};
   std::size_t maxConnections;
   std::shared_ptr<ConnectionLimits> limits;
-  std::atomic<int> refusing{0};
   boost::asio::ip::tcp::acceptor acceptor;
   boost::asio::steady_timer acceptPause;
   std::chrono::milliseconds acceptBackoff{0};
