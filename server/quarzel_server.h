@@ -24,6 +24,8 @@ class QuarzelServer {
   // Connections open now, HTTP and WebSocket.
   std::size_t OpenConnections() const { return http->OpenConnections(); }
   Store& Storage() { return *store; }
+  // Requests being answered right now.
+  int RequestsInFlight() { return http->InFlight(); }
   // Graceful: in-flight requests finish, WebSocket peers are told, the store is closed.
   void Stop();
 

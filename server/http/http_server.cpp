@@ -748,6 +748,11 @@ bool HttpServer::BeginRequest() {
   return true;
 }
 
+int HttpServer::InFlight() {
+  std::lock_guard lock(inFlightMutex);
+  return inFlight;
+}
+
 void HttpServer::EndRequest() {
   std::lock_guard lock(inFlightMutex);
   --inFlight;

@@ -45,6 +45,8 @@ class HttpServer {
   bool BeginRequest();
   void EndRequest();
   bool Stopping() const { return stopping; }
+  // Requests begun and not yet answered.
+  int InFlight();
   bool LogRequests() const { return config.logRequests; }
   RequestHandler& Handler() { return handler; }
   Metrics& MetricsRegistry() { return metrics; }
