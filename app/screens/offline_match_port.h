@@ -15,8 +15,9 @@ class OfflineMatchResultSink {
   virtual void DisplayResult(const std::string& winner) = 0;
   virtual void SetEndDueToTime(bool value) = 0;
   // A seat's name and picture in the result panel (seat 0..3); a null picture keeps it.
-  virtual void SetResultEntry(int /*seatIndex*/, const std::string& /*name*/,
-                              PicturePtr /*picture*/) {}
+  // By value: an overrider keeps the picture.
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
+  virtual void SetResultEntry(int /*seatIndex*/, const std::string& /*name*/, PicturePtr) {}
 };
 
 // The offline match as its screen drives it: OfflineDominoesGamePlayManager's StartGame

@@ -28,7 +28,7 @@ WebSocketOptions RoomSocketOptions() {
 }  // namespace
 
 WebSocketRoomTransport::WebSocketRoomTransport(ServiceUrl serverUrl, NetContextOptions netOptions,
-                                               PostToOwner post)
+                                               const PostToOwner& post)
     : post(post),
       net(std::make_unique<NetContext>(std::move(netOptions))),
       socket(*net, std::move(serverUrl), "/rooms", post, RoomSocketOptions()),
@@ -47,8 +47,8 @@ void WebSocketRoomTransport::Connect(const std::string& region) {
   socket.Close();
   connected = false;
   attempting = true;
-  socket.Connect({nullptr, [this](std::string text) { OnText(text); },
-                  [this](std::string reason) { OnClosed(reason); }});
+  socket.Connect({nullptr, [this](const std::string& text) { OnText(text); },
+                  [this](const std::string& reason) { OnClosed(reason); }});
   // Both wait in the socket's queue until it is open.
   socket.Send(nlohmann::json{{"op", "regions"}}.dump());
   socket.Send(nlohmann::json{{"op", "connect"}, {"region", region}}.dump());

@@ -18,10 +18,11 @@ class WebSocketRoomTransport : public RoomTransport {
   static constexpr std::chrono::milliseconds kConnectTimeout{3000};
   // No traffic (pongs included) for this long means the connection is lost.
   static constexpr std::chrono::milliseconds kIdleTimeout{10000};
-  static constexpr std::size_t kMaxMessageBytes = 64 * 1024;
+  static constexpr std::size_t kMaxMessageBytes = std::size_t{64} * 1024;
 
   // Owns its I/O thread, so no event can reach `post` once the transport is gone.
-  WebSocketRoomTransport(ServiceUrl serverUrl, NetContextOptions netOptions, PostToOwner post);
+  WebSocketRoomTransport(ServiceUrl serverUrl, NetContextOptions netOptions,
+                         const PostToOwner& post);
   ~WebSocketRoomTransport() override;
 
   void SetHandlers(Handlers handlers) override;

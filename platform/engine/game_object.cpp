@@ -147,7 +147,7 @@ GameObject* GameObject::Find(std::string_view path) const {
 std::string GameObject::Path() const {
   std::string result = name;
   for (const GameObject* p = parent; p != nullptr; p = p->parent)
-    result = p->name + "/" + result;
+    result.insert(0, "/").insert(0, p->name);
   return result;
 }
 

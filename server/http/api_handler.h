@@ -13,10 +13,10 @@ namespace quarzel::server {
 // The REST surface: /health, /metrics, /auth/*, /db/<path>, /files/<path>, /push/send.
 class ApiHandler : public RequestHandler {
  public:
-  static constexpr std::size_t maxJsonBody = 8 * 1024 * 1024;
+  static constexpr std::size_t maxJsonBody = std::size_t{8} * 1024 * 1024;
   static constexpr std::size_t maxFileBytes = 52428800;  // 50 MiB, the avatar download limit
   static constexpr std::size_t maxJsonDepth = 32;
-  static constexpr std::size_t maxSmallBody = 16 * 1024;
+  static constexpr std::size_t maxSmallBody = std::size_t{16} * 1024;
 
   ApiHandler(Store& store, AuthService& auth, PushHub& push, Metrics& metrics);
 

@@ -134,15 +134,21 @@ void CloudShellApp::Run(double seconds) {
 
 bool CloudShellApp::Press(const std::string& path) {
   // An enter animation is game time and is fast-forwarded to its end; a control not yet
-  // shown may wait on a network answer, so that wait keeps real time.
+  // shown may wait on a network answer, so that wait keeps real time. At least one frame
+  // runs first: a panel shown by the last press starts its enter animation in the next.
+  constexpr double kFrame = 1.0 / 60.0;
+  harness->Run(kFrame);
+  double animated = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!ReadyToPress(*engine, path) && std::chrono::steady_clock::now() < until) {
-    if (!Active(path))
+    if (!Active(path)) {
       Until([&] { return Active(path); }, 0.02);
-    else if (Animating(*engine, path))
-      harness->Run(1.0 / 60.0);
-    else
-      break;  // shown and still, but off screen: the click below says so
+    } else if (Animating(*engine, path) && animated < kMaxAnimationWait) {
+      harness->Run(kFrame);
+      animated += kFrame;
+    } else {
+      break;  // shown, but off screen or still moving past the bound: the click tells
+    }
   }
   if (!harness->Click(path))
     return false;

@@ -2,21 +2,28 @@
 
 #include <string_view>
 
+#include "platform/engine/animator.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/harness.h"
 
 namespace quarzel::test {
 
-// Whether the control at `path` or one of its parents is moved by an animation (a
-// screen's or panel's enter animation).
+// Whether the control at `path` or one of its parents is moved by an animation: a
+// screen's or panel's enter tween, or an animator clip not run to its end (a looping clip
+// never ends, so callers bound the wait; see kMaxAnimationWait).
 inline bool Animating(Engine& engine, std::string_view path) {
   for (const GameObject* o = engine.Find(path); o != nullptr; o = o->Parent()) {
     if (engine.Tweens().IsTweening(*o))
       return true;
+    if (const auto* animator = o->GetComponent<Animator>(); animator && !animator->Finished())
+      return true;
   }
   return false;
 }
+
+// The longest enter animation is 0.6 s of game time; past this a press goes ahead.
+inline constexpr double kMaxAnimationWait = 1.0;
 
 // Shown, on screen and still: a press now lands where a person would press.
 inline bool ReadyToPress(Engine& engine, std::string_view path) {

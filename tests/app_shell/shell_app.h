@@ -77,10 +77,15 @@ class ShellApp : public ::testing::Test {
 
   static constexpr double kFrame = 1.0 / 60.0;
   void Run(double seconds) { harness->Run(seconds); }
-  // Presses the control as soon as it is shown, on screen and still, on game time.
+  // Presses the control as soon as it is shown, on screen and still, on game time. At
+  // least one frame runs first: a panel shown by the last press starts its enter
+  // animation in the next frame.
   void Press(const std::string& path) {
-    for (double waited = 0; !ReadyToPress(*engine, path) && waited < 5; waited += kFrame)
+    double waited = 0;
+    do {
       harness->Run(kFrame);
+      waited += kFrame;
+    } while (!ReadyToPress(*engine, path) && waited < kMaxAnimationWait);
     ASSERT_TRUE(harness->Click(path)) << path << " is not on screen";
     harness->Step();
   }

@@ -26,8 +26,8 @@ void ServerAuth::Start(const std::string& target, const std::string& email,
   request.contentType = "application/json";
   request.body = nlohmann::json{{"email", email}, {"password", password}}.dump();
   request.timeout = timeout;
-  request.maxResponseBytes = 16 * 1024;
-  http.Send(std::move(request), [session = session, done = std::move(done)](HttpResponse r) {
+  request.maxResponseBytes = std::size_t{16} * 1024;
+  http.Send(std::move(request), [session = session, done = std::move(done)](const HttpResponse& r) {
     CloudOutcome outcome = OutcomeOf(r);
     if (outcome.Succeeded()) {
       const nlohmann::json body = nlohmann::json::parse(r.body, nullptr, false);
@@ -50,10 +50,10 @@ void ServerAuth::SignOut() {
   request.target = "/auth/signout";
   request.headers.emplace_back("Authorization", "Bearer " + session->token);
   request.timeout = timeout;
-  request.maxResponseBytes = 16 * 1024;
+  request.maxResponseBytes = std::size_t{16} * 1024;
   // Signed out on the device at once; the server's answer changes nothing here.
   session->Clear();
-  http.Send(std::move(request), [](HttpResponse) {});
+  http.Send(std::move(request), [](const HttpResponse&) {});
 }
 
 }  // namespace quarzel

@@ -15,7 +15,7 @@ struct WebSocketOptions {
   std::chrono::milliseconds connectTimeout{10000};
   // Pings keep the connection alive; no answer within this time closes it.
   std::chrono::milliseconds idleTimeout{20000};
-  std::size_t maxMessageBytes = 64 * 1024;
+  std::size_t maxMessageBytes = std::size_t{64} * 1024;
 };
 
 // A text-frame WebSocket client (ws:// only to loopback, wss:// with certificate and

@@ -85,6 +85,7 @@ class PostgresRows : public RowTransaction {
                                              "SELECT path, value FROM tree WHERE path = $1 OR "
                                              "(path >= $2 AND path < $3) ORDER BY path",
                                              {{path}, {path + "/"}, {path + "0"}});
+    rows.reserve(static_cast<std::size_t>(result.Rows()));
     for (int i = 0; i < result.Rows(); ++i)
       rows.push_back({result.Text(i, 0), result.Text(i, 1)});
     return rows;
