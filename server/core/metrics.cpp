@@ -58,12 +58,24 @@ void Metrics::AddGauge(const std::string& name, const std::string& labels, doubl
   Get(name, "gauge").values[labels] += delta;
 }
 
+std::shared_ptr<std::atomic<std::int64_t>> Metrics::FastCounter(const std::string& name,
+                                                                const std::string& labels) {
+  std::lock_guard lock(mutex);
+  auto& counter = Get(name, "counter").fast[labels];
+  if (!counter)
+    counter = std::make_shared<std::atomic<std::int64_t>>(0);
+  return counter;
+}
+
 std::string Metrics::Render() const {
   std::ostringstream out;
   std::lock_guard lock(mutex);
   for (const auto& [name, s] : series) {
     out << "# HELP " << name << ' ' << s.help << "\n# TYPE " << name << ' ' << s.type << '\n';
-    for (const auto& [labels, value] : s.values) {
+    std::map<std::string, double> values = s.values;
+    for (const auto& [labels, counter] : s.fast)
+      values[labels] += static_cast<double>(counter->load(std::memory_order_relaxed));
+    for (const auto& [labels, value] : values) {
       out << name;
       if (!labels.empty())
         out << '{' << labels << '}';

@@ -18,7 +18,8 @@ Room::Room(RoomSettings settingsIn, std::uint64_t order, const std::string& regi
       regionLabel("region=\"" + region + "\""),
       lobby(lobby),
       limits(limits),
-      metrics(metrics) {}
+      metrics(metrics),
+      relayed(metrics.FastCounter("quarzel_room_messages_relayed_total", regionLabel)) {}
 
 int Room::Enter(const std::shared_ptr<WebSocketPeer>& peer, const std::string& nickname,
                 bool created, bool onlyListed, const json& id) {
@@ -153,7 +154,7 @@ void Room::Call(const WebSocketPeer* peer, std::int32_t viewId, const std::strin
              {"args", std::move(args)},
              {"kept", kept}},
             toOthers ? peer : nullptr, kept);
-  metrics.Increment("quarzel_room_messages_relayed_total", regionLabel);
+  relayed->fetch_add(1, std::memory_order_relaxed);
 }
 
 void Room::Instantiate(const WebSocketPeer* peer, const std::string& prefab, json position,
@@ -169,7 +170,7 @@ void Room::Instantiate(const WebSocketPeer* peer, const std::string& prefab, jso
              {"data", std::move(data)}},
             nullptr, true);
   ++nextViewId;
-  metrics.Increment("quarzel_room_messages_relayed_total", regionLabel);
+  relayed->fetch_add(1, std::memory_order_relaxed);
 }
 
 json Room::EntryFee() const {

@@ -84,6 +84,7 @@ class Room {
   Lobby& lobby;
   const RoomLimits& limits;
   Metrics& metrics;
+  const std::shared_ptr<std::atomic<std::int64_t>> relayed;
 
   mutable std::mutex mutex;
   std::vector<Member> members;  // in order of arrival

@@ -69,7 +69,7 @@ void RoomService::Error(const std::shared_ptr<WebSocketPeer>& peer, const std::s
 }
 
 std::shared_ptr<RoomService::Connection> RoomService::Find(const WebSocketPeer* peer) {
-  std::lock_guard lock(mutex);
+  std::shared_lock lock(mutex);
   const auto it = connections.find(peer);
   return it == connections.end() ? nullptr : it->second;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -90,7 +91,8 @@ class RoomService : public WebSocketService {
   const RoomInput input;
   std::map<std::string, Handler> handlers;
   std::map<std::string, std::unique_ptr<RegionDirectory>> directories;
-  std::mutex mutex;
+  // Shared for the lookup of every message, exclusive to add or drop a connection.
+  std::shared_mutex mutex;
   std::map<const WebSocketPeer*, std::shared_ptr<Connection>> connections;
 };
 

@@ -430,6 +430,9 @@ TEST_F(RoomServiceTest, HostileInputIsRefusedWithItsCodeAndChangesNothing) {
   json bigValues = json::object();
   for (int i = 0; i < 5; ++i)
     bigValues["k" + std::to_string(i)] = std::string(1000, 'v');
+  const std::string deepArray = std::string(20000, '[') + std::string(20000, ']');
+  const std::string deepArgs =
+      R"({"op":"rpc","viewId":2,"method":"M","target":"all","args":[)" + deepArray + "]}";
   json manyArgs = json::array();
   for (int i = 0; i < 33; ++i)
     manyArgs.push_back(i);
@@ -442,6 +445,8 @@ TEST_F(RoomServiceTest, HostileInputIsRefusedWithItsCodeAndChangesNothing) {
   };
   const Case cases[] = {
       {"not json", ann.get(), "{not json", "BadMessage"},
+      {"deeply nested array", ann.get(), deepArray, "BadMessage"},
+      {"deeply nested argument", ann.get(), deepArgs, "BadMessage"},
       {"no op", ann.get(), {{"name", "x"}}, "BadMessage"},
       {"id not a number", ann.get(), {{"op", "regions"}, {"id", "x"}}, "BadMessage"},
       {"unknown op", ann.get(), {{"op", "becomeMaster"}}, "UnknownOperation"},

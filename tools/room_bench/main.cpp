@@ -166,6 +166,8 @@ int main(int argc, char** argv) {
   app.add_option("--threads", serverThreads, "server I/O threads")->capture_default_str();
   app.add_option("--client-threads", options.clientThreads, "client threads")
       ->capture_default_str();
+  std::string stack = "both";
+  app.add_option("--stack", stack, "rooms, relay or both")->capture_default_str();
   CLI11_PARSE(app, argc, argv);
   options.rates.clear();
   std::stringstream list(rates);
@@ -192,8 +194,10 @@ int main(int argc, char** argv) {
       "client threads %d, hardware threads %u\n",
       options.rooms, 2 * options.rooms, options.seconds, options.warmup, serverThreads,
       options.clientThreads, std::thread::hardware_concurrency());
-  const std::vector<Step> roomSteps = Run(http.Port(), true, options);
-  const std::vector<Step> relaySteps = Run(http.Port(), false, options);
+  const std::vector<Step> roomSteps =
+      stack == "relay" ? std::vector<Step>(options.rates.size()) : Run(http.Port(), true, options);
+  const std::vector<Step> relaySteps =
+      stack == "rooms" ? std::vector<Step>(options.rates.size()) : Run(http.Port(), false, options);
   std::printf("\n| calls/s per client | stack | sent/s | relayed/s | p50 | p99 |\n");
   std::printf("|---:|---|---:|---:|---:|---:|\n");
   for (std::size_t i = 0; i < options.rates.size(); ++i) {
