@@ -592,6 +592,19 @@ TEST_F(RoomServiceTest, HostileInputIsRefusedWithItsCodeAndChangesNothing) {
   EXPECT_EQ(fresh->Next("roomEntryFee")["entryfee"], 10);
 }
 
+TEST_F(RoomServiceTest, ATextFrameThatIsNotUtf8ClosesOnlyItsOwnConnection) {
+  auto ann = Peer();
+  auto ben = Peer();
+  Create(*ann, GameRoom("utf", 1, false));
+  Join(*ben, "utf");
+  ann->Next("playerJoined");
+  ben->Socket().SendText("{\"op\":\"setNickname\",\"nickname\":\"a\xFF\"}");
+  EXPECT_TRUE(ben->Socket().WaitClosed()) << "the WebSocket layer refuses the frame";
+  EXPECT_EQ(ann->Next("playerLeft")["actorNumber"], 2);
+  ann->Send(Rpc("Alive", json::array()));
+  EXPECT_EQ(ann->Next("rpc")["method"], "Alive");
+}
+
 TEST(RoomLimitsTest, TheKeptLogRefusesPastItsBoundAndLiveCallsGoOn) {
   RoomLimits limits;
   limits.maxKeptEntries = 3;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
+#include <chrono>
 #include <cstdio>
 #include <latch>
 #include <memory>
@@ -52,6 +53,63 @@ struct Options {
   std::vector<double> rates = {20, 50, 90};
   int clientThreads = 4;
 };
+
+// A peer that only counts what the service sends it.
+class CountingPeer : public quarzel::server::WebSocketPeer {
+ public:
+  void Send(std::string) override { ++received; }
+  void Close() override {}
+  const std::string& Address() const override { return address; }
+  std::int64_t received = 0;
+
+ private:
+  std::string address = "memory";
+};
+
+// The room logic alone: `threads` rooms of two in-memory peers, each thread driving one
+// room's calls straight into RoomService::OnMessage. Calls relayed per second.
+double InMemory(int threads, int callsPerThread) {
+  quarzel::server::Metrics metrics;
+  quarzel::server::RoomLimits limits;
+  limits.messagesPerSecond = 1e12;  // the bucket still runs, but never refuses
+  limits.messageBurst = 1e12;
+  quarzel::server::RoomService service({"eu"}, metrics, limits);
+  std::vector<std::shared_ptr<CountingPeer>> senders;
+  std::vector<std::shared_ptr<CountingPeer>> keepers;
+  for (int t = 0; t < threads; ++t) {
+    auto sender = std::make_shared<CountingPeer>();
+    auto partner = std::make_shared<CountingPeer>();
+    service.OnOpen(sender, "region=eu");
+    service.OnOpen(partner, "region=eu");
+    const std::string name = "memory-" + std::to_string(t);
+    service.OnMessage(sender, R"({"op":"createRoom","name":")" + name + R"(","maxPlayers":2})");
+    service.OnMessage(partner, R"({"op":"joinRoom","name":")" + name + R"("})");
+    senders.push_back(sender);
+    keepers.push_back(partner);
+  }
+  const std::string call =
+      R"({"op":"rpc","viewId":2,"method":"RPC_MovePayer1Dominoe","args":[1,2,12345678],)"
+      R"("target":"others"})";
+  std::int64_t before = 0;  // connected and joinedRoom
+  for (const auto& partner : keepers)
+    before += partner->received;
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < callsPerThread; ++i)
+        service.OnMessage(senders[t], call);
+    });
+  }
+  for (std::thread& w : workers)
+    w.join();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::int64_t relayed = 0;
+  for (const auto& partner : keepers)
+    relayed += partner->received;
+  return static_cast<double>(relayed - before) / seconds;
+}
 
 bool WaitFor(BenchClock& clock, int count, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -208,5 +266,10 @@ int main(int argc, char** argv) {
     }
   }
   http.Stop();
+  std::printf("\nroom logic alone (in-memory peers, no sockets):");
+  for (const int threads : {1, 4})
+    std::printf(" %d thread%s %.0f calls/s;", threads, threads == 1 ? "" : "s",
+                InMemory(threads, 200000));
+  std::printf("\n");
   return 0;
 }
