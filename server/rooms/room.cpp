@@ -109,13 +109,7 @@ void Room::SetProperties(const WebSocketPeer* peer, const json& changes, const R
   }
   input.CheckPropertyBounds(merged);
   settings.properties = std::move(merged);
-  Broadcast({{"op", "roomChanged"},
-             {"actorNumber", member.actorNumber},
-             {"isOpen", settings.isOpen},
-             {"isVisible", settings.isVisible},
-             {"properties", settings.properties}},
-            nullptr);
-  PublishListing();
+  RoomChanged(member.actorNumber);
 }
 
 void Room::SetOptions(const WebSocketPeer* peer, std::optional<bool> isOpen,
@@ -125,8 +119,12 @@ void Room::SetOptions(const WebSocketPeer* peer, std::optional<bool> isOpen,
   RequireMaster(member);
   settings.isOpen = isOpen.value_or(settings.isOpen);
   settings.isVisible = isVisible.value_or(settings.isVisible);
+  RoomChanged(member.actorNumber);
+}
+
+void Room::RoomChanged(int actorNumber) {
   Broadcast({{"op", "roomChanged"},
-             {"actorNumber", member.actorNumber},
+             {"actorNumber", actorNumber},
              {"isOpen", settings.isOpen},
              {"isVisible", settings.isVisible},
              {"properties", settings.properties}},

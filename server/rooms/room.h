@@ -74,6 +74,9 @@ class Room {
   // the text sent. With `keep`, the event also goes to the kept log, or is refused (and
   // not numbered) when the log is full.
   std::string Broadcast(nlohmann::json event, const WebSocketPeer* except, bool keep = false);
+  // Tells every member the room's flags and properties after a change by `actorNumber`,
+  // and the lobby its entry.
+  void RoomChanged(int actorNumber);
   nlohmann::json State() const;
   nlohmann::json Players() const;
   void PublishListing();
