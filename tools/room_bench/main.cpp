@@ -238,6 +238,9 @@ int main(int argc, char** argv) {
   config.threads = serverThreads;
   config.regions = {"eu"};
   config.logRequests = false;
+  // Every client comes from 127.0.0.1; the caps are for the open internet.
+  config.maxConnections = 4 * options.rooms + 64;
+  config.maxConnectionsPerAddress = config.maxConnections;
   quarzel::server::Metrics metrics;
   quarzel::server::RoomService roomService(config.regions, metrics);
   quarzel::server::bench::BareRelay relay;
