@@ -18,7 +18,6 @@ class RoomServer::NoHttp : public RequestHandler {
 };
 
 RoomServer::RoomServer(RoomLimits limits) : noHttp(std::make_unique<NoHttp>()) {
-  ServerConfig config;
   config.port = 0;
   config.regions = {"eu", "us"};
   config.logRequests = false;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "server/core/metrics.h"
+#include "server/core/server_config.h"
 #include "server/http/http_server.h"
 #include "server/rooms/room_limits.h"
 #include "server/rooms/room_service.h"
@@ -26,6 +27,7 @@ class RoomServer {
 
  private:
   class NoHttp;
+  ServerConfig config;  // the HTTP server keeps a reference to it
   Metrics metrics;
   std::unique_ptr<NoHttp> noHttp;
   std::unique_ptr<RoomService> rooms;
