@@ -107,6 +107,7 @@ void OnlineGamePlayScreenHandler::OnEnable() {
   wasInRoom = network != nullptr && network->InRoom();
   if (auto* ads = AdsManager::Instance())
     ads->HideBannerAd();
+  Update();
 }
 
 void OnlineGamePlayScreenHandler::Update() {

@@ -17,7 +17,9 @@
 #include "app/ui_manager.h"
 #include "backend/cloud/backend_manager.h"
 #include "engine/game_manager.h"
+#include "online/lobby/room_element.h"
 #include "online/network/network_manager.h"
+#include "online/rooms/room_listing_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/harness.h"
@@ -211,6 +213,7 @@ void TwoDevices::SetUp() {
     ASSERT_EQ(TTF_Init(), 0);
     IMG_Init(IMG_INIT_PNG);
   }
+  this->deployment = deployment;
   a = std::make_unique<ShellDevice>(folder.Path() / "a", deployment);
   b = std::make_unique<ShellDevice>(folder.Path() / "b", deployment);
   for (ShellDevice* d : {a.get(), b.get()}) {
@@ -233,6 +236,7 @@ void TwoDevices::SetUp() {
 }
 
 void TwoDevices::TearDown() {
+  extra.clear();
   a.reset();
   b.reset();
   server.reset();
@@ -263,6 +267,8 @@ bool TwoDevices::Until(const std::function<bool()>& done, double seconds) {
       if (d != nullptr)
         d->Frame(dt);
     }
+    for (const auto& d : extra)
+      d->Frame(dt);
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
@@ -304,6 +310,79 @@ bool TwoDevices::InRoom(ShellDevice& d) {
   return d.Get([] {
     const NetworkManager* network = NetworkManager::Instance();
     return network != nullptr && network->InRoom();
+  });
+}
+
+}  // namespace quarzel::test
+
+namespace quarzel::test {
+
+ShellDevice& TwoDevices::AddDevice(const std::string& name) {
+  extra.push_back(std::make_unique<ShellDevice>(folder.Path() / name, deployment));
+  ShellDevice& d = *extra.back();
+  EXPECT_TRUE(Until(
+      [&d] {
+        return d.Get([] {
+          const GameManager* game = GameManager::Instance();
+          return game != nullptr && game->connectedToRoomServer;
+        });
+      },
+      10));
+  return d;
+}
+
+TwoDevices::AppFlags TwoDevices::Flags(ShellDevice& d) {
+  return d.Get([] {
+    AppFlags f;
+    if (const GameManager* game = GameManager::Instance()) {
+      f.connected = game->connectedToRoomServer;
+      f.joinedRoom = game->joinedRoom;
+      f.numberOfPlayers = game->NumberOfPlayers.value_or("");
+    }
+    if (const NetworkManager* network = NetworkManager::Instance())
+      f.roomType = network->roomType;
+    if (const UIManager* ui = UIManager::Instance())
+      f.loading = ui->IsShowing(GameScreens::LoadingScreen);
+    f.roomKey = PreferenceManager::RoomKey();
+    f.winningPoints = PreferenceManager::WinningPoints();
+    f.scene = Engine::Current()->ActiveSceneIndex();
+    return f;
+  });
+}
+
+std::vector<std::string> TwoDevices::Rows(ShellDevice& d) {
+  return d.Get([] {
+    std::vector<std::string> out;
+    const RoomListingManager* listing = RoomListingManager::Instance();
+    if (listing == nullptr)
+      return out;
+    for (const auto& weak : listing->roomsList) {
+      auto row = weak.lock();
+      if (!row)
+        continue;
+      auto text = [&](const char* child) {
+        GameObject* o = row->Object().Find(child);
+        auto* t = o != nullptr ? o->GetComponent<Text>() : nullptr;
+        return t != nullptr ? t->text : std::string("?");
+      };
+      GameObject* join = row->Object().Find("JoinButton");
+      out.push_back(row->roomInfo.name + "|" + text("RoomStatus") + "|" + text("PlayersStatus") +
+                    "|" + text("EntryFee") + "|" +
+                    (join != nullptr && join->ActiveSelf() ? "join" : "no join"));
+    }
+    return out;
+  });
+}
+
+std::string TwoDevices::RoomLine(ShellDevice& d) {
+  return d.Get([]() -> std::string {
+    const NetworkManager* network = NetworkManager::Instance();
+    const RoomState* room = network != nullptr ? network->CurrentRoom() : nullptr;
+    if (room == nullptr)
+      return "";
+    return room->name + " " + std::to_string(room->players.size()) + "/" +
+           std::to_string(room->maxPlayers) + " master=" + std::to_string(room->masterActor) +
+           " local=" + std::to_string(room->localActor);
   });
 }
 

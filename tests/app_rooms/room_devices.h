@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/app_services.h"
 #include "app/room_connection_link.h"
@@ -109,8 +110,28 @@ class TwoDevices : public ::testing::Test {
   bool InRoom(ShellDevice& d);
   // The directory screenshots go to, or empty when none are asked for.
   std::filesystem::path ScreensDir() const;
+  // Another app on the same server, connected and on the main menu (not signed in).
+  ShellDevice& AddDevice(const std::string& name);
+  struct AppFlags {
+    bool connected = false;
+    bool joinedRoom = false;
+    bool loading = false;
+    std::string roomType;
+    std::string numberOfPlayers;
+    std::string roomKey;
+    int winningPoints = 0;
+    int scene = -1;
+  };
+  // The flags an app's managers keep, read on that app's thread.
+  AppFlags Flags(ShellDevice& d);
+  // The lobby's shown rows on that app: "name|status|players|fee|join shown" each.
+  std::vector<std::string> Rows(ShellDevice& d);
+  // That app's room: "name players/max master=N local=N", or "" when in none.
+  std::string RoomLine(ShellDevice& d);
 
   TempFolder folder;
+  std::string deployment;
+  std::vector<std::unique_ptr<ShellDevice>> extra;
   std::unique_ptr<testing::ServerProcess> server;
   std::unique_ptr<ShellDevice> a;
   std::unique_ptr<ShellDevice> b;
