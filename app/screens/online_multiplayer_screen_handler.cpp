@@ -30,11 +30,7 @@ using H = OnlineMultiplayerScreenHandler;
 // Calls an operation of a lobby component on a press, for as long as it lives.
 template <typename C>
 void BindTo(Button& button, C& component, void (C::*call)()) {
-  std::weak_ptr<Behaviour> weak = component.weak_from_this();
-  button.onClick.Add([weak, call] {
-    if (auto c = std::dynamic_pointer_cast<C>(weak.lock()))
-      ((*c).*call)();
-  });
+  component.Listen(button.onClick, [&component, call] { (component.*call)(); });
 }
 
 // A dimmed full-screen veil holding a panel that scales in; the veil is the panel's
@@ -82,12 +78,9 @@ void FeeAndPoints(GameObject& panel, CreateRoomHandler& h, float top) {
   float x = -180;
   for (const auto& t : toggles) {
     Toggle& toggle = ui::AddChoiceToggle(panel, t.name, t.label, {x, top - 190}, {160, 72});
-    std::weak_ptr<Behaviour> weak = h.weak_from_this();
     const int points = t.points;
-    toggle.onValueChanged.Add([weak, points](bool) {
-      if (auto c = std::dynamic_pointer_cast<CreateRoomHandler>(weak.lock()))
-        c->OnSelectWinningScoreToggleClick(points);
-    });
+    h.Listen(toggle.onValueChanged,
+             [&h, points](bool) { h.OnSelectWinningScoreToggleClick(points); });
     h.*(t.field) = toggle.Object().Handle();
     x += 180;
   }
@@ -121,11 +114,7 @@ GameObject& BuildCreatePrivatePanel(GameObject& root, H& lobby) {
   Label(*panel, "RoomKeyLabel", "Room key", 245);
   TextInput& key = KeyField(*panel, 190);
   h.roomKeyInputTextField = key.Object().Handle();
-  std::weak_ptr<Behaviour> weak = h.weak_from_this();
-  key.onValueChanged.Add([weak](const std::string&) {
-    if (auto c = std::dynamic_pointer_cast<CreatePrivateRoomHandler>(weak.lock()))
-      c->OnInputFieldValueChanged();
-  });
+  h.Listen(key.onValueChanged, [&h](const std::string&) { h.OnInputFieldValueChanged(); });
   FeeAndPoints(*panel, h, 115);
   ActionButtons<CreatePrivateRoomHandler>(*panel, h, "CreateButton", "Create",
                                           &CreatePrivateRoomHandler::OnCreatePrivateRoomButtonClick,
@@ -162,11 +151,7 @@ GameObject& BuildJoinPrivatePanel(GameObject& root, H& lobby) {
               false, ui::TextRole::Muted);
   TextInput& key = KeyField(*panel, 30);
   h.roomKeyInputTextField = key.Object().Handle();
-  std::weak_ptr<Behaviour> weak = h.weak_from_this();
-  key.onValueChanged.Add([weak](const std::string&) {
-    if (auto c = std::dynamic_pointer_cast<JoinPrivateRoomHandler>(weak.lock()))
-      c->OnInputFieldValueChanged();
-  });
+  h.Listen(key.onValueChanged, [&h](const std::string&) { h.OnInputFieldValueChanged(); });
   ActionButtons<JoinPrivateRoomHandler>(
       *panel, h, "JoinButton", "Join", &JoinPrivateRoomHandler::OnJoinPrivateRoomButtonClick, -150);
   veil.SetActive(false);
