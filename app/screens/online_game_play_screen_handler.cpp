@@ -60,7 +60,8 @@ GameObject& OnlineGamePlayScreenHandler::Build(Engine&, GameObject& canvas) {
     swap.lightColor = Color{238, 241, 247, 255};
     swap.darkColor = Color{58, 62, 74, 255};
     ground.color = swap.lightColor;
-    ui::AddImage(row, "Icon", {-235, 0}, {52, 52}, ui::IconPicture(ui::Icon::Person));
+    ui::AddImage(row, "Icon", {-235, 0}, {52, 52}, ui::IconPicture(ui::Icon::Person),
+                 ui::kMutedLight);
     h.playerNames[i] = ui::AddText(row, "Name", "", {30, 0}, {440, 70}, 30, true,
                                    ui::TextRole::OnPanel, TextAnchor::MiddleLeft)
                            .Object()

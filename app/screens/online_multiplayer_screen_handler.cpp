@@ -105,38 +105,38 @@ void ActionButtons(GameObject& panel, C& h, const std::string& name, const std::
 
 GameObject& BuildCreatePrivatePanel(GameObject& root, H& lobby) {
   GameObject* panel = nullptr;
-  GameObject& veil = Veil(root, "CreatePrivateRoomPanel", {620, 840}, &panel);
+  GameObject& veil = Veil(root, "CreatePrivateRoomPanel", {620, 780}, &panel);
   auto& h = veil.AddComponent<CreatePrivateRoomHandler>(lobby);
-  ui::AddText(*panel, "Title", "Create a private room", {0, 360}, {560, 64}, 36, true,
+  ui::AddText(*panel, "Title", "Create a private room", {0, 340}, {560, 64}, 36, true,
               ui::TextRole::OnPanel);
-  ui::AddText(*panel, "Body", "Friends join it by its key.", {0, 305}, {560, 40}, 24, false,
+  ui::AddText(*panel, "Body", "Friends join it by its key.", {0, 285}, {560, 40}, 24, false,
               ui::TextRole::Muted);
-  Label(*panel, "RoomKeyLabel", "Room key", 245);
-  TextInput& key = KeyField(*panel, 190);
+  Label(*panel, "RoomKeyLabel", "Room key", 230);
+  TextInput& key = KeyField(*panel, 175);
   h.roomKeyInputTextField = key.Object().Handle();
   h.Listen(key.onValueChanged, [&h](const std::string&) { h.OnInputFieldValueChanged(); });
-  FeeAndPoints(*panel, h, 115);
+  FeeAndPoints(*panel, h, 100);
   ActionButtons<CreatePrivateRoomHandler>(*panel, h, "CreateButton", "Create",
                                           &CreatePrivateRoomHandler::OnCreatePrivateRoomButtonClick,
-                                          -340);
+                                          -310);
   veil.SetActive(false);
   return veil;
 }
 
 GameObject& BuildCreatePublicPanel(GameObject& root, H& lobby) {
   GameObject* panel = nullptr;
-  GameObject& veil = Veil(root, "CreatePublicRoomPanel", {620, 700}, &panel);
+  GameObject& veil = Veil(root, "CreatePublicRoomPanel", {620, 660}, &panel);
   auto& h = veil.AddComponent<CreatePublicRoomHandler>(lobby);
-  ui::AddText(*panel, "Title", "Create a public room", {0, 290}, {560, 64}, 36, true,
+  ui::AddText(*panel, "Title", "Create a public room", {0, 270}, {560, 64}, 36, true,
               ui::TextRole::OnPanel);
   ui::AddText(*panel, "Body",
               "Anyone in the lobby can join. Both players pay the fee; the "
               "winner takes twice the fee.",
-              {0, 220}, {560, 80}, 24, false, ui::TextRole::Muted);
-  FeeAndPoints(*panel, h, 150);
+              {0, 200}, {560, 80}, 24, false, ui::TextRole::Muted);
+  FeeAndPoints(*panel, h, 130);
   ActionButtons<CreatePublicRoomHandler>(*panel, h, "CreateButton", "Create",
                                          &CreatePublicRoomHandler::OnCreatePublicRoomButtonClick,
-                                         -270);
+                                         -250);
   veil.SetActive(false);
   return veil;
 }
@@ -233,7 +233,7 @@ GameObject& OnlineMultiplayerScreenHandler::Build(Engine&, GameObject& canvas) {
 
   GameObject& panel = ui::Panel(root, "RoomsPanel", {0, 140}, {660, 660});
   ui::AddText(panel, "Title", "Public rooms", {0, 265}, {560, 60}, 34, true, ui::TextRole::OnPanel);
-  GameObject& list = ui::Node(panel, "PublicRoomsList", {0, -30}, {620, 560});
+  GameObject& list = ui::Node(panel, "PublicRoomsList", {0, -40}, {620, 550});
   auto& scroll = list.AddComponent<ScrollList>();
   GameObject& content = ui::Node(list, "Content", {0, 0}, {620, 0});
   scroll.content = content.Handle();
@@ -267,6 +267,14 @@ void OnlineMultiplayerScreenHandler::OnEnable() {
       p->SetActive(false);
   }
   ShowBannerAd();
+}
+
+void OnlineMultiplayerScreenHandler::OnDisable() {
+  // A hide still due would bring the banner back over the next screen.
+  if (IsInvoking("HideMessage")) {
+    CancelInvoke("HideMessage");
+    messages.Hide();
+  }
 }
 
 void OnlineMultiplayerScreenHandler::Update() {
