@@ -5,7 +5,6 @@
 #include "app/game_screen.h"
 #include "app/ports/wallet_port.h"
 #include "app/preference_manager.h"
-#include "app/theme_swap.h"
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
 #include "online/lobby/create_private_room_handler.h"
@@ -189,14 +188,7 @@ RoomElement* OnlineMultiplayerScreenHandler::CreateRoomRow(GameObject& content) 
   const float w = 620;
   const float h = RoomListingManager::kRowHeight;
   GameObject& row = ui::Node(content, "RoomElement", {0, 0}, {w, h});
-  Image& ground = row.AddComponent<Image>();
-  ground.picture = ui::RoundedFill(static_cast<int>(w), static_cast<int>(h - 9), 18);
-  auto& swap = row.AddComponent<ThemeSwap>();
-  swap.lightPicture = ground.picture;
-  swap.darkPicture = ground.picture;
-  swap.lightColor = Color{238, 241, 247, 255};
-  swap.darkColor = Color{58, 62, 74, 255};
-  ground.color = swap.lightColor;
+  ui::RowGround(row, static_cast<int>(w), static_cast<int>(h - 9));
   auto& element = row.AddComponent<RoomElement>(*lobby);
   element.roomStatus = ui::AddText(row, "RoomStatus", "", {-180, 14}, {230, 36}, 24, true,
                                    ui::TextRole::OnPanel, TextAnchor::MiddleLeft)
