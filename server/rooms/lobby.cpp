@@ -10,17 +10,17 @@ void Lobby::AddMember(const std::shared_ptr<WebSocketPeer>& peer) {
   std::lock_guard lock(mutex);
   members[peer.get()] = peer;
   json batch = json::array();
-  const auto flush = [&] {
-    peer->Send(DumpJson({{"op", "roomList"}, {"initial", true}, {"rooms", batch}}));
-    batch = json::array();
-  };
+  std::size_t left = entries.size();
   for (const auto& [order, entry] : entries) {
     batch.push_back(entry);
-    if (batch.size() == batchSize)
-      flush();
+    --left;
+    if (batch.size() == batchSize && left > 0) {
+      peer->Send(
+          DumpJson({{"op", "roomList"}, {"initial", true}, {"more", true}, {"rooms", batch}}));
+      batch = json::array();
+    }
   }
-  if (!batch.empty() || entries.empty())
-    flush();
+  peer->Send(DumpJson({{"op", "roomList"}, {"initial", true}, {"more", false}, {"rooms", batch}}));
 }
 
 void Lobby::RemoveMember(const WebSocketPeer* peer) {
@@ -46,8 +46,8 @@ void Lobby::Unpublish(std::uint64_t order) {
 void Lobby::SendToMembers(const json& entry) {
   if (members.empty())
     return;
-  const std::string text =
-      DumpJson({{"op", "roomList"}, {"initial", false}, {"rooms", json::array({entry})}});
+  const std::string text = DumpJson(
+      {{"op", "roomList"}, {"initial", false}, {"more", false}, {"rooms", json::array({entry})}});
   for (const auto& [raw, weak] : members) {
     if (const auto peer = weak.lock())
       peer->Send(text);
