@@ -156,6 +156,7 @@ void OnlineDominoesGamePlayManager::ReceiveMove(const RoomCall& call, Player sea
     rejections.Reject(call.sender, call.method, "a move for a seat the sender does not hold");
     return;
   }
+  CatchUp(seat);
   const OnlineMatchState& s = match.State();
   if (s.phase != OnlinePhase::Playing || s.turn != seat || !s.awaitingPlacement) {
     rejections.Reject(call.sender, call.method, "a move out of turn");
@@ -171,6 +172,29 @@ void OnlineDominoesGamePlayManager::ReceiveMove(const RoomCall& call, Player sea
   }
   if (match.State().turnSerial == before)
     rejections.Reject(call.sender, call.method, "a tile that does not fit, a bad side or position");
+}
+
+void OnlineDominoesGamePlayManager::CatchUp(Player seat) {
+  // Each device runs the flow on its own clock, so the mover's device can be a frame or a
+  // network delay ahead: a move from the seat's holder may arrive while this device still
+  // waits to sort the hands, hand the turn over or check the seat's hand again. Those
+  // steps are due anyway and decided by the same data, so they run now.
+  const auto checkName =
+      seat == Player::Player1 ? "CheckIfPlayer1NeedsDominoe" : "CheckIfPlayer2NeedsDominoe";
+  const OnlineMatchState& s = match.State();
+  if (s.phase != OnlinePhase::Playing || s.awaitingPlacement)
+    return;
+  if (IsInvoking("ArangeDominoes")) {
+    CancelInvoke("ArangeDominoes");
+    ArangeDominoes();
+  }
+  if (s.turn == seat && IsInvoking(checkName)) {
+    CancelInvoke(checkName);
+    TurnCheck(seat);
+  } else if (s.turn && s.turn != seat && s.numberOfPlayers == 2 && IsInvoking("GiveTurn")) {
+    CancelInvoke("GiveTurn");
+    GiveTurn();
+  }
 }
 
 // ---- Match start --------------------------------------------------------------------------
@@ -275,11 +299,12 @@ void OnlineDominoesGamePlayManager::GenerateRandomDominoesDeck() {
     RoundReset();
   if (match.State().phase != OnlinePhase::Stocking || !match.State().DominoesDeck.empty())
     return;
-  RandomSource& random = GetEngine().Random();
-  while (match.State().DominoesDeck.size() < static_cast<std::size_t>(rules::kDominoCount)) {
-    const int k = random.Range(0, rules::kDominoCount);
-    if (match.State().Dominoes[static_cast<std::size_t>(k)].isAddedToDominoesDeck)
-      continue;
+  rules::RandomRange source = shuffleSource;
+  if (!source) {
+    Engine* engine = &GetEngine();
+    source = [engine](int low, int high) { return engine->Random().Range(low, high + 1); };
+  }
+  for (const int k : rules::ShuffleOrder(source)) {
     SendToRoom(kRpcSetAllPlayerDominoDeck, {RoomValue(static_cast<std::int32_t>(k))},
                CallTarget::Others);
     match.AppendStock(k);
@@ -551,7 +576,9 @@ void OnlineDominoesGamePlayManager::CPUDecisionOnTurn() {
   const auto& turn = match.State().turn;
   if (!turn || !IsOwnSeat(*turn))
     return;
-  const auto move = match.ChooseAutoMove();
+  // Until the turn check has found a fitting tile (the seat is drawing) a move would be
+  // refused everywhere; the automatic move waits for that check.
+  const auto move = match.State().awaitingPlacement ? match.ChooseAutoMove() : std::nullopt;
   if (!move) {
     autoMoveDue = match.State().turnSerial;
     return;

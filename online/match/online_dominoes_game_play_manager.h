@@ -86,6 +86,11 @@ class OnlineDominoesGamePlayManager : public Behaviour {
   void OnCameraButtonClick();
 
   const OnlineMatchRules& Match() const { return match; }
+  // A prepared position (tests and tools); the flow goes on from it.
+  void LoadMatchState(OnlineMatchState state) { match.LoadState(std::move(state)); }
+  // The master's shuffle draws from this source instead of the engine's (seeded tools,
+  // prepared deals in tests); uniform in [low, high].
+  void SetShuffleSource(rules::RandomRange source) { shuffleSource = std::move(source); }
   TablePresenter* Presenter() { return presenter.get(); }
   std::optional<Nickname> OwnSeat() const;
   bool TileButtonsShown() const;
@@ -104,6 +109,7 @@ class OnlineDominoesGamePlayManager : public Behaviour {
   void SendToRoom(const std::string& method, RoomArgs args, CallTarget target);
   bool FromMaster(const RoomCall& call, const char* method);
   void ReceiveMove(const RoomCall& call, rules::Player seat);
+  void CatchUp(rules::Player seat);
   void TurnCheck(rules::Player seat);
   void ApplyPlacement(const rules::PlacementResult& placement);
   void OnPlayerDominoButtonClick(rules::Player seat, int dominoNumber);
@@ -132,6 +138,7 @@ class OnlineDominoesGamePlayManager : public Behaviour {
   bool feePaid = false;
   bool resultShown = false;
   std::optional<RoutineId> countdown;
+  rules::RandomRange shuffleSource;
   // The countdown ran out while no tile fitted (the seat was drawing): the automatic move
   // is made as soon as this turn finds a fitting tile.
   std::optional<std::uint64_t> autoMoveDue;

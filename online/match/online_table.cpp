@@ -46,12 +46,27 @@ OnlineTable BuildOnlineTable(Engine& engine, MatchRoom& room, OnlineMatchHost& m
     manager.ConnectDominoRequest(side);
   };
   const auto avatar = std::make_shared<const Picture>(art::DefaultAvatar());
+  // The picking panel is built once, on seat 1's emoji; whichever seat is this device's
+  // opens it, and a pick always goes to the room.
+  std::weak_ptr<GameObject> panel;
+  for (const SeatView& seat : refs.seats) {
+    if (auto icon = seat.icon.lock()) {
+      if (auto* emoji = icon->Object().GetComponentInChildren<Emoji>(true)) {
+        if (panel.expired())
+          panel = emoji->showEmojiPanel;
+      }
+    }
+  }
   for (const SeatView& seat : refs.seats) {
     if (auto icon = seat.icon.lock()) {
       if (auto picture = icon->avatarImage.lock())
         picture->SetImage(avatar);
-      if (auto* emoji = icon->Object().GetComponentInChildren<Emoji>(true))
+      if (auto* emoji = icon->Object().GetComponentInChildren<Emoji>(true)) {
         emoji->sendToRoom = [&manager](int index) { manager.NetworkEmoji(index); };
+        if (emoji->showEmojiPanel.expired())
+          emoji->showEmojiPanel = panel;
+        icon->playerEmoji = std::static_pointer_cast<Emoji>(emoji->shared_from_this());
+      }
       icon->Object().SetActive(false);
     }
     if (auto panel = seat.panel.lock())
