@@ -13,6 +13,13 @@ const std::map<std::string, std::string>& HelpTexts() {
       {"quarzel_websocket_connections", "Open WebSocket connections, by service."},
       {"quarzel_signin_throttled_total", "Sign-in attempts refused by the rate limit."},
       {"quarzel_push_delivered_total", "Push messages delivered to connected devices."},
+      {"quarzel_room_connections", "Connections of the room service, by region."},
+      {"quarzel_rooms", "Rooms of the room service, by region."},
+      {"quarzel_room_players", "Players in rooms, by region."},
+      {"quarzel_room_messages_relayed_total",
+       "Remote calls and networked-object creations relayed, by region."},
+      {"quarzel_room_messages_refused_total",
+       "Room-service messages refused, by cause (error code, or Flooding)."},
   };
   return texts;
 }
