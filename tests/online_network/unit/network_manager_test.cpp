@@ -33,6 +33,22 @@ class RecordingShell : public NetworkShell {
   void HideLoadingScreen() override { ++loadingHidden; }
   void RefreshRegionMarks() override { ++marksRefreshed; }
   void NotifyDisconnected() override { ++disconnectNotices; }
+  std::string StoredRoomKey() const override { return roomKey; }
+  void StoreRoomKey(const std::string& key) override { roomKey = key; }
+  int Coins() const override { return coins; }
+  void SetMatchEntryFee(int fee) override { matchEntryFee = fee; }
+  void ShowLobbyError(const std::string& text) override { errors.push_back(text); }
+  void OpenJoinConfirmation(const std::string& key, int fee) override {
+    confirmations.push_back(key + " " + std::to_string(fee));
+  }
+  void ShowOnlineMatchScreen() override { ++matchScreens; }
+
+  std::string roomKey;
+  int coins = 0;
+  int matchEntryFee = -1;
+  std::vector<std::string> errors;
+  std::vector<std::string> confirmations;
+  int matchScreens = 0;
 };
 
 constexpr double kStep = 0.1;
