@@ -19,7 +19,7 @@ class MatchRoom {
   virtual ~MatchRoom() = default;
   // Sends a call by name to every device (this one included, in the room's order) or to
   // the others; a kept call is also delivered to devices that arrive later.
-  virtual void SendCall(int viewId, const std::string& method, RoomArgs args, CallTarget target,
+  virtual void SendCall(int viewId, const std::string& method, RoomArgs args, RpcTarget target,
                         bool kept) = 0;
   virtual bool InRoom() const = 0;
   virtual int OwnActorNumber() const = 0;

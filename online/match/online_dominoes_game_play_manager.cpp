@@ -75,7 +75,7 @@ bool OnlineDominoesGamePlayManager::IsOwnSeat(Player seat) const {
 }
 
 void OnlineDominoesGamePlayManager::SendToRoom(const std::string& method, RoomArgs args,
-                                               CallTarget target) {
+                                               RpcTarget target) {
   if (room != nullptr)
     room->SendCall(kMatchViewId, method, std::move(args), target, false);
 }
@@ -83,16 +83,16 @@ void OnlineDominoesGamePlayManager::SendToRoom(const std::string& method, RoomAr
 // ---- Received calls ----------------------------------------------------------------------
 
 bool OnlineDominoesGamePlayManager::FromMaster(const RoomCall& call, const char* method) {
-  if (room != nullptr && call.sender == room->MasterActorNumber())
+  if (room != nullptr && call.senderActor == room->MasterActorNumber())
     return true;
-  rejections.Reject(call.sender, method, "only the master client sends it");
+  rejections.Reject(call.senderActor, method, "only the master client sends it");
   return false;
 }
 
 void OnlineDominoesGamePlayManager::OnRoomCall(const RoomCall& call) {
   const RoomArgs& a = call.args;
   const auto badArguments = [&] {
-    rejections.Reject(call.sender, call.method, "wrong argument types or count");
+    rejections.Reject(call.senderActor, call.method, "wrong argument types or count");
   };
   if (call.method == kStartAnimationrun) {
     if (!a.empty())
@@ -113,12 +113,13 @@ void OnlineDominoesGamePlayManager::OnRoomCall(const RoomCall& call) {
     if (!FromMaster(call, kRpcSetAllPlayerDominoDeck))
       return;
     // The master appends its own stock as it sends it.
-    if (room != nullptr && call.sender == room->OwnActorNumber())
+    if (room != nullptr && call.senderActor == room->OwnActorNumber())
       return;
     const std::size_t before = match.State().DominoesDeck.size();
     RPC_SetAllPlayerDominoDeck(*k);
     if (match.State().DominoesDeck.size() == before)
-      rejections.Reject(call.sender, call.method, "tile out of range, repeated or out of phase");
+      rejections.Reject(call.senderActor, call.method,
+                        "tile out of range, repeated or out of phase");
   } else if (call.method == kRpcDistribute) {
     if (!a.empty())
       return badArguments();
@@ -126,7 +127,7 @@ void OnlineDominoesGamePlayManager::OnRoomCall(const RoomCall& call) {
       return;
     if (match.State().phase != OnlinePhase::Stocking ||
         match.State().DominoesDeck.size() != static_cast<std::size_t>(rules::kDominoCount)) {
-      rejections.Reject(call.sender, call.method, "no full stock to deal");
+      rejections.Reject(call.senderActor, call.method, "no full stock to deal");
       return;
     }
     RPC_DistributeDominoesAndStartGame();
@@ -139,27 +140,27 @@ void OnlineDominoesGamePlayManager::OnRoomCall(const RoomCall& call) {
     const auto pname = StringOrNullArg(a, 1);
     if (a.size() != 2 || !index || !pname)
       return badArguments();
-    const auto senderSeat = seats != nullptr ? seats->SeatOf(call.sender) : std::nullopt;
+    const auto senderSeat = seats != nullptr ? seats->SeatOf(call.senderActor) : std::nullopt;
     if (!senderSeat || ToName(*senderSeat) != *pname) {
-      rejections.Reject(call.sender, call.method, "emoji for a seat the sender does not hold");
+      rejections.Reject(call.senderActor, call.method, "emoji for a seat the sender does not hold");
       return;
     }
     NetworkEmojiRPC(*index, *pname);
   } else {
-    rejections.Reject(call.sender, call.method, "unknown method", false);
+    rejections.Reject(call.senderActor, call.method, "unknown method", false);
   }
 }
 
 void OnlineDominoesGamePlayManager::ReceiveMove(const RoomCall& call, Player seat) {
   const auto& holder = seats != nullptr ? seats->HolderOf(ToNickname(seat)) : std::nullopt;
-  if (!holder || holder->actorNumber != call.sender) {
-    rejections.Reject(call.sender, call.method, "a move for a seat the sender does not hold");
+  if (!holder || holder->actorNumber != call.senderActor) {
+    rejections.Reject(call.senderActor, call.method, "a move for a seat the sender does not hold");
     return;
   }
   CatchUp(seat);
   const OnlineMatchState& s = match.State();
   if (s.phase != OnlinePhase::Playing || s.turn != seat || !s.awaitingPlacement) {
-    rejections.Reject(call.sender, call.method, "a move out of turn");
+    rejections.Reject(call.senderActor, call.method, "a move out of turn");
     return;
   }
   const std::string side = *StringArg(call.args, 0);
@@ -171,7 +172,8 @@ void OnlineDominoesGamePlayManager::ReceiveMove(const RoomCall& call, Player sea
     RPC_MovePayer2Dominoe(side, n);
   }
   if (match.State().turnSerial == before)
-    rejections.Reject(call.sender, call.method, "a tile that does not fit, a bad side or position");
+    rejections.Reject(call.senderActor, call.method,
+                      "a tile that does not fit, a bad side or position");
 }
 
 void OnlineDominoesGamePlayManager::CatchUp(Player seat) {
@@ -224,7 +226,7 @@ void OnlineDominoesGamePlayManager::RoomFull() {
   room->CloseRoom();
   host->HideRoomKeyPanel();
   SetOpponentName();
-  SendToRoom(kStartAnimationrun, {}, CallTarget::All);
+  SendToRoom(kStartAnimationrun, {}, RpcTarget::All);
   Invoke("letsStartgame", kLetsStartGameAfterRoomFull, [this] { letsStartgame(); });
 }
 
@@ -261,7 +263,7 @@ void OnlineDominoesGamePlayManager::StartGame() {
   PayEntryFee();
   SendToRoom(kRpcStartGame,
              {RoomValue(host->NumberOfPlayers()), RoomValue(host->StoredWinningPoints())},
-             CallTarget::All);
+             RpcTarget::All);
 }
 
 void OnlineDominoesGamePlayManager::RPC_StartGame(const std::string& gameType, int winningPoints) {
@@ -306,11 +308,11 @@ void OnlineDominoesGamePlayManager::GenerateRandomDominoesDeck() {
   }
   for (const int k : rules::ShuffleOrder(source)) {
     SendToRoom(kRpcSetAllPlayerDominoDeck, {RoomValue(static_cast<std::int32_t>(k))},
-               CallTarget::Others);
+               RpcTarget::Others);
     match.AppendStock(k);
   }
   ShowStock();
-  SendToRoom(kRpcDistribute, {}, CallTarget::All);
+  SendToRoom(kRpcDistribute, {}, RpcTarget::All);
 }
 
 void OnlineDominoesGamePlayManager::RPC_SetAllPlayerDominoDeck(int randomNumber) {
@@ -497,9 +499,9 @@ void OnlineDominoesGamePlayManager::ConnectDominoRequest(const std::string& side
     return;
   const RoomArgs args{RoomValue(side), RoomValue(static_cast<std::int32_t>(movedForward))};
   if (*own == Nickname::PLAYER1) {
-    SendToRoom(kRpcMove1, args, CallTarget::All);
+    SendToRoom(kRpcMove1, args, RpcTarget::All);
   } else if (*own == Nickname::PLAYER2) {
-    SendToRoom(kRpcMove2, args, CallTarget::All);
+    SendToRoom(kRpcMove2, args, RpcTarget::All);
   }
 }
 
@@ -587,7 +589,7 @@ void OnlineDominoesGamePlayManager::CPUDecisionOnTurn() {
   movedForward = move->dominoNumber;
   const RoomArgs args{RoomValue(std::string(rules::ToName(move->arm))),
                       RoomValue(static_cast<std::int32_t>(move->dominoNumber))};
-  SendToRoom(*turn == Player::Player1 ? kRpcMove1 : kRpcMove2, args, CallTarget::All);
+  SendToRoom(*turn == Player::Player1 ? kRpcMove1 : kRpcMove2, args, RpcTarget::All);
 }
 
 // ---- Round and match end ----------------------------------------------------------------
@@ -691,7 +693,7 @@ void OnlineDominoesGamePlayManager::NetworkEmoji(int index) {
     return;
   SendToRoom(kNetworkEmojiRPC,
              {RoomValue(static_cast<std::int32_t>(index)), RoomValue(room->OwnNickName())},
-             CallTarget::All);
+             RpcTarget::All);
 }
 
 void OnlineDominoesGamePlayManager::NetworkEmojiRPC(int index, const std::string& pname) {

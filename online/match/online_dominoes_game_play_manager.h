@@ -106,7 +106,7 @@ class OnlineDominoesGamePlayManager : public Behaviour {
   void OpponentLeft();
   void PayEntryFee();
   void SetOpponentName();
-  void SendToRoom(const std::string& method, RoomArgs args, CallTarget target);
+  void SendToRoom(const std::string& method, RoomArgs args, RpcTarget target);
   bool FromMaster(const RoomCall& call, const char* method);
   void ReceiveMove(const RoomCall& call, rules::Player seat);
   void CatchUp(rules::Player seat);

@@ -17,7 +17,7 @@ void OnlineTable::Deliver(const RoomCall& call) {
   } else if (call.viewId == kSeatViewId) {
     gameSetup->OnRoomCall(call);
   } else {
-    manager->Rejections().Reject(call.sender, "(view " + std::to_string(call.viewId) + ")",
+    manager->Rejections().Reject(call.senderActor, "(view " + std::to_string(call.viewId) + ")",
                                  "a view that does not exist");
   }
 }

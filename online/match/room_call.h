@@ -3,26 +3,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "online/rooms/room_records.h"
 
 namespace quarzel::online {
 
-// One argument of a remote call: null, a 32-bit signed integer, a string or a bool.
-using RoomValue = std::variant<std::monostate, std::int32_t, std::string, bool>;
+// Remote calls are the room service's records (`RoomCall`, stamped by the service with
+// its sender's actor number, and `RoomValue`: null, bool, 32-bit int or string).
 using RoomArgs = std::vector<RoomValue>;
-
-enum class CallTarget { All, Others };
-
-// A remote call as the room service delivers it: the network view it is addressed to,
-// the name that finds its handler, its arguments, and the actor number the service
-// stamped on it (the sender's, never a value the sender chose).
-struct RoomCall {
-  int viewId = 0;
-  std::string method;
-  RoomArgs args;
-  int sender = 0;
-};
 
 // The fixed view ids of the two scene views every device has: the seats of GameSetup and
 // the online match screen's object, through which the match messages travel.

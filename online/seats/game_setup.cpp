@@ -56,16 +56,16 @@ void GameSetup::SetPlayerIcon(const std::string& nickName, int viewID) {
         kSeatViewId, kSetUpPlayerIcon,
         {RoomValue(nickName), RoomValue(user), RoomValue(static_cast<std::int32_t>(viewID)),
          id.empty() ? RoomValue() : RoomValue(id)},
-        CallTarget::All, true);
+        RpcTarget::All, true);
   } else if (seat) {
     room->SendCall(
         kSeatViewId, kSetUpPlayerIcon,
         {RoomValue(nickName), RoomValue("Player " + std::to_string(SeatIndex(*seat) + 1)),
          RoomValue(static_cast<std::int32_t>(viewID)), RoomValue()},
-        CallTarget::All, true);
+        RpcTarget::All, true);
   }
   if (room->IsMasterClient())
-    room->SendCall(kSeatViewId, kShareRoomKey, {RoomValue(host->RoomKey())}, CallTarget::Others,
+    room->SendCall(kSeatViewId, kShareRoomKey, {RoomValue(host->RoomKey())}, RpcTarget::Others,
                    true);
 }
 
@@ -77,23 +77,23 @@ void GameSetup::OnRoomCall(const RoomCall& call) {
     const auto view = IntArg(a, 2);
     const auto id = StringOrNullArg(a, 3);
     if (a.size() != 4 || !nick || !name || !view || !id) {
-      rejections.Reject(call.sender, call.method, "wrong argument types or count");
+      rejections.Reject(call.senderActor, call.method, "wrong argument types or count");
       return;
     }
-    SetUpPlayerIcon(*nick, *name, *view, *id, call.sender);
+    SetUpPlayerIcon(*nick, *name, *view, *id, call.senderActor);
   } else if (call.method == kShareRoomKey) {
     const auto key = StringOrNullArg(a, 0);
     if (a.size() != 1 || !key) {
-      rejections.Reject(call.sender, call.method, "wrong argument types or count");
+      rejections.Reject(call.senderActor, call.method, "wrong argument types or count");
       return;
     }
-    if (room == nullptr || call.sender != room->MasterActorNumber()) {
-      rejections.Reject(call.sender, call.method, "only the master client sends it");
+    if (room == nullptr || call.senderActor != room->MasterActorNumber()) {
+      rejections.Reject(call.senderActor, call.method, "only the master client sends it");
       return;
     }
     RPC_ShareRoomKey(*key);
   } else {
-    rejections.Reject(call.sender, call.method, "unknown method", false);
+    rejections.Reject(call.senderActor, call.method, "unknown method", false);
   }
 }
 

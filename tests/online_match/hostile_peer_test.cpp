@@ -8,7 +8,6 @@ namespace quarzel {
 namespace {
 
 using online::RoomArgs;
-using online::RoomValue;
 using testing::Device;
 using testing::Id;
 using testing::Nickname;
@@ -33,7 +32,7 @@ struct HostilePeer : ::testing::Test {
       honest.engine.Frame(1.0 / 30);
   }
   void Send(int view, const std::string& method, RoomArgs args,
-            online::CallTarget target = online::CallTarget::All) {
+            RpcTarget target = RpcTarget::All) {
     peer.SendCall(view, method, std::move(args), target, false);
   }
 

@@ -57,7 +57,7 @@ struct Prepared : MatchFlow {
   int MovesSentBy(int actor) const {
     int n = 0;
     for (const auto& call : relay.sent)
-      n += call.sender == actor && call.method.rfind("RPC_MovePayer", 0) == 0;
+      n += call.senderActor == actor && call.method.rfind("RPC_MovePayer", 0) == 0;
     return n;
   }
 };
@@ -71,8 +71,8 @@ TEST_F(Prepared, AMoveForTheOtherSeatIsIgnoredEverywhereAndLoggedOnce) {
   const auto before = first->State();
   for (int i = 0; i < 5; ++i)
     second->room.SendCall(online::kMatchViewId, "RPC_MovePayer1Dominoe",
-                          {online::RoomValue(std::string("UP")), online::RoomValue(1)},
-                          online::CallTarget::All, false);
+                          {RoomValue(std::string("UP")), RoomValue(1)},
+                          RpcTarget::All, false);
   Step(0.5);
   for (Device* d : {first.get(), second.get()}) {
     EXPECT_EQ(d->State().Hand(Player::Player1).size(), before.Hand(Player::Player1).size());
@@ -87,12 +87,12 @@ TEST_F(Prepared, DealMessagesFromADeviceThatIsNotTheMasterAreIgnored) {
   Step(0.5);
   const auto before = first->State();
   second->room.SendCall(online::kMatchViewId, "RPC_StartGame",
-                        {online::RoomValue(std::string("TwoPlayersGame")), online::RoomValue(5)},
-                        online::CallTarget::All, false);
-  second->room.SendCall(online::kMatchViewId, "RPC_SetAllPlayerDominoDeck", {online::RoomValue(4)},
-                        online::CallTarget::Others, false);
+                        {RoomValue(std::string("TwoPlayersGame")), RoomValue(5)},
+                        RpcTarget::All, false);
+  second->room.SendCall(online::kMatchViewId, "RPC_SetAllPlayerDominoDeck", {RoomValue(4)},
+                        RpcTarget::Others, false);
   second->room.SendCall(online::kMatchViewId, "RPC_DistributeDominoesAndStartGame", {},
-                        online::CallTarget::All, false);
+                        RpcTarget::All, false);
   Step(2);
   EXPECT_EQ(first->State().phase, OnlinePhase::Playing);
   EXPECT_EQ(first->State().WinningPoints, before.WinningPoints);
@@ -183,9 +183,9 @@ TEST_F(MatchFlow, AnAnnouncementForAHeldSeatIsRefusedOnEveryDevice) {
   Step(2);
   second->room.SendCall(
       online::kSeatViewId, "SetUpPlayerIcon",
-      {online::RoomValue(std::string("PLAYER1")), online::RoomValue(std::string("Mallory")),
-       online::RoomValue(1001), online::RoomValue()},
-      online::CallTarget::All, true);
+      {RoomValue(std::string("PLAYER1")), RoomValue(std::string("Mallory")),
+       RoomValue(1001), RoomValue()},
+      RpcTarget::All, true);
   Step(1);
   for (Device* d : {first.get(), second.get()}) {
     EXPECT_EQ(d->table.gameSetup->Seats().NameOf(Nickname::PLAYER1), "Player 1");
@@ -199,9 +199,9 @@ TEST_F(MatchFlow, ASeatWhoseHolderLeftIsTakenByTheNextArrival) {
   Step(1.5);
   relay.Join(gone);
   gone.SendCall(online::kSeatViewId, "SetUpPlayerIcon",
-                {online::RoomValue(std::string("PLAYER2")), online::RoomValue(std::string("Gone")),
-                 online::RoomValue(1001), online::RoomValue()},
-                online::CallTarget::All, true);
+                {RoomValue(std::string("PLAYER2")), RoomValue(std::string("Gone")),
+                 RoomValue(1001), RoomValue()},
+                RpcTarget::All, true);
   Step(0.5);
   relay.Leave(gone);
   second->Arrive(relay, 1002);
@@ -300,8 +300,8 @@ TEST_F(MatchFlow, AnEmojiShowsOnTheSendersIconOnBothDevices) {
   }
   // An emoji naming a seat its sender does not hold shows nowhere.
   second->room.SendCall(online::kMatchViewId, "NetworkEmojiRPC",
-                        {online::RoomValue(1), online::RoomValue(std::string("PLAYER1"))},
-                        online::CallTarget::All, false);
+                        {RoomValue(1), RoomValue(std::string("PLAYER1"))},
+                        RpcTarget::All, false);
   Step(0.2);
   EXPECT_TRUE(first->Manager().Presenter()->Refs().seats[0].icon.lock()->playerEmoji.lock()->show);
 }

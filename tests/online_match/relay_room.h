@@ -22,11 +22,11 @@ class Relay {
   bool open = true;
   int entryFee = 100;
   // Every call sent, in the room's order (sender stamped).
-  std::vector<online::RoomCall> sent;
+  std::vector<RoomCall> sent;
 
   void Join(RelayRoom& device);
   void Leave(RelayRoom& device);
-  void Send(RelayRoom& from, online::RoomCall call, online::CallTarget target, bool kept);
+  void Send(RelayRoom& from, RoomCall call, RpcTarget target, bool kept);
   std::vector<online::RoomMember> Players() const;
   int MasterActor() const { return members.empty() ? 0 : members.front().actorNumber; }
   bool InRoom(const RelayRoom& device) const;
@@ -37,10 +37,10 @@ class Relay {
     RelayRoom* device;
   };
   struct Kept {
-    online::RoomCall call;
-    online::CallTarget target;
+    RoomCall call;
+    RpcTarget target;
   };
-  void Post(RelayRoom& to, const online::RoomCall& call);
+  void Post(RelayRoom& to, const RoomCall& call);
   std::vector<Member> members;
   std::vector<Kept> kept;
   int nextActor = 1;
@@ -51,16 +51,16 @@ class RelayRoom : public online::MatchRoom {
   RelayRoom(Relay& relay, Engine& engine) : relay(relay), engine(engine) {}
 
   // Where this device's frame loop hands each received call.
-  std::function<void(const online::RoomCall&)> deliver;
+  std::function<void(const RoomCall&)> deliver;
   int actorNumber = 0;
   std::string nickName;
   bool left = false;
 
   void SendCall(int viewId, const std::string& method, online::RoomArgs args,
-                online::CallTarget target, bool keep) override {
+                RpcTarget target, bool keep) override {
     if (left)
       return;
-    relay.Send(*this, online::RoomCall{viewId, method, std::move(args), 0}, target, keep);
+    relay.Send(*this, RoomCall{viewId, method, std::move(args), 0}, target, keep);
   }
   bool InRoom() const override { return relay.InRoom(*this); }
   int OwnActorNumber() const override { return actorNumber; }
@@ -81,7 +81,7 @@ class RelayRoom : public online::MatchRoom {
   Engine& engine;
 };
 
-inline void Relay::Post(RelayRoom& to, const online::RoomCall& call) {
+inline void Relay::Post(RelayRoom& to, const RoomCall& call) {
   RelayRoom* target = &to;
   to.GetEngine().Queue().Post([target, call] {
     if (!target->left && target->deliver)
@@ -94,7 +94,7 @@ inline void Relay::Join(RelayRoom& device) {
   device.left = false;
   members.push_back(Member{device.actorNumber, &device});
   for (const Kept& k : kept) {
-    if (k.target == online::CallTarget::All || k.call.sender != device.actorNumber)
+    if (k.target == RpcTarget::All || k.call.senderActor != device.actorNumber)
       Post(device, k.call);
   }
 }
@@ -106,14 +106,14 @@ inline void Relay::Leave(RelayRoom& device) {
                 members.end());
 }
 
-inline void Relay::Send(RelayRoom& from, online::RoomCall call, online::CallTarget target,
+inline void Relay::Send(RelayRoom& from, RoomCall call, RpcTarget target,
                         bool keep) {
-  call.sender = from.actorNumber;
+  call.senderActor = from.actorNumber;
   sent.push_back(call);
   if (keep)
     kept.push_back(Kept{call, target});
   for (const Member& m : members) {
-    if (target == online::CallTarget::Others && m.device == &from)
+    if (target == RpcTarget::Others && m.device == &from)
       continue;
     Post(*m.device, call);
   }

@@ -85,7 +85,7 @@ struct Device {
   Device(Relay& relay, std::uint64_t seed) : room(relay, engine) {
     engine.Random().Seed(seed);
     table = online::BuildOnlineTable(engine, room, host, seats);
-    room.deliver = [this](const online::RoomCall& call) { table.Deliver(call); };
+    room.deliver = [this](const RoomCall& call) { table.Deliver(call); };
     engine.Frame(0);
   }
   Engine engine;
