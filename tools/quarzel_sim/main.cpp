@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/quarzel_sim/match_simulator.h"
+#include "tools/quarzel_sim/online/online_sim.h"
 #include "tools/quarzel_sim/sim_options.h"
 
 namespace {
@@ -115,6 +116,10 @@ int Run(const quarzel::sim::SimOptions& options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  for (const std::string& argument : arguments) {
+    if (argument == "--online")
+      return quarzel::sim::RunOnlineSim(arguments);
+  }
   const quarzel::sim::ParseOutcome parsed = quarzel::sim::ParseSimOptions(arguments);
   if (!parsed.help.empty()) {
     std::cout << parsed.help;
