@@ -74,7 +74,6 @@ template <typename... Args>
 class Event {
  public:
   using Handler = std::function<void(Args...)>;
-  using Token = std::uint64_t;
 
   Event() = default;
   // Handlers still due in a raise under way are not called once the event is gone.
@@ -86,11 +85,6 @@ class Event {
     const Token token = state->Insert(std::move(handler));
     return Subscription(state, token);
   }
-
-  // Older form: the handler stays until Remove is called with the returned token.
-  Token Add(Handler handler) { return state->Insert(std::move(handler)); }
-
-  bool Remove(Token token) { return state->Erase(token); }
 
   void Clear() { state->EraseAll(); }
   std::size_t Count() const { return state->slots.size(); }
@@ -108,6 +102,8 @@ class Event {
   }
 
  private:
+  using Token = std::uint64_t;
+
   struct Slot {
     Token token;
     Handler handler;

@@ -114,21 +114,6 @@ TEST(EventTest, EventDestroyedDuringARaiseCallsNoFurtherHandler) {
   EXPECT_FALSE(next.Active());
 }
 
-TEST(EventTest, OlderTokenFormStillAddsAndRemoves) {
-  Event<int> event;
-  std::vector<int> seen;
-  Event<int>::Token second = 0;
-  event.Add([&](int v) {
-    seen.push_back(v);
-    event.Remove(second);
-  });
-  second = event.Add([&](int v) { seen.push_back(v * 10); });
-  event.Raise(1);
-  EXPECT_EQ(seen, std::vector<int>{1}) << "a handler removed during the raise still ran";
-  EXPECT_FALSE(event.Remove(second));
-  EXPECT_EQ(event.Count(), 1U);
-}
-
 // Counts raises through Listen and through a handle it keeps itself.
 class Listener : public Behaviour {
  public:
