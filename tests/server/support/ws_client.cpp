@@ -24,8 +24,8 @@ struct WsClient::Impl {
   bool reading = false;
   std::optional<std::string> arrived;
 
-  // With `closeOnTimeout` the stream is closed when nothing arrives in time (a timed-out
-  // tcp_stream closes itself); otherwise the read stays pending for the next call.
+  // With `closeOnTimeout` the connection is closed when nothing arrives in time;
+  // otherwise the read stays pending for the next call.
   std::optional<std::string> Read(std::chrono::milliseconds timeout, bool closeOnTimeout = true) {
     if (closed)
       return std::nullopt;
@@ -42,15 +42,14 @@ struct WsClient::Impl {
       });
     }
     ioc.restart();
-    if (closeOnTimeout) {
-      beast::get_lowest_layer(ws).expires_after(timeout);
-      ioc.run();
-    } else {
-      beast::get_lowest_layer(ws).expires_never();
-      ioc.run_for(timeout);
-    }
+    ioc.run_for(timeout);
     std::optional<std::string> result = std::move(arrived);
     arrived.reset();
+    if (!result && !closed && closeOnTimeout) {
+      beast::error_code ec;
+      beast::get_lowest_layer(ws).socket().close(ec);
+      closed = true;
+    }
     return result;
   }
 };
