@@ -31,7 +31,7 @@ using H = OnlineMultiplayerScreenHandler;
 template <typename C>
 void BindTo(Button& button, C& component, void (C::*call)()) {
   std::weak_ptr<Behaviour> weak = component.weak_from_this();
-  button.onClick.Add([weak, call] {
+  component.Listen(button.onClick, [weak, call] {
     if (auto c = std::dynamic_pointer_cast<C>(weak.lock()))
       ((*c).*call)();
   });
@@ -84,7 +84,7 @@ void FeeAndPoints(GameObject& panel, CreateRoomHandler& h, float top) {
     Toggle& toggle = ui::AddChoiceToggle(panel, t.name, t.label, {x, top - 190}, {160, 72});
     std::weak_ptr<Behaviour> weak = h.weak_from_this();
     const int points = t.points;
-    toggle.onValueChanged.Add([weak, points](bool) {
+    h.Listen(toggle.onValueChanged, [weak, points](bool) {
       if (auto c = std::dynamic_pointer_cast<CreateRoomHandler>(weak.lock()))
         c->OnSelectWinningScoreToggleClick(points);
     });
@@ -122,7 +122,7 @@ GameObject& BuildCreatePrivatePanel(GameObject& root, H& lobby) {
   TextInput& key = KeyField(*panel, 190);
   h.roomKeyInputTextField = key.Object().Handle();
   std::weak_ptr<Behaviour> weak = h.weak_from_this();
-  key.onValueChanged.Add([weak](const std::string&) {
+  h.Listen(key.onValueChanged, [weak](const std::string&) {
     if (auto c = std::dynamic_pointer_cast<CreatePrivateRoomHandler>(weak.lock()))
       c->OnInputFieldValueChanged();
   });
@@ -163,7 +163,7 @@ GameObject& BuildJoinPrivatePanel(GameObject& root, H& lobby) {
   TextInput& key = KeyField(*panel, 30);
   h.roomKeyInputTextField = key.Object().Handle();
   std::weak_ptr<Behaviour> weak = h.weak_from_this();
-  key.onValueChanged.Add([weak](const std::string&) {
+  h.Listen(key.onValueChanged, [weak](const std::string&) {
     if (auto c = std::dynamic_pointer_cast<JoinPrivateRoomHandler>(weak.lock()))
       c->OnInputFieldValueChanged();
   });

@@ -19,16 +19,14 @@ void NetworkRoom::OnEnable() {
   if (!claimed)
     return;
   if (auto* network = NetworkManager::Instance())
-    joinedToken = network->roomJoined.Add([this] { OnJoinedRoom(); });
-  sceneToken = GetEngine().sceneLoaded.Add([this](int index) { OnSceneLoaded(index); });
+    joinedSubscription = network->roomJoined.Subscribe([this] { OnJoinedRoom(); });
+  sceneSubscription =
+      GetEngine().sceneLoaded.Subscribe([this](int index) { OnSceneLoaded(index); });
 }
 
 void NetworkRoom::OnDisable() {
-  if (auto* network = NetworkManager::Instance())
-    network->roomJoined.Remove(joinedToken);
-  GetEngine().sceneLoaded.Remove(sceneToken);
-  joinedToken = 0;
-  sceneToken = 0;
+  joinedSubscription.Reset();
+  sceneSubscription.Reset();
 }
 
 void NetworkRoom::OnJoinedRoom() {

@@ -33,8 +33,8 @@ class NetworkRoom : public Behaviour {
 
   NetworkShell& shell;
   bool claimed = false;
-  Event<>::Token joinedToken = 0;
-  Event<int>::Token sceneToken = 0;
+  Subscription joinedSubscription;
+  Subscription sceneSubscription;
 };
 
 }  // namespace quarzel
