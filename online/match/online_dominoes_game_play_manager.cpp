@@ -671,8 +671,7 @@ void OnlineDominoesGamePlayManager::ResetGame() {
   match.ResetGame();
   for (int s = 0; s < 2; ++s) {
     const SeatView& seat = presenter->Refs().seats[static_cast<std::size_t>(s)];
-    if (auto text = seat.scoreText.lock())
-      text->text = "0";
+    presenter->ShowScore(s, 0);
     if (auto panel = seat.panel.lock())
       panel->SetActive(false);
     if (auto icon = seat.icon.lock())
@@ -774,41 +773,24 @@ void OnlineDominoesGamePlayManager::OnCameraButtonClick() {
 }
 
 bool OnlineDominoesGamePlayManager::TileButtonsShown() const {
-  if (!presenter)
-    return false;
-  auto buttons = presenter->Refs().gamePlayButtons.lock();
-  return buttons && buttons->ActiveSelf();
+  return presenter && presenter->TileButtonsShown();
 }
 
 void OnlineDominoesGamePlayManager::SetTileButtonsShown(bool shown) {
   if (!presenter)
     return;
-  auto buttons = presenter->Refs().gamePlayButtons.lock();
-  if (!buttons)
-    return;
   const auto own = OwnSeat();
-  const std::size_t size = own ? match.State().Hand(ToPlayer(*own)).size() : 0;
-  for (std::size_t k = 0; k < buttons->ChildCount(); ++k)
-    buttons->Child(k)->SetActive(k < size);
-  buttons->SetActive(shown && own.has_value());
+  presenter->SetTileButtonsShown(shown && own.has_value(),
+                                 own ? match.State().Hand(ToPlayer(*own)).size() : 0);
 }
 
 void OnlineDominoesGamePlayManager::SetTableShown(bool shown) {
-  if (!presenter)
-    return;
-  TableRefs& refs = presenter->Refs();
-  if (auto hud = refs.hud.lock())
-    hud->SetActive(shown);
-  for (const auto& weak : refs.tiles) {
-    if (auto tile = weak.lock())
-      tile->SetActive(shown);
-  }
+  if (presenter)
+    presenter->SetTableShown(shown);
 }
 
 void OnlineDominoesGamePlayManager::RefreshScore(Player seat) {
-  auto text = presenter->Refs().seats[static_cast<std::size_t>(seat)].scoreText.lock();
-  if (text)
-    text->text = std::to_string(match.State().Points(seat));
+  presenter->ShowScore(rules::SeatIndex(seat), match.State().Points(seat));
 }
 
 void OnlineDominoesGamePlayManager::ShowStock() {

@@ -18,6 +18,7 @@
 #include "tools/quarzel_sim/online/online_sim_options.h"
 #include "tools/quarzel_sim/online/server_child.h"
 #include "tools/quarzel_sim/online/sim_device.h"
+#include "tools/quarzel_sim/sim_output.h"
 
 namespace quarzel::sim {
 
@@ -80,16 +81,8 @@ int RunOnlineSim(const std::vector<std::string>& arguments) {
 
   std::ofstream file;
   std::ostream* log = nullptr;
-  if (options.logPath == "-") {
-    log = &std::cout;
-  } else if (!options.logPath.empty()) {
-    file.open(options.logPath, std::ios::out | std::ios::trunc);
-    if (!file) {
-      std::cerr << "quarzel-sim: cannot write the log file " << options.logPath << "\n";
-      return 2;
-    }
-    log = &file;
-  }
+  if (!OpenLog(options.logPath, file, log))
+    return 2;
 
   std::array<DeviceSignals, 2> signals;
   std::array<std::vector<DeviceMatch>, 2> results;

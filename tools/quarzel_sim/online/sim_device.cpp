@@ -7,23 +7,13 @@
 #include "online/network/network_manager.h"
 #include "online/network/websocket_room_transport.h"
 #include "platform/engine/game_object.h"
+#include "tools/quarzel_sim/sim_output.h"
 
 namespace quarzel::sim {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-Json TileJson(const rules::Domino& tile) {
-  return Json::array({tile.rightDots, tile.leftDots});
-}
-
-Json TilesJson(const rules::DominoList& tiles) {
-  Json list = Json::array();
-  for (const rules::Domino& tile : tiles)
-    list.push_back(TileJson(tile));
-  return list;
-}
 
 std::string SeatName(rules::Player seat) {
   return std::string(online::ToName(online::ToNickname(seat)));
