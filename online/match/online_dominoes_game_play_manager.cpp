@@ -665,6 +665,10 @@ void OnlineDominoesGamePlayManager::ResetGame() {
   resultShown = false;
   if (!presenter)
     return;
+  // The next room lays the table out anew for its own seat.
+  if (layoutSeat && *layoutSeat != Nickname::PLAYER1)
+    SetPosition("PLAYER1");
+  layoutSeat.reset();
   presenter->CameraHome();
   presenter->cameraFlag = false;
   presenter->SetCamera();

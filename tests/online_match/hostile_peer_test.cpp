@@ -31,8 +31,7 @@ struct HostilePeer : ::testing::Test {
     for (double t = 0; t < seconds; t += 1.0 / 30)
       honest.engine.Frame(1.0 / 30);
   }
-  void Send(int view, const std::string& method, RoomArgs args,
-            RpcTarget target = RpcTarget::All) {
+  void Send(int view, const std::string& method, RoomArgs args, RpcTarget target = RpcTarget::All) {
     peer.SendCall(view, method, std::move(args), target, false);
   }
 

@@ -67,5 +67,27 @@ TEST_F(MatchFlow, EachDeviceSeesItsOwnHandFaceUpAndTheOtherFaceDown) {
   }
 }
 
+TEST_F(MatchFlow, TheSecondSeatsHandIsLaidOutBelowAndTheResetLaysItBack) {
+  const auto slot = [&](Device& d, int seat) {
+    return d.Manager()
+        .Presenter()
+        ->Refs()
+        .seats[static_cast<std::size_t>(seat)]
+        .slots[0]
+        .lock()
+        ->transform.localPosition;
+  };
+  const Vec3 bottom = slot(*second, 0);
+  const Vec3 top = slot(*second, 1);
+  Seat();
+  Step(2);
+  EXPECT_EQ(slot(*first, 0), bottom);
+  EXPECT_EQ(slot(*second, 1), bottom) << "seat 2's hand sits where the local hand goes";
+  EXPECT_EQ(slot(*second, 0), top);
+  second->Manager().ResetGame();
+  EXPECT_EQ(slot(*second, 0), bottom);
+  EXPECT_EQ(slot(*second, 1), top);
+}
+
 }  // namespace
 }  // namespace quarzel

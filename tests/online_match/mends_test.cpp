@@ -71,8 +71,7 @@ TEST_F(Prepared, AMoveForTheOtherSeatIsIgnoredEverywhereAndLoggedOnce) {
   const auto before = first->State();
   for (int i = 0; i < 5; ++i)
     second->room.SendCall(online::kMatchViewId, "RPC_MovePayer1Dominoe",
-                          {RoomValue(std::string("UP")), RoomValue(1)},
-                          RpcTarget::All, false);
+                          {RoomValue(std::string("UP")), RoomValue(1)}, RpcTarget::All, false);
   Step(0.5);
   for (Device* d : {first.get(), second.get()}) {
     EXPECT_EQ(d->State().Hand(Player::Player1).size(), before.Hand(Player::Player1).size());
@@ -87,8 +86,8 @@ TEST_F(Prepared, DealMessagesFromADeviceThatIsNotTheMasterAreIgnored) {
   Step(0.5);
   const auto before = first->State();
   second->room.SendCall(online::kMatchViewId, "RPC_StartGame",
-                        {RoomValue(std::string("TwoPlayersGame")), RoomValue(5)},
-                        RpcTarget::All, false);
+                        {RoomValue(std::string("TwoPlayersGame")), RoomValue(5)}, RpcTarget::All,
+                        false);
   second->room.SendCall(online::kMatchViewId, "RPC_SetAllPlayerDominoDeck", {RoomValue(4)},
                         RpcTarget::Others, false);
   second->room.SendCall(online::kMatchViewId, "RPC_DistributeDominoesAndStartGame", {},
@@ -181,11 +180,10 @@ TEST_F(MatchFlow, TwoDevicesClaimingAtTheSameMomentTakeDifferentSeats) {
 TEST_F(MatchFlow, AnAnnouncementForAHeldSeatIsRefusedOnEveryDevice) {
   Seat();
   Step(2);
-  second->room.SendCall(
-      online::kSeatViewId, "SetUpPlayerIcon",
-      {RoomValue(std::string("PLAYER1")), RoomValue(std::string("Mallory")),
-       RoomValue(1001), RoomValue()},
-      RpcTarget::All, true);
+  second->room.SendCall(online::kSeatViewId, "SetUpPlayerIcon",
+                        {RoomValue(std::string("PLAYER1")), RoomValue(std::string("Mallory")),
+                         RoomValue(1001), RoomValue()},
+                        RpcTarget::All, true);
   Step(1);
   for (Device* d : {first.get(), second.get()}) {
     EXPECT_EQ(d->table.gameSetup->Seats().NameOf(Nickname::PLAYER1), "Player 1");
@@ -199,8 +197,8 @@ TEST_F(MatchFlow, ASeatWhoseHolderLeftIsTakenByTheNextArrival) {
   Step(1.5);
   relay.Join(gone);
   gone.SendCall(online::kSeatViewId, "SetUpPlayerIcon",
-                {RoomValue(std::string("PLAYER2")), RoomValue(std::string("Gone")),
-                 RoomValue(1001), RoomValue()},
+                {RoomValue(std::string("PLAYER2")), RoomValue(std::string("Gone")), RoomValue(1001),
+                 RoomValue()},
                 RpcTarget::All, true);
   Step(0.5);
   relay.Leave(gone);
@@ -300,8 +298,7 @@ TEST_F(MatchFlow, AnEmojiShowsOnTheSendersIconOnBothDevices) {
   }
   // An emoji naming a seat its sender does not hold shows nowhere.
   second->room.SendCall(online::kMatchViewId, "NetworkEmojiRPC",
-                        {RoomValue(1), RoomValue(std::string("PLAYER1"))},
-                        RpcTarget::All, false);
+                        {RoomValue(1), RoomValue(std::string("PLAYER1"))}, RpcTarget::All, false);
   Step(0.2);
   EXPECT_TRUE(first->Manager().Presenter()->Refs().seats[0].icon.lock()->playerEmoji.lock()->show);
 }
