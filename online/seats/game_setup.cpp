@@ -101,10 +101,11 @@ void GameSetup::SetUpPlayerIcon(const std::string& nickName, const std::string& 
                                 int viewID, const std::string& dataBaseID, int sender) {
   if (room == nullptr || host == nullptr)
     return;
-  host->SetPlayWithBotorPlayer(playerName);
   const auto seat = FromName<Nickname>(nickName);
-  if (!seat)
+  if (!seat) {
+    host->SetPlayWithBotorPlayer(playerName);
     return;
+  }
   const bool own = sender == room->OwnActorNumber();
   if (!seats.Announce(*seat, SeatTable::Holder{sender, playerName, viewID, dataBaseID},
                       room->Players())) {
@@ -114,6 +115,8 @@ void GameSetup::SetUpPlayerIcon(const std::string& nickName, const std::string& 
       SetupPlayer();
     return;
   }
+  // A refused announcement changes nothing, not even the match record's opponent name.
+  host->SetPlayWithBotorPlayer(playerName);
   ShowSeat(*seat, playerName, dataBaseID);
 }
 

@@ -185,6 +185,7 @@ TEST_F(MatchFlow, AnAnnouncementForAHeldSeatIsRefusedOnEveryDevice) {
                          RoomValue(1001), RoomValue()},
                         RpcTarget::All, true);
   Step(1);
+  EXPECT_EQ(second->seats.opponent, "Player 2") << "a refused announcement names no opponent";
   for (Device* d : {first.get(), second.get()}) {
     EXPECT_EQ(d->table.gameSetup->Seats().NameOf(Nickname::PLAYER1), "Player 1");
     EXPECT_EQ(d->table.gameSetup->Seats().HolderOf(Nickname::PLAYER1)->actorNumber, 1);
