@@ -4,7 +4,6 @@
 #include "app/first_scene.h"
 #include "app/game_panel.h"
 #include "app/game_screen.h"
-#include "app/theme_swap.h"
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
 #include "engine/game_manager.h"
@@ -52,15 +51,9 @@ GameObject& OnlineGamePlayScreenHandler::Build(Engine&, GameObject& canvas) {
     const float y = 90 - 100.0F * static_cast<float>(i);
     const std::string name = "Player" + std::to_string(i + 1);
     GameObject& row = ui::Node(panel, name, {0, y}, {560, 84});
-    Image& ground = row.AddComponent<Image>();
-    ground.picture = ui::RoundedFill(560, 80, 18);
-    auto& swap = row.AddComponent<ThemeSwap>();
-    swap.lightPicture = ground.picture;
-    swap.darkPicture = ground.picture;
-    swap.lightColor = Color{238, 241, 247, 255};
-    swap.darkColor = Color{58, 62, 74, 255};
-    ground.color = swap.lightColor;
-    ui::AddImage(row, "Icon", {-235, 0}, {52, 52}, ui::IconPicture(ui::Icon::Person));
+    ui::RowGround(row, 560, 80);
+    ui::AddImage(row, "Icon", {-235, 0}, {52, 52}, ui::IconPicture(ui::Icon::Person),
+                 ui::kMutedLight);
     h.playerNames[i] = ui::AddText(row, "Name", "", {30, 0}, {440, 70}, 30, true,
                                    ui::TextRole::OnPanel, TextAnchor::MiddleLeft)
                            .Object()

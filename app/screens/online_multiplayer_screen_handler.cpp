@@ -5,7 +5,6 @@
 #include "app/game_screen.h"
 #include "app/ports/wallet_port.h"
 #include "app/preference_manager.h"
-#include "app/theme_swap.h"
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
 #include "online/lobby/create_private_room_handler.h"
@@ -30,11 +29,7 @@ using H = OnlineMultiplayerScreenHandler;
 // Calls an operation of a lobby component on a press, for as long as it lives.
 template <typename C>
 void BindTo(Button& button, C& component, void (C::*call)()) {
-  std::weak_ptr<Behaviour> weak = component.weak_from_this();
-  component.Listen(button.onClick, [weak, call] {
-    if (auto c = std::dynamic_pointer_cast<C>(weak.lock()))
-      ((*c).*call)();
-  });
+  component.Listen(button.onClick, [&component, call] { (component.*call)(); });
 }
 
 // A dimmed full-screen veil holding a panel that scales in; the veil is the panel's
@@ -82,12 +77,9 @@ void FeeAndPoints(GameObject& panel, CreateRoomHandler& h, float top) {
   float x = -180;
   for (const auto& t : toggles) {
     Toggle& toggle = ui::AddChoiceToggle(panel, t.name, t.label, {x, top - 190}, {160, 72});
-    std::weak_ptr<Behaviour> weak = h.weak_from_this();
     const int points = t.points;
-    h.Listen(toggle.onValueChanged, [weak, points](bool) {
-      if (auto c = std::dynamic_pointer_cast<CreateRoomHandler>(weak.lock()))
-        c->OnSelectWinningScoreToggleClick(points);
-    });
+    h.Listen(toggle.onValueChanged,
+             [&h, points](bool) { h.OnSelectWinningScoreToggleClick(points); });
     h.*(t.field) = toggle.Object().Handle();
     x += 180;
   }
@@ -112,42 +104,38 @@ void ActionButtons(GameObject& panel, C& h, const std::string& name, const std::
 
 GameObject& BuildCreatePrivatePanel(GameObject& root, H& lobby) {
   GameObject* panel = nullptr;
-  GameObject& veil = Veil(root, "CreatePrivateRoomPanel", {620, 840}, &panel);
+  GameObject& veil = Veil(root, "CreatePrivateRoomPanel", {620, 780}, &panel);
   auto& h = veil.AddComponent<CreatePrivateRoomHandler>(lobby);
-  ui::AddText(*panel, "Title", "Create a private room", {0, 360}, {560, 64}, 36, true,
+  ui::AddText(*panel, "Title", "Create a private room", {0, 340}, {560, 64}, 36, true,
               ui::TextRole::OnPanel);
-  ui::AddText(*panel, "Body", "Friends join it by its key.", {0, 305}, {560, 40}, 24, false,
+  ui::AddText(*panel, "Body", "Friends join it by its key.", {0, 285}, {560, 40}, 24, false,
               ui::TextRole::Muted);
-  Label(*panel, "RoomKeyLabel", "Room key", 245);
-  TextInput& key = KeyField(*panel, 190);
+  Label(*panel, "RoomKeyLabel", "Room key", 230);
+  TextInput& key = KeyField(*panel, 175);
   h.roomKeyInputTextField = key.Object().Handle();
-  std::weak_ptr<Behaviour> weak = h.weak_from_this();
-  h.Listen(key.onValueChanged, [weak](const std::string&) {
-    if (auto c = std::dynamic_pointer_cast<CreatePrivateRoomHandler>(weak.lock()))
-      c->OnInputFieldValueChanged();
-  });
-  FeeAndPoints(*panel, h, 115);
+  h.Listen(key.onValueChanged, [&h](const std::string&) { h.OnInputFieldValueChanged(); });
+  FeeAndPoints(*panel, h, 100);
   ActionButtons<CreatePrivateRoomHandler>(*panel, h, "CreateButton", "Create",
                                           &CreatePrivateRoomHandler::OnCreatePrivateRoomButtonClick,
-                                          -340);
+                                          -310);
   veil.SetActive(false);
   return veil;
 }
 
 GameObject& BuildCreatePublicPanel(GameObject& root, H& lobby) {
   GameObject* panel = nullptr;
-  GameObject& veil = Veil(root, "CreatePublicRoomPanel", {620, 700}, &panel);
+  GameObject& veil = Veil(root, "CreatePublicRoomPanel", {620, 660}, &panel);
   auto& h = veil.AddComponent<CreatePublicRoomHandler>(lobby);
-  ui::AddText(*panel, "Title", "Create a public room", {0, 290}, {560, 64}, 36, true,
+  ui::AddText(*panel, "Title", "Create a public room", {0, 270}, {560, 64}, 36, true,
               ui::TextRole::OnPanel);
   ui::AddText(*panel, "Body",
               "Anyone in the lobby can join. Both players pay the fee; the "
               "winner takes twice the fee.",
-              {0, 220}, {560, 80}, 24, false, ui::TextRole::Muted);
-  FeeAndPoints(*panel, h, 150);
+              {0, 200}, {560, 80}, 24, false, ui::TextRole::Muted);
+  FeeAndPoints(*panel, h, 130);
   ActionButtons<CreatePublicRoomHandler>(*panel, h, "CreateButton", "Create",
                                          &CreatePublicRoomHandler::OnCreatePublicRoomButtonClick,
-                                         -270);
+                                         -250);
   veil.SetActive(false);
   return veil;
 }
@@ -162,11 +150,7 @@ GameObject& BuildJoinPrivatePanel(GameObject& root, H& lobby) {
               false, ui::TextRole::Muted);
   TextInput& key = KeyField(*panel, 30);
   h.roomKeyInputTextField = key.Object().Handle();
-  std::weak_ptr<Behaviour> weak = h.weak_from_this();
-  h.Listen(key.onValueChanged, [weak](const std::string&) {
-    if (auto c = std::dynamic_pointer_cast<JoinPrivateRoomHandler>(weak.lock()))
-      c->OnInputFieldValueChanged();
-  });
+  h.Listen(key.onValueChanged, [&h](const std::string&) { h.OnInputFieldValueChanged(); });
   ActionButtons<JoinPrivateRoomHandler>(
       *panel, h, "JoinButton", "Join", &JoinPrivateRoomHandler::OnJoinPrivateRoomButtonClick, -150);
   veil.SetActive(false);
@@ -204,14 +188,7 @@ RoomElement* OnlineMultiplayerScreenHandler::CreateRoomRow(GameObject& content) 
   const float w = 620;
   const float h = RoomListingManager::kRowHeight;
   GameObject& row = ui::Node(content, "RoomElement", {0, 0}, {w, h});
-  Image& ground = row.AddComponent<Image>();
-  ground.picture = ui::RoundedFill(static_cast<int>(w), static_cast<int>(h - 9), 18);
-  auto& swap = row.AddComponent<ThemeSwap>();
-  swap.lightPicture = ground.picture;
-  swap.darkPicture = ground.picture;
-  swap.lightColor = Color{238, 241, 247, 255};
-  swap.darkColor = Color{58, 62, 74, 255};
-  ground.color = swap.lightColor;
+  ui::RowGround(row, static_cast<int>(w), static_cast<int>(h - 9));
   auto& element = row.AddComponent<RoomElement>(*lobby);
   element.roomStatus = ui::AddText(row, "RoomStatus", "", {-180, 14}, {230, 36}, 24, true,
                                    ui::TextRole::OnPanel, TextAnchor::MiddleLeft)
@@ -248,7 +225,7 @@ GameObject& OnlineMultiplayerScreenHandler::Build(Engine&, GameObject& canvas) {
 
   GameObject& panel = ui::Panel(root, "RoomsPanel", {0, 140}, {660, 660});
   ui::AddText(panel, "Title", "Public rooms", {0, 265}, {560, 60}, 34, true, ui::TextRole::OnPanel);
-  GameObject& list = ui::Node(panel, "PublicRoomsList", {0, -30}, {620, 560});
+  GameObject& list = ui::Node(panel, "PublicRoomsList", {0, -40}, {620, 550});
   auto& scroll = list.AddComponent<ScrollList>();
   GameObject& content = ui::Node(list, "Content", {0, 0}, {620, 0});
   scroll.content = content.Handle();
@@ -282,6 +259,14 @@ void OnlineMultiplayerScreenHandler::OnEnable() {
       p->SetActive(false);
   }
   ShowBannerAd();
+}
+
+void OnlineMultiplayerScreenHandler::OnDisable() {
+  // A hide still due would bring the banner back over the next screen.
+  if (IsInvoking("HideMessage")) {
+    CancelInvoke("HideMessage");
+    messages.Hide();
+  }
 }
 
 void OnlineMultiplayerScreenHandler::Update() {

@@ -56,6 +56,7 @@ class OnlineMultiplayerScreenHandler : public ScreenHandler, public LobbyShell {
 
  protected:
   void OnEnable() override;
+  void OnDisable() override;
   void Update() override;
 
  private:

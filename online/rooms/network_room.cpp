@@ -19,14 +19,13 @@ void NetworkRoom::OnEnable() {
   if (!claimed)
     return;
   if (auto* network = NetworkManager::Instance())
-    joinedSubscription = network->roomJoined.Subscribe([this] { OnJoinedRoom(); });
-  sceneSubscription =
-      GetEngine().sceneLoaded.Subscribe([this](int index) { OnSceneLoaded(index); });
+    joined = network->roomJoined.Subscribe([this] { OnJoinedRoom(); });
+  sceneLoaded = GetEngine().sceneLoaded.Subscribe([this](int index) { OnSceneLoaded(index); });
 }
 
 void NetworkRoom::OnDisable() {
-  joinedSubscription.Reset();
-  sceneSubscription.Reset();
+  joined.Reset();
+  sceneLoaded.Reset();
 }
 
 void NetworkRoom::OnJoinedRoom() {

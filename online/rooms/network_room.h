@@ -33,8 +33,9 @@ class NetworkRoom : public Behaviour {
 
   NetworkShell& shell;
   bool claimed = false;
-  Subscription joinedSubscription;
-  Subscription sceneSubscription;
+  // Held only while enabled: a room joined or a scene loaded meanwhile is not ours to follow.
+  Subscription joined;
+  Subscription sceneLoaded;
 };
 
 }  // namespace quarzel

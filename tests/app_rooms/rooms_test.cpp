@@ -6,6 +6,7 @@
 #include "app/game_screens.h"
 #include "app/preference_manager.h"
 #include "online/network/network_manager.h"
+#include "platform/engine/event.h"
 #include "tests/app_rooms/room_devices.h"
 
 namespace quarzel::test {
@@ -94,7 +95,6 @@ TEST_F(Rooms, PublicRoomIsListedJoinedFromItsRowAndLeftCleanly) {
   EXPECT_FALSE(b->Get([] { return NetworkManager::Instance()->IsMasterClient(); }));
   EXPECT_EQ(b->TextAt(kMatch + "RoomPanel/PlayersText"), "PLAYERS: 2/2");
   EXPECT_EQ(b->TextAt(kMatch + "RoomPanel/Player2/Name"), "Player 2 (you)");
-  Shot(*b, "rooms-07-online-match-two-players");
 
   LeaveFromMatchScreen(*b);
   EXPECT_FALSE(Flags(*b).joinedRoom);
@@ -125,7 +125,6 @@ TEST_F(Rooms, PrivateRoomIsJoinedByItsExactKeyThroughTheConfirmation) {
   JoinByKey(*b, "friends42");
   ASSERT_TRUE(Until([&] { return LobbyMessage(*b) == "The Room is not Correct"; }, 10));
   EXPECT_FALSE(Flags(*b).loading);
-  Shot(*b, "rooms-06-lobby-message");
   JoinByKey(*b, "Friends42");
   ASSERT_TRUE(
       Until([&] { return LobbyMessage(*b) == "To Join this room you don't have 20 coins"; }, 10));
@@ -138,7 +137,6 @@ TEST_F(Rooms, PrivateRoomIsJoinedByItsExactKeyThroughTheConfirmation) {
             "The entry fee for this room is 20. Do you want to join this room");
   EXPECT_EQ(b->wallet.record.entryFee, 20);
   EXPECT_EQ(Flags(*b).roomType, "Private");
-  Shot(*b, "rooms-05-join-confirmation");
   // No only closes the question; the room is still there to join.
   ASSERT_TRUE(Press(*b, kConfirm + "NoButton"));
   EXPECT_FALSE(b->Active(kLobby + "ConfirmationPannel"));
@@ -173,7 +171,6 @@ TEST_F(Rooms, FeeTextsAreCheckedAgainstTheBalance) {
     EXPECT_TRUE(a->Active(kPublic + "CreateButton")) << "the panel stays open";
     EXPECT_FALSE(Flags(*a).loading);
   }
-  Shot(*a, "rooms-04-fee-message");
   Wait(1);
   EXPECT_FALSE(InRoom(*a));
   EXPECT_THAT(Rows(*b), IsEmpty());
@@ -277,6 +274,211 @@ TEST_F(Rooms, WinningPointsTogglesFollowTheStoredChoice) {
   ASSERT_TRUE(Press(*a, kPublic + "CloseButton"));
   ASSERT_TRUE(Press(*a, kLobby + "CreatePrivateRoomButton"));
   EXPECT_TRUE(a->Active(kPrivate + "FiftyToggle/Check"));
+}
+
+}  // namespace
+}  // namespace quarzel::test
+
+namespace quarzel::test {
+namespace {
+
+// What one app hears of its room's calls and networked objects, in order.
+struct Heard {
+  std::vector<std::string> lines;
+  Subscription calls;
+  Subscription objects;
+};
+
+void Listen(ShellDevice& d, Heard& heard) {
+  d.On([&heard] {
+    NetworkManager* network = NetworkManager::Instance();
+    heard.calls = network->callReceived.Subscribe([&heard](const RoomCall& c) {
+      std::string line =
+          std::to_string(c.viewId) + " " + c.method + " from " + std::to_string(c.senderActor);
+      for (const RoomValue& v : c.args) {
+        if (const auto* i = std::get_if<std::int32_t>(&v))
+          line += " " + std::to_string(*i);
+        else if (const auto* s = std::get_if<std::string>(&v))
+          line += " '" + *s + "'";
+        else if (const auto* b = std::get_if<bool>(&v))
+          line += *b ? " true" : " false";
+        else
+          line += " null";
+      }
+      heard.lines.push_back(line);
+    });
+    heard.objects = network->objectCreated.Subscribe([&heard](const NetworkedObject& o) {
+      heard.lines.push_back("object " + o.templateName + " " + std::to_string(o.viewId) + " of " +
+                            std::to_string(o.ownerActor));
+    });
+  });
+}
+
+// The room-level client the online match plays through, between two apps: kept calls and
+// networked objects reach a later arrival first and in order, "others" skips the sender,
+// and every call carries the service's stamp of its sender.
+TEST_F(Rooms, CallsAndNetworkedObjectsReachEveryMemberInOneOrder) {
+  a->wallet.coins = 100;
+  b->wallet.coins = 100;
+  OpenLobby(*a);
+  OpenLobby(*b);
+  CreatePrivate(*a, "Calls1", "5");
+  ASSERT_TRUE(Until([&] { return InMatchScene(*a); }, 10));
+  Heard heardA;
+  Heard heardB;
+  Listen(*a, heardA);
+  a->On([] {
+    NetworkManager* n = NetworkManager::Instance();
+    n->SetNickName("PLAYER1");
+    n->RPC(5, "SetUpPlayerIcon", RpcTarget::All, true,
+           {std::string("PLAYER1"), std::string("ann"), 1000, std::monostate{}});
+    n->RPC(5, "RPC_ShareRoomKey", RpcTarget::Others, true, {std::string("Calls1")});
+    n->RPC(2, "StartAnimationrun", RpcTarget::Others, false, {});
+    const float at[3] = {360, 540, 0};
+    n->Instantiate("NetworkPlayer", at, {});
+  });
+  ASSERT_TRUE(Until([&] { return heardA.lines.size() == 2; }, 5));
+  EXPECT_THAT(heardA.lines, ElementsAre("5 SetUpPlayerIcon from 1 'PLAYER1' 'ann' 1000 null",
+                                        "object NetworkPlayer 1000 of 1"));
+
+  JoinByKey(*b, "Calls1");
+  ASSERT_TRUE(Until([&] { return b->Active(kConfirm + "YesButton"); }, 10));
+  // B listens before it enters, so the kept log's replay is heard from the start.
+  Listen(*b, heardB);
+  ASSERT_TRUE(Press(*b, kConfirm + "YesButton"));
+  ASSERT_TRUE(Until([&] { return InMatchScene(*b) && heardB.lines.size() == 3; }, 10));
+  EXPECT_THAT(heardB.lines,
+              ElementsAre("5 SetUpPlayerIcon from 1 'PLAYER1' 'ann' 1000 null",
+                          "5 RPC_ShareRoomKey from 1 'Calls1'", "object NetworkPlayer 1000 of 1"));
+  EXPECT_EQ(b->Get([] { return NetworkManager::Instance()->NickNameOf(1); }), "PLAYER1");
+
+  b->On([] {
+    NetworkManager::Instance()->RPC(2, "NetworkEmojiRPC", RpcTarget::All, false,
+                                    {3, std::string("PLAYER2"), true});
+  });
+  a->On([] {
+    NetworkManager::Instance()->RPC(2, "RPC_StartGame", RpcTarget::All, false,
+                                    {std::string("TwoPlayersGame"), 100});
+  });
+  ASSERT_TRUE(Until([&] { return heardA.lines.size() == 4 && heardB.lines.size() == 5; }, 5));
+  // Both members see the room's calls in the same order.
+  const std::vector<std::string> tailA(heardA.lines.begin() + 2, heardA.lines.end());
+  const std::vector<std::string> tailB(heardB.lines.begin() + 3, heardB.lines.end());
+  EXPECT_EQ(tailA, tailB);
+  EXPECT_THAT(tailA,
+              ::testing::UnorderedElementsAre("2 NetworkEmojiRPC from 2 3 'PLAYER2' true",
+                                              "2 RPC_StartGame from 1 'TwoPlayersGame' 100"));
+  a->On([&] { heardA = {}; });
+  b->On([&] { heardB = {}; });
+}
+
+// The master client hands over when it leaves; closing and properties are the master's.
+TEST_F(Rooms, MasterClientPassesOnAndAloneClosesTheRoom) {
+  a->wallet.coins = 100;
+  b->wallet.coins = 100;
+  OpenLobby(*a);
+  OpenLobby(*b);
+  CreatePublic(*a, "10");
+  ASSERT_TRUE(Until([&] { return InMatchScene(*a); }, 10));
+  ASSERT_TRUE(Until([&] { return Rows(*b).size() == 1; }, 10));
+  ASSERT_TRUE(Press(*b, kRowJoin));
+  ASSERT_TRUE(Until([&] { return InMatchScene(*b); }, 10));
+  ShellDevice& c = AddDevice("c");
+  // The watcher's lobby shows the full room still open, then closed by the master.
+  ASSERT_TRUE(Until([&] { return Rows(c).size() == 1; }, 10));
+  EXPECT_THAT(Rows(c)[0], ::testing::EndsWith("|WAITING|PLAYERS: 2/2|10|join"));
+  b->On([] { NetworkManager::Instance()->CloseRoom(); });
+  Wait(1);
+  EXPECT_THAT(Rows(c)[0], ::testing::EndsWith("|WAITING|PLAYERS: 2/2|10|join"))
+      << "only the master client closes the room";
+  a->On([] { NetworkManager::Instance()->CloseRoom(); });
+  ASSERT_TRUE(Until(
+      [&] { return Rows(c)[0].find("|PLAYING|PLAYERS: 2/2|10|no join") != std::string::npos; },
+      10));
+  ASSERT_TRUE(Until(
+      [&] { return !b->Get([] { return NetworkManager::Instance()->CurrentRoom()->isOpen; }); },
+      5));
+
+  LeaveFromMatchScreen(*a);
+  ASSERT_TRUE(Until(
+      [&] { return b->Get([] { return NetworkManager::Instance()->IsMasterClient(); }); }, 5));
+  ASSERT_TRUE(Until(
+      [&] {
+        return Rows(c)[0].find("|GAME COMPLETED|PLAYERS: 1/2|10|no join") != std::string::npos;
+      },
+      10));
+}
+
+}  // namespace
+}  // namespace quarzel::test
+
+namespace quarzel::test {
+namespace {
+
+// The lobby's screenshots for docs/screens (only with QUARZEL_SCREENS_DIR set): rooms in
+// each state listed, each panel, the confirmation, a fee message, a lobby message and the
+// online match screen with both players.
+TEST_F(Rooms, LobbyScreenshots) {
+  if (ScreensDir().empty())
+    GTEST_SKIP() << "set QUARZEL_SCREENS_DIR to write the lobby screenshots";
+  a->wallet.coins = 100;
+  b->wallet.coins = 30;
+  OpenLobby(*a);
+  OpenLobby(*b);
+  CreatePublic(*a, "10");
+  ASSERT_TRUE(Until([&] { return InMatchScene(*a); }, 10));
+  // Three more apps make a room that is playing and one more that waits.
+  ShellDevice& c = AddDevice("c");
+  ShellDevice& d = AddDevice("d");
+  ShellDevice& e = AddDevice("e");
+  c.On([] { NetworkManager::Instance()->CreatePublicRoom("48QZroom512", 2, "50"); });
+  ASSERT_TRUE(Until([&] { return InRoom(c); }, 10));
+  d.wallet.coins = 100;
+  d.On([] { NetworkManager::Instance()->JoinPublicRoom("48QZroom512", "50"); });
+  ASSERT_TRUE(Until([&] { return InRoom(d); }, 10));
+  c.On([] { NetworkManager::Instance()->CloseRoom(); });
+  e.On([] { NetworkManager::Instance()->CreatePublicRoom("731KMroom27", 2, "25"); });
+  ASSERT_TRUE(Until(
+      [&] { return Rows(*b).size() == 3 && Rows(*b)[1].find("PLAYING") != std::string::npos; },
+      10));
+  Shot(*b, "rooms-01-lobby-rooms-listed");
+
+  ASSERT_TRUE(Press(*b, kLobby + "CreatePublicRoomButton"));
+  ASSERT_TRUE(Type(*b, kPublic + "EntryFeeInput", "20"));
+  Shot(*b, "rooms-02-create-public-room");
+  ASSERT_TRUE(Type(*b, kPublic + "EntryFeeInput", "12.5"));
+  ASSERT_TRUE(Press(*b, kPublic + "CreateButton"));
+  Shot(*b, "rooms-03-fee-message");
+  ASSERT_TRUE(Press(*b, kPublic + "CloseButton"));
+
+  ASSERT_TRUE(Press(*b, kLobby + "CreatePrivateRoomButton"));
+  ASSERT_TRUE(Type(*b, kPrivate + "RoomKeyInput", "Friends42"));
+  ASSERT_TRUE(Type(*b, kPrivate + "EntryFeeInput", "15"));
+  Shot(*b, "rooms-04-create-private-room");
+  ASSERT_TRUE(Press(*b, kPrivate + "CloseButton"));
+
+  ASSERT_TRUE(Press(*b, kLobby + "JoinPrivateRoomButton"));
+  ASSERT_TRUE(Type(*b, kJoin + "RoomKeyInput", "Friends42"));
+  Shot(*b, "rooms-05-join-private-room");
+  ASSERT_TRUE(Press(*b, kJoin + "JoinButton"));
+  ASSERT_TRUE(Until([&] { return LobbyMessage(*b) == "The Room is not Correct"; }, 10));
+  Shot(*b, "rooms-06-lobby-message");
+  ASSERT_TRUE(Press(*b, kJoin + "CloseButton"));
+
+  e.On([] { NetworkManager::Instance()->LeaveRoom(); });
+  ASSERT_TRUE(Until([&] { return !InRoom(e); }, 10));
+  e.On([] { NetworkManager::Instance()->CreatePrivateRoom("Friends42", 2, "15"); });
+  ASSERT_TRUE(Until([&] { return InRoom(e); }, 10));
+  JoinByKey(*b, "Friends42");
+  ASSERT_TRUE(Until([&] { return b->Active(kConfirm + "YesButton"); }, 10));
+  Shot(*b, "rooms-07-join-confirmation");
+  ASSERT_TRUE(Press(*b, kConfirm + "YesButton"));
+  ASSERT_TRUE(Until(
+      [&] {
+        return InMatchScene(*b) && b->TextAt(kMatch + "RoomPanel/PlayersText") == "PLAYERS: 2/2";
+      },
+      10));
+  Shot(*b, "rooms-08-online-match-two-players");
 }
 
 }  // namespace

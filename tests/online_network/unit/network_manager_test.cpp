@@ -9,47 +9,13 @@
 #include "engine/game_manager.h"
 #include "platform/engine/engine.h"
 #include "tests/online_network/unit/fake_room_transport.h"
+#include "tests/online_network/unit/recording_shells.h"
 
 namespace quarzel {
 namespace {
 
 using testing::FakeRoomTransport;
-
-class RecordingShell : public NetworkShell {
- public:
-  std::string stored;
-  int stores = 0;
-  int loadingShown = 0;
-  int loadingHidden = 0;
-  int marksRefreshed = 0;
-  int disconnectNotices = 0;
-
-  std::string StoredRegion() const override { return stored; }
-  void StoreRegion(const std::string& region) override {
-    stored = region;
-    ++stores;
-  }
-  void ShowLoadingScreen() override { ++loadingShown; }
-  void HideLoadingScreen() override { ++loadingHidden; }
-  void RefreshRegionMarks() override { ++marksRefreshed; }
-  void NotifyDisconnected() override { ++disconnectNotices; }
-  std::string StoredRoomKey() const override { return roomKey; }
-  void StoreRoomKey(const std::string& key) override { roomKey = key; }
-  int Coins() const override { return coins; }
-  void SetMatchEntryFee(int fee) override { matchEntryFee = fee; }
-  void ShowLobbyError(const std::string& text) override { errors.push_back(text); }
-  void OpenJoinConfirmation(const std::string& key, int fee) override {
-    confirmations.push_back(key + " " + std::to_string(fee));
-  }
-  void ShowOnlineMatchScreen() override { ++matchScreens; }
-
-  std::string roomKey;
-  int coins = 0;
-  int matchEntryFee = -1;
-  std::vector<std::string> errors;
-  std::vector<std::string> confirmations;
-  int matchScreens = 0;
-};
+using testing::RecordingShell;
 
 constexpr double kStep = 0.1;
 
