@@ -13,6 +13,9 @@ const std::map<std::string, std::string>& HelpTexts() {
       {"quarzel_websocket_connections", "Open WebSocket connections, by service."},
       {"quarzel_signin_throttled_total", "Sign-in attempts refused by the rate limit."},
       {"quarzel_push_delivered_total", "Push messages delivered to connected devices."},
+      {"quarzel_chat_connections", "Signed-in chat connections."},
+      {"quarzel_chat_messages_total", "Chat messages accepted, by kind (public, private)."},
+      {"quarzel_chat_refusals_total", "Chat requests refused, by cause."},
   };
   return texts;
 }
