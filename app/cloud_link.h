@@ -23,7 +23,8 @@ class BackendCloudStats : public CloudStatsPort {
 // The sign-in is kept between runs in `dataDirectory` (the folder of the stored settings).
 // Returns the cloud services it made (null when a BackendManager already ran), whose
 // session the chat signs in with.
-std::shared_ptr<ServerCloudServices> AddBackendManager(Engine& engine, const std::string& deploymentFile,
-                       const std::filesystem::path& dataDirectory);
+std::shared_ptr<ServerCloudServices> AddBackendManager(Engine& engine,
+                                                       const std::string& deploymentFile,
+                                                       const std::filesystem::path& dataDirectory);
 
 }  // namespace quarzel

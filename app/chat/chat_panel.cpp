@@ -22,7 +22,7 @@ using ui::ButtonStyle;
 using ui::TextRole;
 
 constexpr float kListWidth = 632;
-constexpr float kListHeight = 760;
+constexpr float kListHeight = 640;
 constexpr float kRowWidth = 612;
 // Roughly how many characters of the row's message font fit on one line.
 constexpr std::size_t kCharsPerLine = 44;
@@ -90,12 +90,13 @@ GameObject& ChatPanel::Build(GameObject& menu, ChatManager& chat) {
   veil.raycastTarget = true;
   auto& panel = root.AddComponent<ChatPanel>();
 
-  GameObject& window = ui::Panel(root, "Window", {0, 0}, {680, 1200});
-  ui::AddImage(window, "Icon", {-260, 548}, {56, 56}, ui::IconPicture(ui::Icon::Chat),
+  // Above the banner ad along the bottom of the canvas.
+  GameObject& window = ui::Panel(root, "Window", {0, 50}, {680, 1060});
+  ui::AddImage(window, "Icon", {-260, 475}, {56, 56}, ui::IconPicture(ui::Icon::Chat),
                Color{120, 126, 140, 255});
-  ui::AddText(window, "Title", "Chat", {-60, 548}, {300, 64}, 40, true, TextRole::OnPanel,
+  ui::AddText(window, "Title", "Chat", {-60, 475}, {300, 64}, 40, true, TextRole::OnPanel,
               TextAnchor::MiddleLeft);
-  Button& close = ui::AddButton(window, "CloseButton", "Close", {240, 548}, {160, 70},
+  Button& close = ui::AddButton(window, "CloseButton", "Close", {240, 475}, {160, 70},
                                 ButtonStyle::Neutral, nullptr, 26);
   std::weak_ptr<Behaviour> self = panel.weak_from_this();
   close.onClick.Add([self] {
@@ -103,12 +104,12 @@ GameObject& ChatPanel::Build(GameObject& menu, ChatManager& chat) {
       p->Close();
     Sound();
   });
-  panel.status = ui::AddText(window, "Status", "", {0, 488}, {620, 40}, 22, false,
-                             TextRole::Muted, TextAnchor::MiddleLeft)
+  panel.status = ui::AddText(window, "Status", "", {0, 420}, {620, 40}, 22, false, TextRole::Muted,
+                             TextAnchor::MiddleLeft)
                      .Object()
                      .Handle();
 
-  GameObject& list = ui::Node(window, "MessagesList", {0, 84}, {kListWidth, kListHeight});
+  GameObject& list = ui::Node(window, "MessagesList", {0, 70}, {kListWidth, kListHeight});
   auto& scroll = list.AddComponent<ScrollList>();
   Image& hit = list.AddComponent<Image>();
   hit.color = Color{0, 0, 0, 0};  // drags between rows scroll too
@@ -121,30 +122,30 @@ GameObject& ChatPanel::Build(GameObject& menu, ChatManager& chat) {
   system.ChatComponent = &ChatPanel::MakeRow;
 
   TextInput& target =
-      ui::AddInput(window, "RecieverName", "Private to (user name)", {-44, -370}, {544, 76});
+      ui::AddInput(window, "RecieverName", "Private to (user name)", {-44, -300}, {544, 72});
   target.characterLimit = kNameLimit;
   target.onValueChanged.Add([weak = chat.weak_from_this()](const std::string& text) {
     if (auto c = std::dynamic_pointer_cast<ChatManager>(weak.lock()))
       c->recieverOnValueChange(text);
   });
-  Button& clear = ui::AddButton(window, "ClearTargetButton", "", {292, -370}, {76, 76},
+  Button& clear = ui::AddButton(window, "ClearTargetButton", "", {292, -300}, {72, 72},
                                 ButtonStyle::Neutral, ui::IconPicture(ui::Icon::Close));
   clear.onClick.Add([self] {
     if (auto p = std::dynamic_pointer_cast<ChatPanel>(self.lock()))
       p->ClearTarget();
     Sound();
   });
-  TextInput& field = ui::AddInput(window, "ChatField", "Type a message", {0, -458}, {632, 76});
+  TextInput& field = ui::AddInput(window, "ChatField", "Type a message", {0, -385}, {632, 72});
   field.characterLimit = kMessageLimit;
   field.onValueChanged.Add([weak = chat.weak_from_this()](const std::string& text) {
     if (auto c = std::dynamic_pointer_cast<ChatManager>(weak.lock()))
       c->typeChatOnValueChanged(text);
   });
-  OnChat(ui::AddButton(window, "PublicSendButton", "Send to all", {-162, -548}, {308, 84},
-                       ButtonStyle::Accent, ui::IconPicture(ui::Icon::Globe), 28),
+  OnChat(ui::AddButton(window, "PublicSendButton", "Send to all", {-162, -470}, {308, 80},
+                       ButtonStyle::Accent, ui::IconPicture(ui::Icon::Globe), 24),
          chat, &ChatManager::submitPublicChatOnClick);
-  OnChat(ui::AddButton(window, "PrivateSendButton", "Send privately", {162, -548}, {308, 84},
-                       ButtonStyle::Accent, ui::IconPicture(ui::Icon::Person), 28),
+  OnChat(ui::AddButton(window, "PrivateSendButton", "Send privately", {162, -470}, {308, 80},
+                       ButtonStyle::Accent, ui::IconPicture(ui::Icon::Person), 24),
          chat, &ChatManager::SubmitPrivateChatOnClick);
 
   chat.recieverNameTextField = target.Object().Handle();

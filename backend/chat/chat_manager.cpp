@@ -49,7 +49,8 @@ void ChatManager::StartConnectRoutine() {
 
 Routine ChatManager::ConnectRoutine() {
   userName = services.storedUserName ? services.storedUserName() : "";
-  co_await WaitUntil([this] { return services.storedUserName && !services.storedUserName().empty(); });
+  co_await WaitUntil(
+      [this] { return services.storedUserName && !services.storedUserName().empty(); });
   // After a failed or lost connection the next attempt waits a while, on real time so a
   // paused match does not hold the chat back.
   co_await WaitUntil([this] { return GetEngine().UnscaledTime() >= nextAttemptAt; });
@@ -63,14 +64,14 @@ Routine ChatManager::ConnectRoutine() {
 
 void ChatManager::ChatConnectOnClick() {
   if (userName.empty())
-    userName = std::string(kFallbackNamePrefix) + std::to_string(GetEngine().Random().Range(0, 1000));
+    userName =
+        std::string(kFallbackNamePrefix) + std::to_string(GetEngine().Random().Range(0, 1000));
   isConnected = true;
   connectedFor = services.storedUserName ? services.storedUserName() : "";
   DropClient();
   chatClient = services.makeClient ? services.makeClient(*this) : nullptr;
   const std::string token = services.sessionToken ? services.sessionToken() : "";
-  if (!chatClient ||
-      !chatClient->Connect(services.appId, services.appVersion, {userName, token})) {
+  if (!chatClient || !chatClient->Connect(services.appId, services.appVersion, {userName, token})) {
     // No usable chat service: count it as a lost connection so the pause applies.
     chatClient.reset();
     OnDisconnected();
@@ -163,7 +164,7 @@ void ChatManager::DebugReturn(DebugLevel level, const std::string& message) {
   // "Code: text" from the service; the player reads the text.
   const std::size_t colon = message.find(": ");
   notice = level == DebugLevel::Error && colon != std::string::npos ? message.substr(colon + 2)
-                                                                     : message;
+                                                                    : message;
 }
 
 void ChatManager::OnConnected() {

@@ -42,11 +42,11 @@ void ChatSystem::Rebuild() {
   if (rows.size() == list.size())
     return;
   GameObject* content = container->Parent();
-  ScrollList* scroll =
-      content != nullptr && content->Parent() != nullptr ? content->Parent()->GetComponent<ScrollList>()
-                                                         : nullptr;
-  const bool followNewest = scroll == nullptr || rows.empty() ||
-                            scroll->ScrollOffset() >= scroll->MaxOffset() - 1;
+  ScrollList* scroll = content != nullptr && content->Parent() != nullptr
+                           ? content->Parent()->GetComponent<ScrollList>()
+                           : nullptr;
+  const bool followNewest =
+      scroll == nullptr || rows.empty() || scroll->ScrollOffset() >= scroll->MaxOffset() - 1;
   for (std::size_t i = rows.size(); i < list.size(); ++i) {
     MessageShowComponent& row = ChatComponent(*container, list[i]);
     row.msjShowComponent(list[i]);

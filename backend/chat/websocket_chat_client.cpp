@@ -110,9 +110,8 @@ bool WebSocketChatClient::SendPrivateMessage(const std::string& target,
                                              const std::string& message) {
   if (!Connected())
     return false;
-  socket.Send(
-      nlohmann::json{{"op", "sendPrivate"}, {"to", target}, {"message", message}}.dump(
-          -1, ' ', false, nlohmann::json::error_handler_t::replace));
+  socket.Send(nlohmann::json{{"op", "sendPrivate"}, {"to", target}, {"message", message}}.dump(
+      -1, ' ', false, nlohmann::json::error_handler_t::replace));
   return true;
 }
 
@@ -152,8 +151,10 @@ void WebSocketChatClient::OnText(const std::string& text) {
     listener.OnPrivateMessage(sender, StringField(m, "message"), channel);
     const auto delivered = m.find("delivered");
     if (delivered != m.end() && delivered->is_number_integer() && delivered->get<int>() == 0 &&
-        channel.size() > userId.size() && channel.compare(0, userId.size() + 1, userId + ":") == 0) {
-      listener.DebugReturn(DebugLevel::Warning, channel.substr(userId.size() + 1) + " is not online");
+        channel.size() > userId.size() &&
+        channel.compare(0, userId.size() + 1, userId + ":") == 0) {
+      listener.DebugReturn(DebugLevel::Warning,
+                           channel.substr(userId.size() + 1) + " is not online");
     }
   } else if (op == "error") {
     listener.DebugReturn(DebugLevel::Error,

@@ -1,8 +1,8 @@
 #include "server/chat/chat_service.h"
 
 #include <algorithm>
-#include <optional>
 #include <boost/asio/post.hpp>
+#include <optional>
 #include <vector>
 
 #include "server/core/api_error.h"
@@ -37,8 +37,8 @@ bool ChatService::IsValidChannel(const std::string& channel) {
   if (channel.empty() || channel.size() > maxChannelNameBytes)
     return false;
   return std::all_of(channel.begin(), channel.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
   });
 }
 
@@ -203,9 +203,10 @@ void ChatService::Admit(const Peer& peer, const std::string& uid, const std::str
   if (stopping || found == connections.end())
     return;  // gone while it was looked up
   std::set<const WebSocketPeer*>& same = peersByName[userName];
-  const std::size_t ofPlayer = static_cast<std::size_t>(
-      std::count_if(same.begin(), same.end(),
-                    [&](const WebSocketPeer* p) { return connections.at(p).uid == uid; }));
+  const std::size_t ofPlayer =
+      static_cast<std::size_t>(std::count_if(same.begin(), same.end(), [&](const WebSocketPeer* p) {
+        return connections.at(p).uid == uid;
+      }));
   if (ofPlayer >= maxConnectionsPerPlayer) {
     if (same.empty())
       peersByName.erase(userName);
@@ -251,9 +252,9 @@ void ChatService::HandleSubscribe(const Peer& peer, Connection& c, const nlohman
   const std::string channel = message["channel"];
   if (!c.channels.count(channel)) {
     if (c.channels.size() >= maxChannelsPerConnection) {
-      Refuse(peer, "TooManyChannels",
-             "a connection follows at most " + std::to_string(maxChannelsPerConnection) +
-                 " channels");
+      Refuse(
+          peer, "TooManyChannels",
+          "a connection follows at most " + std::to_string(maxChannelsPerConnection) + " channels");
       return;
     }
     c.channels.insert(channel);

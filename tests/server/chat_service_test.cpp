@@ -1,4 +1,6 @@
 // The chat service on /chat of the real server, over real WebSockets, on both stores.
+#include "server/chat/chat_service.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "server/auth/secrets.h"
-#include "server/chat/chat_service.h"
 #include "tests/server/support/backend_fixture.h"
 #include "tests/server/support/http_client.h"
 #include "tests/server/support/ws_client.h"
@@ -35,10 +36,9 @@ class ChatTest : public BackendTest {
   // An account with its player record, as registration leaves it.
   Account Player(const std::string& name) {
     const Account account = SignUp(*client, name + "@example.com");
-    const HttpResult written =
-        client->Put("/db/users/" + account.uid,
-                    json{{"username", name}, {"email", name + "@example.com"}}.dump(),
-                    account.token);
+    const HttpResult written = client->Put(
+        "/db/users/" + account.uid,
+        json{{"username", name}, {"email", name + "@example.com"}}.dump(), account.token);
     EXPECT_EQ(written.status, 200) << written.body;
     return account;
   }
@@ -56,7 +56,8 @@ class ChatTest : public BackendTest {
   std::unique_ptr<WsClient> Joined(const Account& account, const std::string& expectName) {
     auto peer = Connect(account.token);
     const auto connected = peer->Receive();
-    EXPECT_TRUE(connected && (*connected)["op"] == "connected") << (connected ? connected->dump() : "");
+    EXPECT_TRUE(connected && (*connected)["op"] == "connected")
+        << (connected ? connected->dump() : "");
     if (connected) {
       EXPECT_EQ((*connected)["userName"], expectName);
     }
@@ -87,8 +88,10 @@ TEST_P(ChatTest, PublicMessagesReachEverySubscriberIncludingTheSenderInOneOrder)
   ASSERT_EQ((*outsider->Receive())["op"], "connected");
 
   for (int i = 0; i < 4; ++i) {
-    a->Send({{"op", "publish"}, {"channel", "RegionChannel"}, {"message", "a" + std::to_string(i)}});
-    b->Send({{"op", "publish"}, {"channel", "RegionChannel"}, {"message", "b" + std::to_string(i)}});
+    a->Send(
+        {{"op", "publish"}, {"channel", "RegionChannel"}, {"message", "a" + std::to_string(i)}});
+    b->Send(
+        {{"op", "publish"}, {"channel", "RegionChannel"}, {"message", "b" + std::to_string(i)}});
   }
   std::vector<std::string> seenByA;
   std::vector<std::string> seenByB;
@@ -222,7 +225,8 @@ TEST_P(ChatTest, BoundsOnMessagesChannelsAndNames) {
     std::string expect;  // an error code, or the op of the answer
   };
   const Case cases[] = {
-      {"500 characters", {{"op", "publish"}, {"channel", "RegionChannel"}, {"message", longest}},
+      {"500 characters",
+       {{"op", "publish"}, {"channel", "RegionChannel"}, {"message", longest}},
        "channelMessages"},
       {"501 characters",
        {{"op", "publish"}, {"channel", "RegionChannel"}, {"message", longest + "x"}},
@@ -231,12 +235,15 @@ TEST_P(ChatTest, BoundsOnMessagesChannelsAndNames) {
        {{"op", "sendPrivate"}, {"to", "ann"}, {"message", longest + "x"}},
        "MessageTooLong"},
       {"empty", {{"op", "publish"}, {"channel", "RegionChannel"}, {"message", ""}}, "EmptyMessage"},
-      {"channel not joined", {{"op", "publish"}, {"channel", "Other"}, {"message", "x"}},
+      {"channel not joined",
+       {{"op", "publish"}, {"channel", "Other"}, {"message", "x"}},
        "NotSubscribed"},
       {"channel with a slash", {{"op", "subscribe"}, {"channel", "a/b"}}, "InvalidChannel"},
-      {"channel too long", {{"op", "subscribe"}, {"channel", std::string(65, 'c')}},
+      {"channel too long",
+       {{"op", "subscribe"}, {"channel", std::string(65, 'c')}},
        "InvalidChannel"},
-      {"name too long", {{"op", "sendPrivate"}, {"to", std::string(65, 'n')}, {"message", "x"}},
+      {"name too long",
+       {{"op", "sendPrivate"}, {"to", std::string(65, 'n')}, {"message", "x"}},
        "InvalidUserName"},
       {"empty name", {{"op", "sendPrivate"}, {"to", ""}, {"message", "x"}}, "InvalidUserName"},
   };
@@ -244,8 +251,7 @@ TEST_P(ChatTest, BoundsOnMessagesChannelsAndNames) {
     a->Send(c.request);
     const auto answer = a->Receive();
     ASSERT_TRUE(answer) << c.name;
-    EXPECT_EQ((*answer)["op"] == "error" ? (*answer)["code"] : (*answer)["op"], c.expect)
-        << c.name;
+    EXPECT_EQ((*answer)["op"] == "error" ? (*answer)["code"] : (*answer)["op"], c.expect) << c.name;
     std::this_thread::sleep_for(milliseconds(550));  // stay under the rate
   }
   // Eight channels at most per connection.
