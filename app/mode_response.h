@@ -1,13 +1,12 @@
 #pragma once
 
-#include "platform/engine/behaviour.h"
-#include "platform/engine/event.h"
+#include "app/theme_follower.h"
 #include "platform/engine/picture.h"
 
 namespace quarzel {
 
 // Makes an image or a text follow the colour theme and the accent colour.
-class ModeResponse : public Behaviour {
+class ModeResponse : public ThemeFollower {
  public:
   enum class UIType { Image = 0, Text = 1 };
 
@@ -18,14 +17,7 @@ class ModeResponse : public Behaviour {
   PicturePtr lightModeSprite;
   PicturePtr darkModeSprite;
 
-  void Apply();
-
- protected:
-  void Start() override;
-  void OnDestroy() override;
-
- private:
-  Event<>::Token token = 0;
+  void Apply() override;
 };
 
 }  // namespace quarzel

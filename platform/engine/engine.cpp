@@ -214,7 +214,8 @@ void Engine::FinishFrame() {
     pendingComponentDestroy.clear();
     for (auto& weak : comps) {
       auto c = weak.lock();
-      if (!c || c->destroyed || c->gameObject == nullptr)
+      const auto object = c ? c->gameObject.lock() : nullptr;
+      if (!c || c->destroyed || object == nullptr)
         continue;
       if (c->live) {
         c->live = false;
@@ -225,7 +226,7 @@ void Engine::FinishFrame() {
       if (c->awoken)
         c->OnDestroy();
       c->destroyed = true;
-      auto& list = c->gameObject->components;
+      auto& list = object->components;
       std::erase_if(list, [&c](const auto& p) { return p == c; });
     }
     if (pendingScene) {
