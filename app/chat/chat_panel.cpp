@@ -40,10 +40,8 @@ std::size_t CountChars(const std::string& text) {
 }
 
 void OnChat(Button& button, ChatManager& chat, void (ChatManager::*call)()) {
-  std::weak_ptr<Behaviour> weak = chat.weak_from_this();
-  button.onClick.Add([weak, call] {
-    if (auto c = std::dynamic_pointer_cast<ChatManager>(weak.lock()))
-      ((*c).*call)();
+  chat.Listen(button.onClick, [&chat, call] {
+    (chat.*call)();
     Sound();
   });
 }
@@ -72,7 +70,7 @@ MessageShowComponent& ChatPanel::MakeRow(GameObject& parent, const Messages& sho
   name.alignment = TextAnchor::MiddleLeft;
   name.raycastTarget = true;
   Button& reply = sender.AddComponent<Button>();
-  reply.onClick.Add([who = shown.sender] {
+  component.Listen(reply.onClick, [who = shown.sender] {
     ChatManager::recievePrivatemessage(who);
     Sound();
   });
@@ -98,10 +96,8 @@ GameObject& ChatPanel::Build(GameObject& menu, ChatManager& chat) {
               TextAnchor::MiddleLeft);
   Button& close = ui::AddButton(window, "CloseButton", "Close", {240, 475}, {160, 70},
                                 ButtonStyle::Neutral, nullptr, 26);
-  std::weak_ptr<Behaviour> self = panel.weak_from_this();
-  close.onClick.Add([self] {
-    if (auto p = std::dynamic_pointer_cast<ChatPanel>(self.lock()))
-      p->Close();
+  panel.Listen(close.onClick, [&panel] {
+    panel.Close();
     Sound();
   });
   panel.status = ui::AddText(window, "Status", "", {0, 420}, {620, 40}, 22, false, TextRole::Muted,
@@ -124,23 +120,18 @@ GameObject& ChatPanel::Build(GameObject& menu, ChatManager& chat) {
   TextInput& target =
       ui::AddInput(window, "RecieverName", "Private to (user name)", {-44, -300}, {544, 72});
   target.characterLimit = kNameLimit;
-  target.onValueChanged.Add([weak = chat.weak_from_this()](const std::string& text) {
-    if (auto c = std::dynamic_pointer_cast<ChatManager>(weak.lock()))
-      c->recieverOnValueChange(text);
-  });
+  chat.Listen(target.onValueChanged,
+              [&chat](const std::string& text) { chat.recieverOnValueChange(text); });
   Button& clear = ui::AddButton(window, "ClearTargetButton", "", {292, -300}, {72, 72},
                                 ButtonStyle::Neutral, ui::IconPicture(ui::Icon::Close));
-  clear.onClick.Add([self] {
-    if (auto p = std::dynamic_pointer_cast<ChatPanel>(self.lock()))
-      p->ClearTarget();
+  panel.Listen(clear.onClick, [&panel] {
+    panel.ClearTarget();
     Sound();
   });
   TextInput& field = ui::AddInput(window, "ChatField", "Type a message", {0, -385}, {632, 72});
   field.characterLimit = kMessageLimit;
-  field.onValueChanged.Add([weak = chat.weak_from_this()](const std::string& text) {
-    if (auto c = std::dynamic_pointer_cast<ChatManager>(weak.lock()))
-      c->typeChatOnValueChanged(text);
-  });
+  chat.Listen(field.onValueChanged,
+              [&chat](const std::string& text) { chat.typeChatOnValueChanged(text); });
   OnChat(ui::AddButton(window, "PublicSendButton", "Send to all", {-162, -470}, {308, 80},
                        ButtonStyle::Accent, ui::IconPicture(ui::Icon::Globe), 24),
          chat, &ChatManager::submitPublicChatOnClick);
