@@ -144,6 +144,7 @@ void ChatManager::ClearChatField() {
 void ChatManager::submitPublicChatOnClick() {
   if (!privateReceiver.empty())
     return;
+  notice.clear();  // a refusal shown is about an earlier message
   if (chatClient && !currentChat.empty())
     chatClient->PublishMessage(kChannelName, currentChat);
   ClearChatField();
@@ -152,6 +153,7 @@ void ChatManager::submitPublicChatOnClick() {
 void ChatManager::SubmitPrivateChatOnClick() {
   if (privateReceiver.empty())
     return;
+  notice.clear();
   if (chatClient && !currentChat.empty())
     chatClient->SendPrivateMessage(privateReceiver, currentChat);
   ClearChatField();
