@@ -244,12 +244,19 @@ std::optional<std::string> ChatService::MessageText(const Peer& peer,
   return text;
 }
 
-void ChatService::HandleSubscribe(const Peer& peer, Connection& c, const nlohmann::json& message) {
+std::optional<std::string> ChatService::ChannelOf(const Peer& peer, const nlohmann::json& message) {
   if (!IsStringField(message, "channel") || !IsValidChannel(message["channel"])) {
     Refuse(peer, "InvalidChannel", "a channel name is 1 to 64 letters, digits, '-' or '_'");
-    return;
+    return std::nullopt;
   }
-  const std::string channel = message["channel"];
+  return message["channel"].get<std::string>();
+}
+
+void ChatService::HandleSubscribe(const Peer& peer, Connection& c, const nlohmann::json& message) {
+  const std::optional<std::string> named = ChannelOf(peer, message);
+  if (!named)
+    return;
+  const std::string& channel = *named;
   if (!c.channels.count(channel)) {
     if (c.channels.size() >= maxChannelsPerConnection) {
       Refuse(
@@ -265,11 +272,10 @@ void ChatService::HandleSubscribe(const Peer& peer, Connection& c, const nlohman
 
 void ChatService::HandleUnsubscribe(const Peer& peer, Connection& c,
                                     const nlohmann::json& message) {
-  if (!IsStringField(message, "channel") || !IsValidChannel(message["channel"])) {
-    Refuse(peer, "InvalidChannel", "a channel name is 1 to 64 letters, digits, '-' or '_'");
+  const std::optional<std::string> named = ChannelOf(peer, message);
+  if (!named)
     return;
-  }
-  const std::string channel = message["channel"];
+  const std::string& channel = *named;
   if (c.channels.erase(channel) != 0) {
     auto members = channelMembers.find(channel);
     members->second.erase(peer.get());
@@ -280,11 +286,10 @@ void ChatService::HandleUnsubscribe(const Peer& peer, Connection& c,
 }
 
 void ChatService::HandlePublish(const Peer& peer, Connection& c, const nlohmann::json& message) {
-  if (!IsStringField(message, "channel") || !IsValidChannel(message["channel"])) {
-    Refuse(peer, "InvalidChannel", "a channel name is 1 to 64 letters, digits, '-' or '_'");
+  const std::optional<std::string> named = ChannelOf(peer, message);
+  if (!named)
     return;
-  }
-  const std::string channel = message["channel"];
+  const std::string& channel = *named;
   if (!c.channels.count(channel)) {
     Refuse(peer, "NotSubscribed", "subscribe to \"" + channel + "\" before publishing to it");
     return;

@@ -76,7 +76,9 @@ class ChatService : public WebSocketService {
   void Forget(const WebSocketPeer* raw);
 
   void Refuse(const Peer& peer, const std::string& code, const std::string& text);
-  // The message text of `message`, or empty with the refusal sent.
+  // The channel named in `message`, or nullopt with the refusal sent.
+  std::optional<std::string> ChannelOf(const Peer& peer, const nlohmann::json& message);
+  // The message text of `message`, or nullopt with the refusal sent.
   std::optional<std::string> MessageText(const Peer& peer, const nlohmann::json& message);
 
   AuthService& auth;
