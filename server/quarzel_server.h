@@ -23,6 +23,8 @@ class QuarzelServer {
 
   std::uint16_t Port() const { return http->Port(); }
   Store& Storage() { return *store; }
+  // Requests being answered right now.
+  int RequestsInFlight() { return http->InFlight(); }
   // Graceful: in-flight requests finish, WebSocket peers are told, the store is closed.
   void Stop();
 

@@ -24,6 +24,7 @@
 #include "platform/engine/text.h"
 #include "platform/engine/text_input.h"
 #include "platform/services/cloud/auth_service.h"
+#include "tests/app_shell/control_ready.h"
 
 namespace quarzel::test {
 
@@ -118,8 +119,33 @@ void CloudShellApp::Wait(double seconds) {
   Until([] { return false; }, seconds);
 }
 
+bool CloudShellApp::RunUntil(const std::function<bool()>& done, double seconds) {
+  // Checked every tenth of a game second; each slice is one or more fast-forwarded frames.
+  constexpr double kSlice = 0.1;
+  for (double passed = 0; !done(); passed += kSlice) {
+    if (passed >= seconds)
+      return false;
+    harness->Run(kSlice);
+  }
+  return true;
+}
+
+void CloudShellApp::Run(double seconds) {
+  harness->Run(seconds);
+}
+
 bool CloudShellApp::Press(const std::string& path) {
-  Wait(0.5);
+  // An enter animation is game time and is fast-forwarded to its end; a control not yet
+  // shown may wait on a network answer, so that wait keeps real time.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ReadyToPress(*engine, path) && std::chrono::steady_clock::now() < until) {
+    if (!Active(path))
+      Until([&] { return Active(path); }, 0.02);
+    else if (Animating(*engine, path))
+      harness->Run(1.0 / 60.0);
+    else
+      break;  // shown and still, but off screen: the click below says so
+  }
   if (!harness->Click(path))
     return false;
   harness->Step();
@@ -155,9 +181,11 @@ std::string CloudShellApp::TextAt(const std::string& path) const {
 }
 
 void CloudShellApp::ToMainMenuConnected() {
-  ASSERT_TRUE(Until([this] { return Showing(GameScreens::MainScreen); }, 10));
+  // The connection is network work, so it comes first on the clock; the splash then
+  // passes on game time.
   ASSERT_TRUE(Until([this] { return Game().connectedToRoomServer; }, 10))
       << "never connected to the room service";
+  ASSERT_TRUE(RunUntil([this] { return Showing(GameScreens::MainScreen); }, 10));
 }
 
 CloudShellApp::AdminAnswer CloudShellApp::AdminRequest(const std::string& method,

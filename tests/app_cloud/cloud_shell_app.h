@@ -29,8 +29,9 @@
 namespace quarzel::test {
 
 // The real app, headless, with its real cloud client, room connection and statistics
-// writes against a quarzel-server child process on loopback. Frames pass real time so
-// the network answers arrive; everything else is as in a run of the game.
+// writes against a quarzel-server child process on loopback. While network answers are
+// awaited frames pass real time (`Until`, `Wait`); with no network work pending the test
+// runs on game time, fast-forwarded (`RunUntil`, `Run`), as the shell tests do.
 class CloudShellApp : public ::testing::Test {
  protected:
   struct AdminAnswer {
@@ -56,11 +57,18 @@ class CloudShellApp : public ::testing::Test {
   GameManager& Game() { return *GameManager::Instance(); }
   std::uint16_t Port() const { return port; }
 
-  // Real-time frames until `done` holds; false after `seconds`.
+  // Real-time frames until `done` holds; false after `seconds`. For waits on the network.
   bool Until(const std::function<bool()>& done, double seconds = 20);
   // Real-time frames for this long.
   void Wait(double seconds);
-  // Lets enter animations finish, then presses the control; false when not on screen.
+  // Game-time frames, fast-forwarded to each due timed call, routine deadline or animation
+  // end, until `done` holds; false after `seconds` of game time. Only while no network
+  // work is pending: game time then runs far ahead of the clock the answers keep.
+  bool RunUntil(const std::function<bool()>& done, double seconds);
+  // Game-time frames for this long, fast-forwarded.
+  void Run(double seconds);
+  // Presses the control as soon as it is shown, on screen and still (`ReadyToPress`);
+  // false when it is not within 10 s.
   bool Press(const std::string& path);
   // Focuses the text field at `path`, replaces its text and leaves it.
   bool TypeInto(const std::string& path, const std::string& text);

@@ -145,7 +145,7 @@ TEST_F(MasterSettlement, AWinPaysSeatsTimesFeeRecordsItAndGivesTheDifficultyBack
   EnterMaster();
   EXPECT_EQ(PreferenceManager::DifficultyMode(), "Hard");
   PayFeeForThreeSeats(100, 10);
-  ASSERT_TRUE(Until([this] { return match.starts == 1; }, 5));
+  ASSERT_TRUE(RunUntil([this] { return match.starts == 1; }, 5));
   match.points = {60, 20, 35, 0};
   match.sink->DisplayResult("Player1");
   EXPECT_EQ(TextAt(kWinningText), "Congradulations! You Win 30 Coins.");
@@ -167,7 +167,7 @@ TEST_F(MasterSettlement, ALossKeepsTheFeeAndHardUntilTheOfflineChoice) {
   SignedInWithCoins(100);
   EnterMaster();
   PayFeeForThreeSeats(100, 10);
-  ASSERT_TRUE(Until([this] { return match.starts == 1; }, 5));
+  ASSERT_TRUE(RunUntil([this] { return match.starts == 1; }, 5));
   match.points = {20, 60, 35, 0};
   match.sink->DisplayResult("Player2");
   EXPECT_EQ(TextAt(kWinningText), "Don't Lose Hope. Try Next Time.");
@@ -188,7 +188,7 @@ TEST_F(MasterSettlement, ClosingTheAppMidMatchKeepsTheFeeAndWritesNoRecord) {
   SignedInWithCoins(100);
   EnterMaster();
   PayFeeForThreeSeats(100, 10);
-  ASSERT_TRUE(Until([this] { return match.starts == 1; }, 5));
+  ASSERT_TRUE(RunUntil([this] { return match.starts == 1; }, 5));
   StopApp();
   StartApp();
   ToMainMenuConnected();
@@ -306,7 +306,7 @@ TEST_F(MasterOnTheTable, ThePersonsTurnTimeRunningOutLosesTheFee) {
   EnterMaster();
   PayFeeForThreeSeats(100, 10);
   // The person never plays: the first turn that is theirs runs out after 2 seconds.
-  ASSERT_TRUE(Until([this] { return Active(kResult); }, 90)) << "the match never ended";
+  ASSERT_TRUE(RunUntil([this] { return Active(kResult); }, 90)) << "the match never ended";
   EXPECT_EQ(TextAt(kWinningText), "Sorry! Match end due to time out");
   const auto& state = Manager().Match().State();
   ASSERT_TRUE(state.winner.has_value());
@@ -322,7 +322,7 @@ TEST_F(MasterOnTheTable, LeavingMidMatchRecordsALeaveAndGivesTheDifficultyBack) 
   SignedInWithCoins(100);
   EnterMaster();
   PayFeeForThreeSeats(100, 10);
-  ASSERT_TRUE(Until([this] { return Active("MatchTableHud"); }, 10)) << "the match never began";
+  ASSERT_TRUE(RunUntil([this] { return Active("MatchTableHud"); }, 10)) << "the match never began";
   // The computer seats play under personal names from the master list.
   const auto& names = rules::ComputerNames();
   for (std::size_t seat = 1; seat < 3; ++seat) {

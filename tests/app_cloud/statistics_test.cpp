@@ -12,7 +12,7 @@ class Statistics : public CloudShellApp {
     ASSERT_TRUE(Press("Canvas/MainScreen/PlayOfflineButton"));
     ASSERT_TRUE(Press("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/TwoPlayersButton"));
     ASSERT_TRUE(Showing(GameScreens::OfflineGamePlayScreen));
-    Wait(3.2);
+    Run(3.2);
     ASSERT_NE(match.sink, nullptr);
     match.sink->DisplayResult(winner);
     harness->Step();

@@ -18,6 +18,7 @@
 #include "platform/null/null_audio_device.h"
 #include "platform/null/null_device_services.h"
 #include "platform/storage/settings_store.h"
+#include "tests/app_shell/control_ready.h"
 #include "tests/app_shell/test_doubles.h"
 #include "tests/platform_storage/temp_folder.h"
 
@@ -74,10 +75,12 @@ class ShellApp : public ::testing::Test {
   GameManager& Game() { return *GameManager::Instance(); }
   AdsManager& Ads() { return *AdsManager::Instance(); }
 
+  static constexpr double kFrame = 1.0 / 60.0;
   void Run(double seconds) { harness->Run(seconds); }
-  // Lets enter animations finish, then presses the control.
+  // Presses the control as soon as it is shown, on screen and still, on game time.
   void Press(const std::string& path) {
-    Run(0.6);
+    for (double waited = 0; !ReadyToPress(*engine, path) && waited < 5; waited += kFrame)
+      harness->Run(kFrame);
     ASSERT_TRUE(harness->Click(path)) << path << " is not on screen";
     harness->Step();
   }

@@ -1,6 +1,7 @@
 // The real server on a loopback port, spoken to over HTTP and WebSocket, on both stores.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <thread>
 
@@ -179,7 +180,10 @@ TEST_P(ApiTest, HostileRequestsAreRefusedAndChangeNothing) {
   ASSERT_EQ(
       client->Put("/db/users/" + ann.uid, R"({"username":"ann","coins":5})", ann.token).status,
       200);
-  ASSERT_EQ(client->Send("PUT", "/files/avatarPicture/" + ann.uid, "ann-picture", ann.token).status,
+  ASSERT_EQ(client
+                ->Send("PUT", "/files/avatarPicture/" + ann.uid, "ann-picture", ann.token,
+                       {{"Content-Type", "image/png"}})
+                .status,
             200);
   const json before = Snapshot();
 
@@ -255,8 +259,9 @@ TEST_P(ApiTest, UploadsAreLimitedTo50MiB) {
   const Account ann = SignUp(*client, "ann@example.com");
   const std::string object = "/files/avatarPicture/" + ann.uid;
   const std::string atLimit(52428800, 'j');
-  ASSERT_EQ(client->Send("PUT", object, atLimit, ann.token).status, 200);
-  const HttpResult over = client->Send("PUT", object, atLimit + "x", ann.token);
+  const std::map<std::string, std::string> jpeg{{"Content-Type", "image/jpeg"}};
+  ASSERT_EQ(client->Send("PUT", object, atLimit, ann.token, jpeg).status, 200);
+  const HttpResult over = client->Send("PUT", object, atLimit + "x", ann.token, jpeg);
   EXPECT_EQ(over.status, 413);
   EXPECT_EQ(over.ErrorCode(), "TooLarge");
   const HttpResult back = client->Get(object, ann.token);
@@ -425,15 +430,23 @@ TEST_P(ApiTest, StoppingFinishesTheRequestInFlight) {
     return own.Send("POST", "/auth/signup",
                     R"({"email":"late@example.com","password":"in-flight"})");
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The stop begins while the sign-up is being answered (its password hash takes a while).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  bool begun = false;
+  while (!begun && std::chrono::steady_clock::now() < deadline &&
+         pending.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+    begun = server->RequestsInFlight() > 0;
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(begun) << "the sign-up was never seen in flight";
   StopServer();
   const HttpResult r = pending.get();
-  ASSERT_TRUE(r.status == 201 || r.status == 503) << r.status << " " << r.body;
+  ASSERT_EQ(r.status, 201) << r.body;
   StartServer();
   client = std::make_unique<HttpClient>(Port());
   const HttpResult in = client->Send("POST", "/auth/signin",
                                      R"({"email":"late@example.com","password":"in-flight"})");
-  EXPECT_EQ(in.status, r.status == 201 ? 200 : 401) << "an answered sign-up was kept";
+  EXPECT_EQ(in.status, 200) << "an answered sign-up was kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, ApiTest, ::testing::Values(Backend::Sqlite), BackendName);
