@@ -129,6 +129,10 @@ function(quarzel_precompile target)
 
   _quarzel_pch_host(${kind})
   target_precompile_headers(${target} REUSE_FROM quarzel_pch_${kind})
+  if(kind MATCHES "net")
+    # The network header set holds Asio's TLS parts, whose inline code calls OpenSSL.
+    target_link_libraries(${target} PRIVATE OpenSSL::SSL OpenSSL::Crypto)
+  endif()
   foreach(entry IN LISTS heavy)
     string(REPLACE "|" ";" parts "${entry}")
     list(POP_FRONT parts path)
