@@ -20,6 +20,9 @@ const std::map<std::string, std::string>& HelpTexts() {
        "Remote calls and networked-object creations relayed, by region."},
       {"quarzel_room_messages_refused_total",
        "Room-service messages refused, by cause (error code, or Flooding)."},
+      {"quarzel_chat_connections", "Signed-in chat connections."},
+      {"quarzel_chat_messages_total", "Chat messages accepted, by kind (public, private)."},
+      {"quarzel_chat_refusals_total", "Chat requests refused, by cause."},
   };
   return texts;
 }
