@@ -41,6 +41,8 @@ namespace {
 constexpr double kHeadlessFrame = 1.0 / 60.0;
 // Longer frames (a debugger pause, a suspended laptop) are cut so game time never jumps.
 constexpr double kMaxFrame = 0.1;
+// Longest sleep of an idle window, so a stop request is seen promptly.
+constexpr double kIdleWake = 0.5;
 
 volatile std::sig_atomic_t stopRequested = 0;
 void OnSignal(int) {
@@ -201,13 +203,54 @@ int RunGame(const AppOptions& options) {
   if (options.headless && paced)
     std::fprintf(stderr, "quarzel: running headless; stop with Ctrl+C\n");
 
+  if (window)
+    engine.Queue().SetWake(&SdlWindow::Wake);
+  struct WakeRelease {
+    Engine& engine;
+    ~WakeRelease() { engine.Queue().SetWake(nullptr); }
+  } wakeRelease{engine};
+  // In a window a frame runs only when it has something to do (input, a due item, per-frame
+  // work, a picture still changing) and never sooner than one display refresh after the last;
+  // in between the loop sleeps in SDL's event wait.
+  const double refresh = window ? window->RefreshSeconds() : kHeadlessFrame;
+  bool busy = true;    // the last frame drew or has per-frame work
+  double planned = 0;  // how long the loop meant to sleep before this frame
+
   auto last = std::chrono::steady_clock::now();
   int exitCode = 0;
   bool quit = false;
   while (!quit && stopRequested == 0 && !device.QuitRequested()) {
     std::vector<InputEvent> events;
-    if (window)
+    if (window) {
       events = window->PollEvents(quit);
+      if (!script) {
+        const auto sinceLast = [&last] {
+          return std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+        };
+        double wait = refresh;
+        if (!busy) {
+          const auto due = engine.SecondsToNextDue();
+          wait = std::max(refresh, due ? *due : kIdleWake);
+          wait = std::min(wait, kIdleWake);
+        }
+        planned = wait;
+        // Input already waiting only skips the sleep past the refresh interval.
+        bool woken = !events.empty();
+        while (!quit && stopRequested == 0 && !device.QuitRequested()) {
+          const double left = (woken ? refresh : wait) - sinceLast();
+          if (left <= 0)
+            break;
+          if (window->WaitEvents(left, events, quit) && !woken) {
+            woken = true;
+            planned = std::max(refresh, sinceLast());
+          }
+        }
+        if (quit || stopRequested != 0 || device.QuitRequested())
+          break;
+        // A wake-up with nothing in it (a timer poll, a window repaint) at the idle cap
+        // still runs the frame, which is cheap when nothing changes.
+      }
+    }
     if (script) {
       auto scripted = script->Tick();
       events.insert(events.end(), scripted.begin(), scripted.end());
@@ -222,7 +265,8 @@ int RunGame(const AppOptions& options) {
     double dt = kHeadlessFrame;
     if (paced) {
       const auto now = std::chrono::steady_clock::now();
-      dt = std::min(kMaxFrame, std::chrono::duration<double>(now - last).count());
+      // Only time beyond what the loop meant to sleep is cut (a debugger pause).
+      dt = std::min(planned + kMaxFrame, std::chrono::duration<double>(now - last).count());
       last = now;
     }
     engine.Frame(dt, events);
@@ -230,7 +274,8 @@ int RunGame(const AppOptions& options) {
     if (window) {
       window->SetTextInput(engine.FocusedInput() != nullptr);
       engine.BuildDrawList(drawList);
-      window->Present(drawList);
+      const bool drew = window->PresentIfChanged(drawList);
+      busy = drew || !events.empty() || script != nullptr || engine.NeedsEveryFrame();
     } else if (paced) {
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }

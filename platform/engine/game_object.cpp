@@ -28,6 +28,7 @@ GameObject::~GameObject() = default;
 
 void GameObject::Attach(std::shared_ptr<Behaviour> component) {
   component->gameObject = this;
+  component->attachOrder = ++engine->attachCount;
   components.push_back(component);
   component->RefreshLifecycle();
 }
@@ -77,6 +78,13 @@ void GameObject::SetSiblingIndex(int index) {
       std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
   if (it == list.end())
     return;
+  const auto from = static_cast<std::size_t>(it - list.begin());
+  const std::size_t to = index < 0 || static_cast<std::size_t>(index) >= list.size()
+                             ? list.size() - 1
+                             : static_cast<std::size_t>(index);
+  if (from == to)
+    return;
+  ++engine->treeVersion;
   auto self = *it;
   list.erase(it);
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
@@ -90,6 +98,7 @@ void GameObject::DetachFromParent() {
   auto& list = SiblingList();
   std::erase_if(list, [this](const auto& p) { return p.get() == this; });
   parent = nullptr;
+  ++engine->treeVersion;
 }
 
 void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {

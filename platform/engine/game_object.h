@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -147,6 +148,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   bool destroyPending = false;
   bool destroyed = false;
   bool survivesSceneLoad = false;
+  std::uint64_t treeIndex = 0;  // pre-order position, renumbered by the engine on demand
   GameObject* parent = nullptr;
   std::vector<std::shared_ptr<GameObject>> children;
   std::vector<std::shared_ptr<Behaviour>> components;

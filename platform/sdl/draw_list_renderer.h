@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ class DrawListRenderer {
   void DrawText(const DrawItem& item);
   void Geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int count, const int* indices,
                 int indexCount);
+  // Draws a whole texture over a target quad with a copy call when the quad is a
+  // rectangle (rotated or not); false, having drawn nothing, when it is not.
+  bool Copy(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& quad, SDL_Color color);
   SDL_FPoint ToTarget(Vec2 canvas) const;
   void Evict();
 
