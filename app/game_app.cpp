@@ -43,6 +43,10 @@ constexpr double kHeadlessFrame = 1.0 / 60.0;
 constexpr double kMaxFrame = 0.1;
 // Longest sleep of an idle window, so a stop request is seen promptly.
 constexpr double kIdleWake = 0.5;
+// Frame interval while nothing on screen changes but behaviours still want frames (the
+// connection keeper, the match countdown): they work on elapsed time, and anything they
+// start showing brings back full-rate frames.
+constexpr double kQuietFrame = 0.1;
 
 volatile std::sig_atomic_t stopRequested = 0;
 void OnSignal(int) {
@@ -213,7 +217,7 @@ int RunGame(const AppOptions& options) {
   // work, a picture still changing) and never sooner than one display refresh after the last;
   // in between the loop sleeps in SDL's event wait.
   const double refresh = window ? window->RefreshSeconds() : kHeadlessFrame;
-  bool busy = true;    // the last frame drew or has per-frame work
+  bool lively = true;  // the last frame drew or had input
   double planned = 0;  // how long the loop meant to sleep before this frame
 
   auto last = std::chrono::steady_clock::now();
@@ -228,10 +232,10 @@ int RunGame(const AppOptions& options) {
           return std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
         };
         double wait = refresh;
-        if (!busy) {
+        if (!lively) {
+          const double longest = engine.NeedsEveryFrame() ? kQuietFrame : kIdleWake;
           const auto due = engine.SecondsToNextDue();
-          wait = std::max(refresh, due ? *due : kIdleWake);
-          wait = std::min(wait, kIdleWake);
+          wait = std::clamp(due ? *due : longest, refresh, std::max(refresh, longest));
         }
         planned = wait;
         // Input already waiting only skips the sleep past the refresh interval.
@@ -247,8 +251,6 @@ int RunGame(const AppOptions& options) {
         }
         if (quit || stopRequested != 0 || device.QuitRequested())
           break;
-        // A wake-up with nothing in it (a timer poll, a window repaint) at the idle cap
-        // still runs the frame, which is cheap when nothing changes.
       }
     }
     if (script) {
@@ -275,7 +277,7 @@ int RunGame(const AppOptions& options) {
       window->SetTextInput(engine.FocusedInput() != nullptr);
       engine.BuildDrawList(drawList);
       const bool drew = window->PresentIfChanged(drawList);
-      busy = drew || !events.empty() || script != nullptr || engine.NeedsEveryFrame();
+      lively = drew || !events.empty() || script != nullptr;
     } else if (paced) {
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
