@@ -24,6 +24,7 @@
 #include "app/ui_manager.h"
 #include "app/wallet/wallet_link.h"
 #include "engine/game_manager.h"
+#include "engine/presentation/sound/generated_sounds.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/script_runner.h"
@@ -91,6 +92,7 @@ struct SdlSession {
 int RunGame(const AppOptions& options) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  sound::PrepareMusicLoop();  // made while SDL and the window start
   const std::string regular = AssetPath("fonts/DejaVuSans.ttf");
   const std::string bold = AssetPath("fonts/DejaVuSans-Bold.ttf");
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/engine/behaviour.h"
 #include "platform/engine/event.h"
 #include "platform/engine/picture.h"
@@ -17,6 +19,9 @@ class ModeResponse : public Behaviour {
   bool changeBackground = false;
   PicturePtr lightModeSprite;
   PicturePtr darkModeSprite;
+  // In place of the two sprites: makes the sprite of a theme (true: dark) when it is first
+  // shown.
+  std::function<PicturePtr(bool dark)> spriteFor;
 
   void Apply();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/engine/behaviour.h"
 #include "platform/engine/event.h"
 #include "platform/engine/picture.h"
@@ -12,6 +14,9 @@ class ThemeSwap : public Behaviour {
  public:
   PicturePtr lightPicture;
   PicturePtr darkPicture;
+  // In place of the two pictures: makes the picture of a theme (true: dark) when it is
+  // first shown, so a theme nobody picks is never drawn.
+  std::function<PicturePtr(bool dark)> pictureFor;
   Color lightColor{255, 255, 255, 255};
   Color darkColor{255, 255, 255, 255};
 
