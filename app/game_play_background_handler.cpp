@@ -5,7 +5,6 @@
 
 #include "app/preference_manager.h"
 #include "app/shell_names.h"
-#include "engine/game_manager.h"
 #include "engine/presentation/art/ui_pieces.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
@@ -22,22 +21,6 @@ PicturePtr Felt(art::ArtTheme theme) {
 }
 
 }  // namespace
-
-void GamePlayBackgroundHandler::Start() {
-  if (auto* game = GameManager::Instance()) {
-    std::weak_ptr<Behaviour> self = weak_from_this();
-    token = game->ModeChange.Add([self] {
-      if (auto me = std::dynamic_pointer_cast<GamePlayBackgroundHandler>(self.lock()))
-        me->Apply();
-    });
-  }
-  Apply();
-}
-
-void GamePlayBackgroundHandler::OnDestroy() {
-  if (auto* game = GameManager::Instance(); game != nullptr && token != 0)
-    game->ModeChange.Remove(token);
-}
 
 void GamePlayBackgroundHandler::Apply() {
   const std::string mode = PreferenceManager::Mode();

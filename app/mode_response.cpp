@@ -3,28 +3,11 @@
 #include "app/preference_manager.h"
 #include "app/shell_names.h"
 #include "app/ui_manager.h"
-#include "engine/game_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text.h"
 
 namespace quarzel {
-
-void ModeResponse::Start() {
-  if (auto* game = GameManager::Instance()) {
-    std::weak_ptr<Behaviour> self = weak_from_this();
-    token = game->ModeChange.Add([self] {
-      if (auto me = std::dynamic_pointer_cast<ModeResponse>(self.lock()))
-        me->Apply();
-    });
-  }
-  Apply();
-}
-
-void ModeResponse::OnDestroy() {
-  if (auto* game = GameManager::Instance(); game != nullptr && token != 0)
-    game->ModeChange.Remove(token);
-}
 
 void ModeResponse::Apply() {
   const std::string mode = PreferenceManager::Mode();

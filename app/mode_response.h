@@ -2,14 +2,13 @@
 
 #include <functional>
 
-#include "platform/engine/behaviour.h"
-#include "platform/engine/event.h"
+#include "app/theme_follower.h"
 #include "platform/engine/picture.h"
 
 namespace quarzel {
 
 // Makes an image or a text follow the colour theme and the accent colour.
-class ModeResponse : public Behaviour {
+class ModeResponse : public ThemeFollower {
  public:
   enum class UIType { Image = 0, Text = 1 };
 
@@ -23,14 +22,7 @@ class ModeResponse : public Behaviour {
   // shown.
   std::function<PicturePtr(bool dark)> spriteFor;
 
-  void Apply();
-
- protected:
-  void Start() override;
-  void OnDestroy() override;
-
- private:
-  Event<>::Token token = 0;
+  void Apply() override;
 };
 
 }  // namespace quarzel

@@ -2,28 +2,11 @@
 
 #include "app/preference_manager.h"
 #include "app/shell_names.h"
-#include "engine/game_manager.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text.h"
 
 namespace quarzel {
-
-void ThemeSwap::Start() {
-  if (auto* game = GameManager::Instance()) {
-    std::weak_ptr<Behaviour> self = weak_from_this();
-    token = game->ModeChange.Add([self] {
-      if (auto me = std::dynamic_pointer_cast<ThemeSwap>(self.lock()))
-        me->Apply();
-    });
-  }
-  Apply();
-}
-
-void ThemeSwap::OnDestroy() {
-  if (auto* game = GameManager::Instance(); game != nullptr && token != 0)
-    game->ModeChange.Remove(token);
-}
 
 void ThemeSwap::Apply() {
   const std::string mode = PreferenceManager::Mode();

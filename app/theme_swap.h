@@ -2,15 +2,14 @@
 
 #include <functional>
 
-#include "platform/engine/behaviour.h"
-#include "platform/engine/event.h"
+#include "app/theme_follower.h"
 #include "platform/engine/picture.h"
 
 namespace quarzel {
 
 // Follows the colour theme without the accent colour: panels, rows and labels on them
 // take their light or dark picture and colour.
-class ThemeSwap : public Behaviour {
+class ThemeSwap : public ThemeFollower {
  public:
   PicturePtr lightPicture;
   PicturePtr darkPicture;
@@ -20,14 +19,7 @@ class ThemeSwap : public Behaviour {
   Color lightColor{255, 255, 255, 255};
   Color darkColor{255, 255, 255, 255};
 
-  void Apply();
-
- protected:
-  void Start() override;
-  void OnDestroy() override;
-
- private:
-  Event<>::Token token = 0;
+  void Apply() override;
 };
 
 }  // namespace quarzel

@@ -10,6 +10,7 @@ packages=(
   libstb-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core
   postgresql xvfb xauth curl
+  python3 clang-tidy
   zenity
 )
 

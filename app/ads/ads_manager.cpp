@@ -68,20 +68,13 @@ void AdsManager::Start() {
     regularADID.clear();
   }
   BuildViews();
-  if (auto* game = GameManager::Instance()) {
-    std::weak_ptr<Behaviour> self = weak_from_this();
-    adEventToken = game->DisplayRegularAd.Add([self] {
-      if (auto me = std::dynamic_pointer_cast<AdsManager>(self.lock()))
-        me->DisplayRegularAd();
-    });
-  }
+  if (auto* game = GameManager::Instance())
+    Listen(game->DisplayRegularAd, [this] { DisplayRegularAd(); });
   RequestBannerAD();
   RequestRegularAD();
 }
 
 void AdsManager::OnDestroy() {
-  if (auto* game = GameManager::Instance(); game != nullptr && adEventToken != 0)
-    game->DisplayRegularAd.Remove(adEventToken);
   provider.reset();  // stops loads under way before the engine's queue goes
 }
 
@@ -119,11 +112,7 @@ void AdsManager::BuildViews() {
   ui::AddText(mark2, "Label", "Ad", {0, 0}, {56, 34}, 20, true, ui::TextRole::OnButton);
   Button& close = ui::AddButton(veil, "CloseButton", "", {264, 392}, {84, 84},
                                 ui::ButtonStyle::Icon, ui::IconPicture(ui::Icon::Close));
-  std::weak_ptr<Behaviour> self = weak_from_this();
-  close.onClick.Add([self] {
-    if (auto me = std::dynamic_pointer_cast<AdsManager>(self.lock()))
-      me->CloseRegularAd();
-  });
+  Listen(close.onClick, [this] { CloseRegularAd(); });
   veil.SetActive(false);
   interstitialAd = veil.Handle();
 }

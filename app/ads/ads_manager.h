@@ -61,7 +61,6 @@ class AdsManager : public Behaviour {
   int regularShown = 0;
   // Bumped per request so a late completion of a replaced interstitial is dropped.
   int regularGeneration = 0;
-  Event<>::Token adEventToken = 0;
 };
 
 }  // namespace quarzel

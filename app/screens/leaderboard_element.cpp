@@ -92,11 +92,8 @@ LeaderboardElement& LeaderboardElement::Create(GameObject& parent, const std::st
       ui::AddText(row, "Coins", "", {258, 0}, {92, h}, 24, false, minor, TextAnchor::MiddleLeft);
   coins.wrap = false;
   element.TotalAchievedCoins = coins.Object().Handle();
-  std::weak_ptr<Behaviour> weak = element.weak_from_this();
-  row.GetComponent<Button>()->onClick.Add([weak] {
-    if (auto self = std::dynamic_pointer_cast<LeaderboardElement>(weak.lock()))
-      self->OnProfileButtonClick();
-  });
+  element.Listen(row.GetComponent<Button>()->onClick,
+                 [&element] { element.OnProfileButtonClick(); });
   return element;
 }
 

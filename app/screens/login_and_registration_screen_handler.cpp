@@ -81,11 +81,7 @@ std::weak_ptr<GameObject> AddField(GameObject& parent, const std::string& name,
   TextInput& input = ui::AddInput(parent, name, hint, {0, y}, {520, 90});
   input.contentType = type;
   input.characterLimit = 128;
-  std::weak_ptr<Behaviour> weak = h.weak_from_this();
-  input.onValueChanged.Add([weak](const std::string&) {
-    if (auto s = std::dynamic_pointer_cast<Self>(weak.lock()))
-      s->InputFieldValueChange();
-  });
+  h.Listen(input.onValueChanged, [&h](const std::string&) { h.InputFieldValueChange(); });
   return input.Object().Handle();
 }
 

@@ -153,13 +153,8 @@ GameObject& MainScreenHandler::Build(Engine&, GameObject& canvas) {
 
 void MainScreenHandler::Start() {
   WalletPort* wallet = Services().wallet;
-  if (wallet != nullptr) {
-    std::weak_ptr<Behaviour> self = weak_from_this();
-    coinToken = wallet->coinUpdate.Add([self] {
-      if (auto me = std::dynamic_pointer_cast<MainScreenHandler>(self.lock()))
-        me->UpdateCoin();
-    });
-  }
+  if (wallet != nullptr)
+    Listen(wallet->coinUpdate, [this] { UpdateCoin(); });
   UpdateCoin();
   if (PreferenceManager::IsSignedIn())
     Invoke("FetchProfilePicture", 1.0, [this] { FetchProfilePicture(); });
@@ -175,13 +170,6 @@ void MainScreenHandler::SetAvatar(PicturePtr picture) {
   if (auto o = avatarImage.lock()) {
     if (auto* fitted = o->GetComponent<DynamicImage>())
       fitted->SetImage(std::move(picture));
-  }
-}
-
-void MainScreenHandler::OnDestroy() {
-  if (UIManager* ui = Ui(); ui != nullptr && ui->services != nullptr && coinToken != 0) {
-    if (WalletPort* wallet = ui->services->wallet)
-      wallet->coinUpdate.Remove(coinToken);
   }
 }
 

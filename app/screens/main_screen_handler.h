@@ -58,7 +58,6 @@ class MainScreenHandler : public ScreenHandler {
  protected:
   void OnEnable() override;
   void Start() override;
-  void OnDestroy() override;
 
  private:
   // The online availability test: false (with the message or the login overlay) when
@@ -68,7 +67,6 @@ class MainScreenHandler : public ScreenHandler {
   // The row of round buttons stays centred when the chat button comes and goes.
   void CentreRoundButtons();
   MessagePanel messages;
-  Event<>::Token coinToken = 0;
 };
 
 }  // namespace quarzel

@@ -38,11 +38,7 @@ class ScreenHandler : public Behaviour {
 // Calls a handler's operation on a button press, for as long as the handler lives.
 template <typename H>
 void Bind(Button& button, H& handler, std::function<void(H&)> call) {
-  std::weak_ptr<Behaviour> weak = handler.weak_from_this();
-  button.onClick.Add([weak, call = std::move(call)] {
-    if (auto h = std::dynamic_pointer_cast<H>(weak.lock()))
-      call(*h);
-  });
+  handler.Listen(button.onClick, [&handler, call = std::move(call)] { call(handler); });
 }
 
 }  // namespace quarzel

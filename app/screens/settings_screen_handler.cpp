@@ -161,26 +161,16 @@ void SettingsScreenHandler::BuildGamePanel(GameObject& panel) {
   ui::AddText(panel, "MusicLabel", "Music", {-220, 245}, {160, 50}, 28, true, ui::TextRole::OnPanel,
               TextAnchor::MiddleLeft);
   Slider& music = ui::AddSlider(panel, "MusicSlider", {80, 245}, {380, 56});
-  std::weak_ptr<Behaviour> self = weak_from_this();
-  music.onValueChanged.Add([self](float) {
-    if (auto s = std::dynamic_pointer_cast<H>(self.lock()))
-      s->OnMusicSliderValueChange();
-  });
+  Listen(music.onValueChanged, [this](float) { OnMusicSliderValueChange(); });
   musicSlider = music.Object().Handle();
   ui::AddText(panel, "SFXLabel", "Effects", {-220, 175}, {160, 50}, 28, true, ui::TextRole::OnPanel,
               TextAnchor::MiddleLeft);
   Slider& sfx = ui::AddSlider(panel, "SFXSlider", {80, 175}, {380, 56});
-  sfx.onValueChanged.Add([self](float) {
-    if (auto s = std::dynamic_pointer_cast<H>(self.lock()))
-      s->OnSFXSliderValueChange();
-  });
+  Listen(sfx.onValueChanged, [this](float) { OnSFXSliderValueChange(); });
   sfxSlider = sfx.Object().Handle();
 
   auto bindToggle = [&](Toggle& t, std::function<void(H&)> call) {
-    t.onValueChanged.Add([self, call](bool) {
-      if (auto s = std::dynamic_pointer_cast<H>(self.lock()))
-        call(*s);
-    });
+    Listen(t.onValueChanged, [this, call](bool) { call(*this); });
     return t.Object().Handle();
   };
   Header(panel, "DifficultyLabel", "Placement help", 105);

@@ -109,17 +109,12 @@ void CoinPurchase::Awake() {
   owner = true;
   previousWallet = services.wallet;
   services.wallet = this;
-  std::weak_ptr<Behaviour> weak = weak_from_this();
-  focusToken = GetEngine().applicationFocus.Add([weak](bool focused) {
-    auto self = std::dynamic_pointer_cast<CoinPurchase>(weak.lock());
-    // Coins bought on the website show up when the player comes back.
-    if (self && focused && self->CanFocusWork)
-      self->getCoins();
+  // Coins bought on the website show up when the player comes back.
+  Listen(GetEngine().applicationFocus, [this](bool focused) {
+    if (focused && CanFocusWork)
+      getCoins();
   });
-  payoutToken = coinUpdate.Add([weak] {
-    if (auto self = std::dynamic_pointer_cast<CoinPurchase>(weak.lock()))
-      self->payoutCoinUpdate();
-  });
+  Listen(coinUpdate, [this] { payoutCoinUpdate(); });
   if (BackendManager* backend = BackendManager::Instance()) {
     backend->SetWallet(std::shared_ptr<BackendWalletHooks>(shared_from_this(),
                                                            static_cast<BackendWalletHooks*>(this)));
@@ -158,8 +153,6 @@ void CoinPurchase::OnDestroy() {
   if (!owner)
     return;
   owner = false;
-  GetEngine().applicationFocus.Remove(focusToken);
-  coinUpdate.Remove(payoutToken);
   if (services.wallet == this)
     services.wallet = previousWallet;
   // Stops the payment thread before the engine's queue it posts to goes away.
@@ -225,40 +218,29 @@ void CoinPurchase::OnGetMasterEntryFeeComplete(std::int32_t value, CoinResult re
     maxEntryFee = value;
 }
 
-void CoinPurchase::OnGetTotalEarnedCoinsComplete(std::int32_t value, CoinResult result) {
+void CoinPurchase::TakeRetriedRead(RetriedRead& read, std::int32_t value, CoinResult result) {
   if (result == CoinResult::Successfull) {
-    totalEarnedCoins = value;
-    earnedRetries = 0;
-  } else if (++earnedRetries < kMaxReadRetries) {
-    getTotalEarnedCoins();
+    *read.cached = value;
+    read.retries = 0;
+  } else if (++read.retries < kMaxReadRetries) {
+    (this->*read.readAgain)();
   } else {
-    earnedRetries = 0;
-    Log("earned coins could not be read after " + std::to_string(kMaxReadRetries) + " tries");
+    read.retries = 0;
+    Log(std::string(read.what) + " could not be read after " + std::to_string(kMaxReadRetries) +
+        " tries");
   }
+}
+
+void CoinPurchase::OnGetTotalEarnedCoinsComplete(std::int32_t value, CoinResult result) {
+  TakeRetriedRead(earnedRead, value, result);
 }
 
 void CoinPurchase::OnGetTotalMasterWinsComplete(std::int32_t value, CoinResult result) {
-  if (result == CoinResult::Successfull) {
-    masterWinCount = value;
-    winsRetries = 0;
-  } else if (++winsRetries < kMaxReadRetries) {
-    getMasterWins();
-  } else {
-    winsRetries = 0;
-    Log("master wins could not be read after " + std::to_string(kMaxReadRetries) + " tries");
-  }
+  TakeRetriedRead(winsRead, value, result);
 }
 
 void CoinPurchase::OnGetTotalMasterLoseComplete(std::int32_t value, CoinResult result) {
-  if (result == CoinResult::Successfull) {
-    masterLoseCount = value;
-    loseRetries = 0;
-  } else if (++loseRetries < kMaxReadRetries) {
-    getMasterLose();
-  } else {
-    loseRetries = 0;
-    Log("master losses could not be read after " + std::to_string(kMaxReadRetries) + " tries");
-  }
+  TakeRetriedRead(loseRead, value, result);
 }
 
 void CoinPurchase::addCoins(int total) {
@@ -315,18 +297,26 @@ void CoinPurchase::StoreSettledBalance(int total, int tries) {
       self->getCoins();
       return;
     }
-    if (tries >= kMaxMatchSends) {
-      ++self->settledBalancesLost;
-      self->Log("the balance " + std::to_string(total) +
-                " after a payment could not be stored after " + std::to_string(tries) + " tries");
-      return;
+    CoinPurchase* wallet = self.get();
+    if (!wallet->ResendLater(
+            tries, [wallet, total](int next) { wallet->StoreSettledBalance(total, next); })) {
+      ++wallet->settledBalancesLost;
+      wallet->Log("the balance " + std::to_string(total) +
+                  " after a payment could not be stored after " + std::to_string(tries) + " tries");
     }
-    auto retry = [](CoinPurchase* wallet, int value, int next, double wait) -> Routine {
-      co_await WaitForSecondsRealtime(wait);
-      wallet->StoreSettledBalance(value, next);
-    };
-    self->StartRoutine(retry(self.get(), total, tries + 1, ResendPause(kFirstResendPause, tries)));
   });
+}
+
+bool CoinPurchase::ResendLater(int sends, std::function<void(int next)> again) {
+  if (sends >= kMaxMatchSends)
+    return false;
+  // Real time: a paused match must not hold the record back.
+  auto resend = [](std::function<void(int)> call, int next, double wait) -> Routine {
+    co_await WaitForSecondsRealtime(wait);
+    call(next);
+  };
+  StartRoutine(resend(std::move(again), sends + 1, ResendPause(kFirstResendPause, sends)));
+  return true;
 }
 
 // --- Match record -----------------------------------------------------------------------
@@ -378,18 +368,11 @@ void CoinPurchase::SendMatchJson(std::string json, int sends) {
 void CoinPurchase::OnUpdateMatchUpdateComplete(std::string json, int sends, UpdateData result) {
   if (result == UpdateData::Successfull)
     return;
-  if (sends >= kMaxMatchSends) {
+  if (!ResendLater(sends,
+                   [this, json = std::move(json)](int next) { SendMatchJson(json, next); })) {
     ++matchRecordsLost;
     Log("the match record could not be stored after " + std::to_string(sends) + " tries");
-    return;
   }
-  const double pause = ResendPause(kFirstResendPause, sends);
-  // Real time: a paused match must not hold the record back.
-  auto resend = [](CoinPurchase* self, std::string text, int next, double wait) -> Routine {
-    co_await WaitForSecondsRealtime(wait);
-    self->SendMatchJson(std::move(text), next);
-  };
-  StartRoutine(resend(this, std::move(json), sends + 1, pause));
 }
 
 // --- Panels -------------------------------------------------------------------------------

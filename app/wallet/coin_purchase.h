@@ -139,10 +139,23 @@ class CoinPurchase : public Behaviour, public WalletPort, public BackendWalletHo
   void OnUpdateMatchUpdateComplete(std::string json, int sends, UpdateData result);
   void payoutCoinUpdate();
 
+  // A cached value whose Error answer is read again at once, at most kMaxReadRetries
+  // times in a row.
+  struct RetriedRead {
+    int* cached;
+    void (CoinPurchase::*readAgain)();
+    const char* what;
+    int retries = 0;
+  };
+  void TakeRetriedRead(RetriedRead& read, std::int32_t value, CoinResult result);
+
   void SendMatchJson(std::string json, int sends);
   // The balance after money has moved on the platform: sent again on failure (bounded like
   // the match record), since the payment itself cannot be taken back.
   void StoreSettledBalance(int total, int tries);
+  // Calls `again` with the next send's number after the pause due before it, unless
+  // `sends` writes were already made (false then: the caller gives up).
+  bool ResendLater(int sends, std::function<void(int next)> again);
   void OnPurchaseDone(payment::PurchaseResult result);
   void OnPayoutDone(int coinsPaid, payment::PayoutResult result);
   // Builds the purchase form, the pay-on-the-website panel and the payout panel.
@@ -158,8 +171,6 @@ class CoinPurchase : public Behaviour, public WalletPort, public BackendWalletHo
   std::string paymentProblem;
   std::string paymentPage;
   WalletPort* previousWallet = nullptr;
-  Event<bool>::Token focusToken = 0;
-  Event<>::Token payoutToken = 0;
   bool owner = false;
 
   int coins = 0;
@@ -174,9 +185,9 @@ class CoinPurchase : public Behaviour, public WalletPort, public BackendWalletHo
   int chargedCoins = 0;
   bool purchaseRunning = false;
   bool payoutRunning = false;
-  int earnedRetries = 0;
-  int winsRetries = 0;
-  int loseRetries = 0;
+  RetriedRead earnedRead{&totalEarnedCoins, &CoinPurchase::getTotalEarnedCoins, "earned coins"};
+  RetriedRead winsRead{&masterWinCount, &CoinPurchase::getMasterWins, "master wins"};
+  RetriedRead loseRead{&masterLoseCount, &CoinPurchase::getMasterLose, "master losses"};
   int matchRecordsLost = 0;
   int settledBalancesLost = 0;
 

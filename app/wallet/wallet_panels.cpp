@@ -157,11 +157,8 @@ void BuildPayoutPanel(GameObject& menu, CoinPurchase& wallet) {
               TextRole::OnBackground);
   busy.SetActive(false);
 
-  std::weak_ptr<Behaviour> weak = wallet.weak_from_this();
-  amount.onValueChanged.Add([weak](const std::string&) {
-    if (auto w = std::dynamic_pointer_cast<CoinPurchase>(weak.lock()))
-      w->OntextValueChange();
-  });
+  wallet.Listen(amount.onValueChanged,
+                [&wallet](const std::string&) { wallet.OntextValueChange(); });
   wallet.payoutPannel = veil.Handle();
   wallet.CoinstoConvert = amount.Object().Handle();
   wallet.payoutEmail = panel.Find("PayoutEmail")->Handle();

@@ -105,19 +105,28 @@ void BackendManager::InitializeBackend() {
 
 // ---- shared steps ----
 
-Routine BackendManager::Admit(std::string operation, std::shared_ptr<bool> ready) {
-  const Backoff& backoff = backoffs[operation];
-  const double wait = backoff.notBefore - GetEngine().UnscaledTime();
-  if (wait > 0)
-    co_await WaitForSecondsRealtime(wait);
-  *ready = auth != nullptr && database != nullptr;
-  if (!*ready) {
-    log(operation + ": cloud services unavailable" +
-        (dependencies ? " (" + ToName(dependencies->status) + ": " + dependencies->detail + ")"
-                      : std::string(" (check not answered yet)")));
-    // Reports are never synchronous with the call.
-    co_await NextFrame();
+Routine BackendManager::Operation(std::string name, OutcomePtr outcome, Routine body, bool admit) {
+  if (admit) {
+    const double wait = backoffs[name].notBefore - GetEngine().UnscaledTime();
+    if (wait > 0)
+      co_await WaitForSecondsRealtime(wait);
+    if (auth == nullptr || database == nullptr) {
+      log(name + ": cloud services unavailable" +
+          (dependencies ? " (" + ToName(dependencies->status) + ": " + dependencies->detail + ")"
+                        : std::string(" (check not answered yet)")));
+      // Reports are never synchronous with the call.
+      co_await NextFrame();
+      Reported(name, false);
+      outcome->report();
+      co_return;
+    }
   }
+  co_await std::move(body);
+  if (outcome->refused)
+    co_await NextFrame();
+  if (outcome->succeeded)
+    Reported(name, *outcome->succeeded);
+  outcome->report();
 }
 
 void BackendManager::Reported(const std::string& operation, bool success) {
@@ -148,52 +157,39 @@ std::string BackendManager::UserPath(const std::string& uid, const std::string& 
 
 void BackendManager::LoginUser(std::string email, std::string password,
                                std::function<void(LoginResult)> callback) {
-  StartRoutine(LoginRoutine(std::move(email), std::move(password), std::move(callback)));
+  Run(
+      "LoginUser", [callback] { callback(LoginResult::Error); },
+      [&](OutcomePtr out) {
+        return LoginRoutine(out, std::move(email), std::move(password), callback);
+      });
 }
 
-Routine BackendManager::LoginRoutine(std::string email, std::string password,
+Routine BackendManager::LoginRoutine(OutcomePtr out, std::string email, std::string password,
                                      std::function<void(LoginResult)> callback) {
-  auto ready = std::make_shared<bool>(false);
-  co_await Admit("LoginUser", ready);
-  if (!*ready) {
-    Reported("LoginUser", false);
-    callback(LoginResult::Error);
-    co_return;
-  }
   auto answer = std::make_shared<Awaited<CloudOutcome>>();
   auth->SignIn(email, password, Fill(answer));
   co_await Arrived(answer);
   if (answer->value.status == CloudStatus::Faulted) {
     log("sign-in failed: " + answer->value.error);
-    Reported("LoginUser", false);
-    callback(LoginResult::Error);
     co_return;
   }
   if (answer->value.status == CloudStatus::Cancelled) {
     log("sign-in was cancelled");
-    Reported("LoginUser", false);
-    callback(LoginResult::Error);
     co_return;
   }
   if (auto hooks = wallet.lock())
     hooks->EnableFocusRefresh();
-  Reported("LoginUser", true);
-  callback(LoginResult::Successfull);
+  out->End(true, [callback] { callback(LoginResult::Successfull); });
 }
 
 void BackendManager::RegisterUser(User user, std::function<void(RegisterResult, User)> callback) {
-  StartRoutine(RegisterRoutine(std::move(user), std::move(callback)));
+  Run(
+      "RegisterUser", [callback, user] { callback(RegisterResult::Error, user); },
+      [&](OutcomePtr out) { return RegisterRoutine(out, user, callback); });
 }
 
-Routine BackendManager::RegisterRoutine(User user,
+Routine BackendManager::RegisterRoutine(OutcomePtr out, User user,
                                         std::function<void(RegisterResult, User)> callback) {
-  auto ready = std::make_shared<bool>(false);
-  co_await Admit("RegisterUser", ready);
-  if (!*ready) {
-    Reported("RegisterUser", false);
-    callback(RegisterResult::Error, user);
-    co_return;
-  }
   auto answer = std::make_shared<Awaited<CloudOutcome>>();
   auth->SignUp(user.email, user.password, Fill(answer));
   co_await Arrived(answer);
@@ -202,24 +198,22 @@ Routine BackendManager::RegisterRoutine(User user,
     log(std::string("registration ") +
         (answer->value.status == CloudStatus::Cancelled ? "was cancelled" : "failed: ") +
         answer->value.error);
-  Reported("RegisterUser", ok);
-  callback(ok ? RegisterResult::Successfull : RegisterResult::Error, user);
+  out->End(ok, [callback, user, ok] {
+    callback(ok ? RegisterResult::Successfull : RegisterResult::Error, user);
+  });
 }
 
 void BackendManager::WriteUser(User user, std::function<void(WriteUserResult, User)> callback) {
-  StartRoutine(WriteUserRoutine(std::move(user), std::move(callback)));
+  Run(
+      "WriteUser", [callback, user] { callback(WriteUserResult::Error, user); },
+      [&](OutcomePtr out) { return WriteUserRoutine(out, user, callback); });
 }
 
-Routine BackendManager::WriteUserRoutine(User user,
+Routine BackendManager::WriteUserRoutine(OutcomePtr out, User user,
                                          std::function<void(WriteUserResult, User)> callback) {
-  auto ready = std::make_shared<bool>(false);
-  co_await Admit("WriteUser", ready);
-  const std::string uid = *ready ? SignedInUid("WriteUser") : std::string();
+  const std::string uid = SignedInUid("WriteUser");
   if (uid.empty()) {
-    if (*ready)
-      co_await NextFrame();
-    Reported("WriteUser", false);
-    callback(WriteUserResult::Error, user);
+    out->Refuse();
     co_return;
   }
   auto answer = std::make_shared<Awaited<CloudOutcome>>();
@@ -241,31 +235,33 @@ Routine BackendManager::WriteUserRoutine(User user,
     if (!ok)
       log("putting the avatar size back after the record write failed: " + restored->value.error);
   }
-  Reported("WriteUser", ok);
-  callback(ok ? WriteUserResult::Successfull : WriteUserResult::Error, user);
+  out->End(ok, [callback, user, ok] {
+    callback(ok ? WriteUserResult::Successfull : WriteUserResult::Error, user);
+  });
 }
 
 // ---- player reads ----
 
 void BackendManager::GetUser(std::string uid, std::function<void(User, ReadUserResult)> callback) {
-  StartRoutine(GetUserRoutine(std::move(uid), std::move(callback), 0));
+  StartGetUser(std::move(uid), std::move(callback), 0);
 }
 
-Routine BackendManager::GetUserRoutine(std::string uid,
+void BackendManager::StartGetUser(std::string uid,
+                                  std::function<void(User, ReadUserResult)> callback, int repeat) {
+  auto out = std::make_shared<Outcome>([callback] { callback(User{}, ReadUserResult::Error); });
+  // A repeat is part of the read already admitted.
+  StartRoutine(Operation("GetUser", out, GetUserRoutine(out, std::move(uid), callback, repeat),
+                         repeat == 0));
+}
+
+Routine BackendManager::GetUserRoutine(OutcomePtr out, std::string uid,
                                        std::function<void(User, ReadUserResult)> callback,
                                        int repeat) {
-  auto ready = std::make_shared<bool>(true);
-  if (repeat == 0)
-    co_await Admit("GetUser", ready);
-  else
+  if (repeat > 0)
     co_await WaitForSecondsRealtime(kGetUserRepeatPause);
-  if (!*ready || !IsSingleKey(uid)) {
-    if (*ready) {
-      log("GetUser: not a user id: \"" + uid.substr(0, 64) + "\"");
-      co_await NextFrame();
-    }
-    Reported("GetUser", false);
-    callback(User{}, ReadUserResult::Error);
+  if (!IsSingleKey(uid)) {
+    log("GetUser: not a user id: \"" + uid.substr(0, 64) + "\"");
+    out->Refuse();
     co_return;
   }
   auto answer = std::make_shared<Awaited<DatabaseRead>>();
@@ -276,20 +272,18 @@ Routine BackendManager::GetUserRoutine(std::string uid,
     log("GetUser " + uid + ": " +
         (!read.outcome.Succeeded() ? "read failed: " + read.outcome.error
                                    : std::string("no player record")));
-    Reported("GetUser", false);
-    callback(User{}, ReadUserResult::Error);
     co_return;
   }
   const nlohmann::json& node = *read.value;
   if (node.size() == 1) {
     // Registration writes the avatar size and the record at the same moment: read again.
     if (repeat < kMaxGetUserRepeats) {
-      StartRoutine(GetUserRoutine(uid, callback, repeat + 1));
+      StartGetUser(uid, callback, repeat + 1);
     } else {
       log("GetUser " + uid + ": the record still holds a single key after " +
           std::to_string(kMaxGetUserRepeats) + " repeats; giving up");
     }
-    callback(User{}, ReadUserResult::Error);
+    out->EndUncounted([callback] { callback(User{}, ReadUserResult::Error); });
     co_return;
   }
   User user;
@@ -313,24 +307,20 @@ Routine BackendManager::GetUserRoutine(std::string uid,
   integer("wins", &user.wins);
   integer("coins", &user.coins);
   integer("TotalEarnedCoins", &user.TotalEarnedCoins);
-  Reported("GetUser", ok);
-  callback(ok ? user : User{}, ok ? ReadUserResult::Successfull : ReadUserResult::Error);
+  out->End(ok, [callback, user, ok] {
+    callback(ok ? user : User{}, ok ? ReadUserResult::Successfull : ReadUserResult::Error);
+  });
 }
 
 void BackendManager::GetUsers(
     std::function<void(std::vector<LeaderBoardUser>, GetUsersResult)> callback) {
-  StartRoutine(GetUsersRoutine(std::move(callback)));
+  Run(
+      "GetUsers", [callback] { callback({}, GetUsersResult::Error); },
+      [&](OutcomePtr out) { return GetUsersRoutine(out, callback); });
 }
 
 Routine BackendManager::GetUsersRoutine(
-    std::function<void(std::vector<LeaderBoardUser>, GetUsersResult)> callback) {
-  auto ready = std::make_shared<bool>(false);
-  co_await Admit("GetUsers", ready);
-  if (!*ready) {
-    Reported("GetUsers", false);
-    callback({}, GetUsersResult::Error);
-    co_return;
-  }
+    OutcomePtr out, std::function<void(std::vector<LeaderBoardUser>, GetUsersResult)> callback) {
   auto answer = std::make_shared<Awaited<DatabaseRead>>();
   database->Get(usersTableName, Fill(answer));
   co_await Arrived(answer);
@@ -338,8 +328,6 @@ Routine BackendManager::GetUsersRoutine(
   if (!read.outcome.Succeeded() || !read.value || !read.value->is_object()) {
     log(std::string("GetUsers: ") +
         (!read.outcome.Succeeded() ? "read failed: " + read.outcome.error : "no users node"));
-    Reported("GetUsers", false);
-    callback({}, GetUsersResult::Error);
     co_return;
   }
   std::vector<LeaderBoardUser> rows;
@@ -372,56 +360,56 @@ Routine BackendManager::GetUsersRoutine(
     }
     rows.push_back(std::move(row));
   }
-  Reported("GetUsers", true);
-  callback(std::move(rows), GetUsersResult::Successfull);
+  out->End(true, [callback, rows = std::move(rows)]() mutable {
+    callback(std::move(rows), GetUsersResult::Successfull);
+  });
 }
 
 // ---- single-value reads ----
 
 void BackendManager::GetCoins(std::string /*uid*/, CoinCallback callback) {
-  StartRoutine(ReadIntRoutine("GetCoins", "coins", Missing::Zero, std::move(callback)));
+  ReadInt("GetCoins", "coins", Missing::Zero, std::move(callback));
 }
 
 void BackendManager::GetTotalEarnedCoins(std::string /*uid*/, CoinCallback callback) {
-  StartRoutine(ReadIntRoutine("GetTotalEarnedCoins", "TotalEarnedCoins", Missing::Zero,
-                              std::move(callback)));
+  ReadInt("GetTotalEarnedCoins", "TotalEarnedCoins", Missing::Zero, std::move(callback));
 }
 
 void BackendManager::GetTotalMasterWins(std::string /*uid*/, CoinCallback callback) {
   GetGameSettings();
-  StartRoutine(
-      ReadIntRoutine("GetTotalMasterWins", "MasterWins", Missing::Zero, std::move(callback)));
+  ReadInt("GetTotalMasterWins", "MasterWins", Missing::Zero, std::move(callback));
 }
 
 void BackendManager::GetTotalMasterLose(std::string /*uid*/, CoinCallback callback) {
-  StartRoutine(
-      ReadIntRoutine("GetTotalMasterLose", "MasterLose", Missing::Zero, std::move(callback)));
+  ReadInt("GetTotalMasterLose", "MasterLose", Missing::Zero, std::move(callback));
 }
 
 void BackendManager::GetMaxMasterLimit(CoinCallback callback) {
   // An empty key marks the root entry rather than one below the player.
-  StartRoutine(ReadIntRoutine("GetMaxMasterLimit", "", Missing::Error, std::move(callback)));
+  ReadInt("GetMaxMasterLimit", "", Missing::Error, std::move(callback));
 }
 
-Routine BackendManager::ReadIntRoutine(std::string operation, std::string key, Missing missing,
-                                       CoinCallback callback) {
-  auto ready = std::make_shared<bool>(false);
-  co_await Admit(operation, ready);
+void BackendManager::ReadInt(std::string operation, std::string key, Missing missing,
+                             CoinCallback callback) {
+  Run(
+      operation, [callback] { callback(0, CoinResult::Error); },
+      [&](OutcomePtr out) {
+        return ReadIntRoutine(out, operation, std::move(key), missing, callback);
+      });
+}
+
+Routine BackendManager::ReadIntRoutine(OutcomePtr out, std::string operation, std::string key,
+                                       Missing missing, CoinCallback callback) {
   std::string path;
-  if (*ready) {
-    if (key.empty()) {
-      path = "MaxMastermodeLimit";
-    } else {
-      const std::string uid = SignedInUid(operation);
-      if (!uid.empty())
-        path = UserPath(uid, key);
-    }
+  if (key.empty()) {
+    path = "MaxMastermodeLimit";
+  } else {
+    const std::string uid = SignedInUid(operation);
+    if (!uid.empty())
+      path = UserPath(uid, key);
   }
   if (path.empty()) {
-    if (*ready)
-      co_await NextFrame();
-    Reported(operation, false);
-    callback(0, CoinResult::Error);
+    out->Refuse();
     co_return;
   }
   auto answer = std::make_shared<Awaited<DatabaseRead>>();
@@ -430,42 +418,32 @@ Routine BackendManager::ReadIntRoutine(std::string operation, std::string key, M
   const DatabaseRead& read = answer->value;
   if (!read.outcome.Succeeded()) {
     log(operation + ": read failed: " + read.outcome.error);
-    Reported(operation, false);
-    callback(0, CoinResult::Error);
     co_return;
   }
   if (!read.value) {
     const bool zero = missing == Missing::Zero;
     if (!zero)
       log(operation + ": " + path + " is not set");
-    Reported(operation, zero);
-    callback(0, zero ? CoinResult::Successfull : CoinResult::Error);
+    out->End(zero,
+             [callback, zero] { callback(0, zero ? CoinResult::Successfull : CoinResult::Error); });
     co_return;
   }
   const auto value = ReadInt32(*read.value);
   if (!value) {
     log(operation + ": " + path + " is not a whole number");
-    Reported(operation, false);
-    callback(0, CoinResult::Error);
     co_return;
   }
-  Reported(operation, true);
-  callback(*value, CoinResult::Successfull);
+  out->End(true, [callback, v = *value] { callback(v, CoinResult::Successfull); });
 }
 
 // ---- game settings ----
 
 void BackendManager::GetGameSettings() {
-  StartRoutine(GameSettingsRoutine());
+  Run(
+      "GetGameSettings", [] {}, [&](OutcomePtr out) { return GameSettingsRoutine(out); });
 }
 
-Routine BackendManager::GameSettingsRoutine() {
-  auto ready = std::make_shared<bool>(false);
-  co_await Admit("GetGameSettings", ready);
-  if (!*ready) {
-    Reported("GetGameSettings", false);
-    co_return;
-  }
+Routine BackendManager::GameSettingsRoutine(OutcomePtr out) {
   auto answer = std::make_shared<Awaited<DatabaseRead>>();
   database->Get(gameSettingsTableName, Fill(answer));
   co_await Arrived(answer);
@@ -474,19 +452,18 @@ Routine BackendManager::GameSettingsRoutine() {
     log(std::string("game settings: ") +
         (read.outcome.Succeeded() ? "no gameSettings node" : "read failed: " + read.outcome.error) +
         "; keeping the previous ones");
-    Reported("GetGameSettings", false);
     co_return;
   }
   auto settings = DeserializeGameSettings(*read.value);
   if (!settings) {
     log("game settings: playMasterTimer is not a whole number; keeping the previous ones");
-    Reported("GetGameSettings", false);
     co_return;
   }
   gameSettings = std::move(settings);
-  Reported("GetGameSettings", true);
-  if (GameManager* game = GameManager::Instance())
-    game->ModeChange.Raise();
+  out->End(true, [] {
+    if (GameManager* game = GameManager::Instance())
+      game->ModeChange.Raise();
+  });
 }
 
 std::optional<GameSettings> BackendManager::DeserializeGameSettings(
@@ -516,37 +493,38 @@ std::optional<GameSettings> BackendManager::DeserializeGameSettings(
 // ---- writes ----
 
 void BackendManager::UpdateTotalCoinsCouroutine(std::int32_t balance, UpdateCallback callback) {
-  StartRoutine(
-      WriteIntRoutine("UpdateTotalCoinsCouroutine", "coins", balance, std::move(callback)));
+  WriteInt("UpdateTotalCoinsCouroutine", "coins", balance, std::move(callback));
 }
 void BackendManager::UpdateTotalEarnedCoins(std::int32_t total, UpdateCallback callback) {
-  StartRoutine(
-      WriteIntRoutine("UpdateTotalEarnedCoins", "TotalEarnedCoins", total, std::move(callback)));
+  WriteInt("UpdateTotalEarnedCoins", "TotalEarnedCoins", total, std::move(callback));
 }
 void BackendManager::UpdateTotalMasterWins(std::int32_t count, UpdateCallback callback) {
-  StartRoutine(WriteIntRoutine("UpdateTotalMasterWins", "MasterWins", count, std::move(callback)));
+  WriteInt("UpdateTotalMasterWins", "MasterWins", count, std::move(callback));
 }
 void BackendManager::UpdateTotalMasterLose(std::int32_t count, UpdateCallback callback) {
-  StartRoutine(WriteIntRoutine("UpdateTotalMasterLose", "MasterLose", count, std::move(callback)));
+  WriteInt("UpdateTotalMasterLose", "MasterLose", count, std::move(callback));
 }
 void BackendManager::UpdateTotalGamesPlayed(std::int32_t count, UpdateCallback callback) {
-  StartRoutine(
-      WriteIntRoutine("UpdateTotalGamesPlayed", "totalGamesPlayed", count, std::move(callback)));
+  WriteInt("UpdateTotalGamesPlayed", "totalGamesPlayed", count, std::move(callback));
 }
 void BackendManager::UpdateWins(std::int32_t count, UpdateCallback callback) {
-  StartRoutine(WriteIntRoutine("UpdateWins", "wins", count, std::move(callback)));
+  WriteInt("UpdateWins", "wins", count, std::move(callback));
 }
 
-Routine BackendManager::WriteIntRoutine(std::string operation, std::string key, std::int32_t value,
-                                        UpdateCallback callback) {
-  auto ready = std::make_shared<bool>(false);
-  co_await Admit(operation, ready);
-  const std::string uid = *ready ? SignedInUid(operation) : std::string();
+void BackendManager::WriteInt(std::string operation, std::string key, std::int32_t value,
+                              UpdateCallback callback) {
+  Run(
+      operation, [callback] { callback(UpdateData::Error); },
+      [&](OutcomePtr out) {
+        return WriteIntRoutine(out, operation, std::move(key), value, callback);
+      });
+}
+
+Routine BackendManager::WriteIntRoutine(OutcomePtr out, std::string operation, std::string key,
+                                        std::int32_t value, UpdateCallback callback) {
+  const std::string uid = SignedInUid(operation);
   if (uid.empty()) {
-    if (*ready)
-      co_await NextFrame();
-    Reported(operation, false);
-    callback(UpdateData::Error);
+    out->Refuse();
     co_return;
   }
   auto answer = std::make_shared<Awaited<CloudOutcome>>();
@@ -555,27 +533,26 @@ Routine BackendManager::WriteIntRoutine(std::string operation, std::string key, 
   const bool ok = answer->value.Succeeded();
   if (!ok)
     log(operation + " failed: " + answer->value.error);
-  Reported(operation, ok);
-  callback(ok ? UpdateData::Successfull : UpdateData::Error);
+  out->End(ok, [callback, ok] { callback(ok ? UpdateData::Successfull : UpdateData::Error); });
 }
 
 void BackendManager::UpdateMatches(std::string matchDataJson, UpdateCallback callback) {
-  StartRoutine(UpdateMatchesRoutine(std::move(matchDataJson), std::move(callback)));
+  Run(
+      "UpdateMatches", [callback] { callback(UpdateData::Error); },
+      [&](OutcomePtr out) {
+        return UpdateMatchesRoutine(out, std::move(matchDataJson), callback);
+      });
 }
 
-Routine BackendManager::UpdateMatchesRoutine(std::string json, UpdateCallback callback) {
-  auto ready = std::make_shared<bool>(false);
-  co_await Admit("UpdateMatches", ready);
-  std::string uid = *ready ? SignedInUid("UpdateMatches") : std::string();
+Routine BackendManager::UpdateMatchesRoutine(OutcomePtr out, std::string json,
+                                             UpdateCallback callback) {
+  std::string uid = SignedInUid("UpdateMatches");
   if (!uid.empty() && !nlohmann::json::accept(json)) {
     log("UpdateMatches: the match record is not JSON; nothing written");
     uid.clear();
   }
   if (uid.empty()) {
-    if (*ready)
-      co_await NextFrame();
-    Reported("UpdateMatches", false);
-    callback(UpdateData::Error);
+    out->Refuse();
     co_return;
   }
   const std::string key = MatchEntryKey(now());
@@ -585,8 +562,7 @@ Routine BackendManager::UpdateMatchesRoutine(std::string json, UpdateCallback ca
   const bool ok = answer->value.Succeeded();
   if (!ok)
     log("UpdateMatches failed: " + answer->value.error);
-  Reported("UpdateMatches", ok);
-  callback(ok ? UpdateData::Successfull : UpdateData::Error);
+  out->End(ok, [callback, ok] { callback(ok ? UpdateData::Successfull : UpdateData::Error); });
 }
 
 // ---- avatars ----
@@ -594,15 +570,16 @@ Routine BackendManager::UpdateMatchesRoutine(std::string json, UpdateCallback ca
 void BackendManager::UploadAvatarPicture(
     PicturePtr picture, std::int32_t width, std::int32_t length,
     std::function<void(AvatarResult, PicturePtr, std::int32_t, std::int32_t)> callback) {
-  StartRoutine(UploadAvatarRoutine(std::move(picture), width, length, std::move(callback)));
+  Run(
+      "UploadAvatarPicture",
+      [callback, picture, width, length] { callback(AvatarResult::Error, picture, width, length); },
+      [&](OutcomePtr out) { return UploadAvatarRoutine(out, picture, width, length, callback); });
 }
 
 Routine BackendManager::UploadAvatarRoutine(
-    PicturePtr picture, std::int32_t width, std::int32_t length,
+    OutcomePtr out, PicturePtr picture, std::int32_t width, std::int32_t length,
     std::function<void(AvatarResult, PicturePtr, std::int32_t, std::int32_t)> callback) {
-  auto ready = std::make_shared<bool>(false);
-  co_await Admit("UploadAvatarPicture", ready);
-  std::string uid = *ready ? SignedInUid("UploadAvatarPicture") : std::string();
+  std::string uid = SignedInUid("UploadAvatarPicture");
   std::optional<std::string> jpeg;
   if (!uid.empty()) {
     if (!picture || picture->Empty() || width <= 0 || length <= 0)
@@ -613,9 +590,7 @@ Routine BackendManager::UploadAvatarRoutine(
       log("UploadAvatarPicture: the picture could not be encoded as JPEG");
   }
   if (!jpeg) {
-    co_await NextFrame();
-    Reported("UploadAvatarPicture", false);
-    callback(AvatarResult::Error, picture, width, length);
+    out->Refuse();
     co_return;
   }
   uploadedAvatarSizes[uid] = {width, length};
@@ -635,27 +610,24 @@ Routine BackendManager::UploadAvatarRoutine(
       ok = false;
     }
   }
-  Reported("UploadAvatarPicture", ok);
-  callback(ok ? AvatarResult::Successfull : AvatarResult::Error, picture, width, length);
+  out->End(ok, [callback, picture, width, length, ok] {
+    callback(ok ? AvatarResult::Successfull : AvatarResult::Error, picture, width, length);
+  });
 }
 
 void BackendManager::GetAvatarPicture(std::string uid,
                                       std::function<void(PicturePtr, AvatarResult)> callback) {
-  StartRoutine(GetAvatarRoutine(std::move(uid), std::move(callback)));
+  Run(
+      "GetAvatarPicture", [callback] { callback(nullptr, AvatarResult::Error); },
+      [&](OutcomePtr out) { return GetAvatarRoutine(out, std::move(uid), callback); });
 }
 
-Routine BackendManager::GetAvatarRoutine(std::string uid,
+Routine BackendManager::GetAvatarRoutine(OutcomePtr out, std::string uid,
                                          std::function<void(PicturePtr, AvatarResult)> callback) {
-  auto ready = std::make_shared<bool>(false);
-  co_await Admit("GetAvatarPicture", ready);
-  if (!*ready || !IsSingleKey(uid) || !storage) {
-    if (*ready) {
-      log(!IsSingleKey(uid) ? "GetAvatarPicture: not a user id: \"" + uid.substr(0, 64) + "\""
-                            : "GetAvatarPicture: no file store for the bucket address");
-      co_await NextFrame();
-    }
-    Reported("GetAvatarPicture", false);
-    callback(nullptr, AvatarResult::Error);
+  if (!IsSingleKey(uid) || !storage) {
+    log(!IsSingleKey(uid) ? "GetAvatarPicture: not a user id: \"" + uid.substr(0, 64) + "\""
+                          : "GetAvatarPicture: no file store for the bucket address");
+    out->Refuse();
     co_return;
   }
   if (auto hooks = wallet.lock())
@@ -682,21 +654,18 @@ Routine BackendManager::GetAvatarRoutine(std::string uid,
   co_await Arrived(file);
   if (!file->value.outcome.Succeeded()) {
     log("GetAvatarPicture " + uid + ": " + file->value.outcome.error);
-    Reported("GetAvatarPicture", false);
-    callback(nullptr, AvatarResult::Error);
     co_return;
   }
   auto decoded = DecodeAvatarPicture(file->value.bytes);
   if (!decoded) {
     log("GetAvatarPicture " + uid + ": the stored file is not a picture that can be decoded (" +
         std::to_string(width) + " x " + std::to_string(length) + " expected)");
-    Reported("GetAvatarPicture", false);
-    callback(nullptr, AvatarResult::Error);
     co_return;
   }
   decoded->name = std::string(avatarPicture) + "/" + uid;
-  Reported("GetAvatarPicture", true);
-  callback(std::make_shared<const Picture>(std::move(*decoded)), AvatarResult::Successfull);
+  out->End(true, [callback, shown = std::make_shared<const Picture>(std::move(*decoded))] {
+    callback(shown, AvatarResult::Successfull);
+  });
 }
 
 // ---- push ----

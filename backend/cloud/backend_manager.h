@@ -111,31 +111,68 @@ class BackendManager : public Behaviour {
   Routine SendMessage();
   Routine SendRoutine();
 
-  // Waits out the operation's error pause; false (after logging) when the services are
-  // not ready, so the caller reports Error.
-  Routine Admit(std::string operation, std::shared_ptr<bool> ready);
+  // How one operation ended, filled in by its body. It starts as a failure whose report
+  // calls the caller back with Error.
+  struct Outcome {
+    explicit Outcome(std::function<void()> failed) : report(std::move(failed)) {}
+    // Turned down before any request: reported on the next frame, never at once.
+    void Refuse() { refused = true; }
+    void End(bool ok, std::function<void()> reportFn) {
+      succeeded = ok;
+      report = std::move(reportFn);
+    }
+    // Ends without counting for the error pause either way.
+    void EndUncounted(std::function<void()> reportFn) {
+      succeeded.reset();
+      report = std::move(reportFn);
+    }
+
+    std::function<void()> report;
+    std::optional<bool> succeeded = false;
+    bool refused = false;
+  };
+  using OutcomePtr = std::shared_ptr<Outcome>;
+
+  // The steps every operation shares: waits out its error pause, turns it down (logged)
+  // while the services are not ready, runs its body, counts how it ended for the next
+  // pause and only then calls the caller back. `admit` false skips the pause and check.
+  Routine Operation(std::string name, OutcomePtr outcome, Routine body, bool admit = true);
+  // Starts `body` through Operation, its outcome failing with `failed` until it ends.
+  template <typename Body>
+  void Run(std::string name, std::function<void()> failed, Body body) {
+    auto outcome = std::make_shared<Outcome>(std::move(failed));
+    StartRoutine(Operation(std::move(name), outcome, body(outcome)));
+  }
   void Reported(const std::string& operation, bool success);
   std::string SignedInUid(const std::string& operation) const;
   std::string UserPath(const std::string& uid, const std::string& key) const;
 
-  Routine LoginRoutine(std::string email, std::string password,
+  Routine LoginRoutine(OutcomePtr out, std::string email, std::string password,
                        std::function<void(LoginResult)> callback);
-  Routine RegisterRoutine(User user, std::function<void(RegisterResult, User)> callback);
-  Routine WriteUserRoutine(User user, std::function<void(WriteUserResult, User)> callback);
-  Routine GetUserRoutine(std::string uid, std::function<void(User, ReadUserResult)> callback,
-                         int repeat);
+  Routine RegisterRoutine(OutcomePtr out, User user,
+                          std::function<void(RegisterResult, User)> callback);
+  Routine WriteUserRoutine(OutcomePtr out, User user,
+                           std::function<void(WriteUserResult, User)> callback);
+  void StartGetUser(std::string uid, std::function<void(User, ReadUserResult)> callback,
+                    int repeat);
+  Routine GetUserRoutine(OutcomePtr out, std::string uid,
+                         std::function<void(User, ReadUserResult)> callback, int repeat);
   Routine GetUsersRoutine(
-      std::function<void(std::vector<LeaderBoardUser>, GetUsersResult)> callback);
-  Routine ReadIntRoutine(std::string operation, std::string path, Missing missing,
+      OutcomePtr out, std::function<void(std::vector<LeaderBoardUser>, GetUsersResult)> callback);
+  void ReadInt(std::string operation, std::string key, Missing missing, CoinCallback callback);
+  Routine ReadIntRoutine(OutcomePtr out, std::string operation, std::string key, Missing missing,
                          CoinCallback callback);
-  Routine GameSettingsRoutine();
-  Routine WriteIntRoutine(std::string operation, std::string key, std::int32_t value,
-                          UpdateCallback callback);
-  Routine UpdateMatchesRoutine(std::string json, UpdateCallback callback);
+  Routine GameSettingsRoutine(OutcomePtr out);
+  void WriteInt(std::string operation, std::string key, std::int32_t value,
+                UpdateCallback callback);
+  Routine WriteIntRoutine(OutcomePtr out, std::string operation, std::string key,
+                          std::int32_t value, UpdateCallback callback);
+  Routine UpdateMatchesRoutine(OutcomePtr out, std::string json, UpdateCallback callback);
   Routine UploadAvatarRoutine(
-      PicturePtr picture, std::int32_t width, std::int32_t length,
+      OutcomePtr out, PicturePtr picture, std::int32_t width, std::int32_t length,
       std::function<void(AvatarResult, PicturePtr, std::int32_t, std::int32_t)> callback);
-  Routine GetAvatarRoutine(std::string uid, std::function<void(PicturePtr, AvatarResult)> callback);
+  Routine GetAvatarRoutine(OutcomePtr out, std::string uid,
+                           std::function<void(PicturePtr, AvatarResult)> callback);
 
   std::shared_ptr<CloudServices> services;
   Log log;

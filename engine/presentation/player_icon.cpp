@@ -23,7 +23,7 @@ void PlayerIcon::SetupEmojiButton() {
     Object().AddComponent<Image>().color = Color{255, 255, 255, 1};
   }
   Button& button = Object().AddComponent<Button>();
-  button.onClick.Add([this] { ClickOnButton(); });
+  Listen(button.onClick, [this] { ClickOnButton(); });
   emojiButton = std::static_pointer_cast<Button>(button.shared_from_this());
 }
 

@@ -117,8 +117,7 @@ void BuildEmoji(Engine& engine, GameObject& icon, GameObject& hud, bool withPane
     const float y = 38.0F - 76.0F * static_cast<float>(i / 6);
     GameObject& b = Make(engine, "Emoji" + std::to_string(i), &panel, {x, y, 0}, {62, 62});
     AddImage(b, emoji.emojis[static_cast<std::size_t>(i)], {}, true);
-    Emoji* target = &emoji;
-    b.AddComponent<Button>().onClick.Add([target, i] { target->SelectedEmoji(i); });
+    emoji.Listen(b.AddComponent<Button>().onClick, [&emoji, i] { emoji.SelectedEmoji(i); });
   }
   panel.SetActive(false);
   emoji.showEmojiPanel = panel.Handle();
@@ -207,7 +206,7 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
     Button& button = target.AddComponent<Button>();
     const char* side = sides[i];
     auto onTarget = callbacks.onTarget;
-    button.onClick.Add([onTarget, side] {
+    button.Listen(button.onClick, [onTarget, side] {
       if (onTarget)
         onTarget(side);
     });
@@ -289,7 +288,7 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
     AddImage(b, nullptr, Color{255, 255, 255, 1}, true);
     Button& button = b.AddComponent<Button>();
     auto onTile = callbacks.onTileButton;
-    button.onClick.Add([onTile, k] {
+    button.Listen(button.onClick, [onTile, k] {
       if (onTile)
         onTile(k + 1);
     });
@@ -305,7 +304,7 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   refs.cameraButtonImage = Weak(AddImage(camButton, refs.autoCameraSprite, {}, true));
   Button& cameraButton = camButton.AddComponent<Button>();
   auto onCamera = callbacks.onCameraButton;
-  cameraButton.onClick.Add([onCamera] {
+  cameraButton.Listen(cameraButton.onClick, [onCamera] {
     if (onCamera)
       onCamera();
   });

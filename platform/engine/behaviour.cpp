@@ -1,16 +1,29 @@
 #include "platform/engine/behaviour.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 
 namespace quarzel {
 
+GameObject& Behaviour::Object() const {
+  const auto object = gameObject.lock();
+  if (object == nullptr) {
+    // A use after the object is gone would read freed memory: stop here instead.
+    std::fputs("Behaviour::Object: the component's object no longer exists\n", stderr);
+    std::abort();
+  }
+  return *object;  // owned by its parent or the engine beyond this call
+}
+
 Transform& Behaviour::GetTransform() const {
-  return gameObject->transform;
+  return Object().transform;
 }
 
 Engine& Behaviour::GetEngine() const {
-  return gameObject->GetEngine();
+  return Object().GetEngine();
 }
 
 void Behaviour::SetEnabled(bool value) {
@@ -21,13 +34,17 @@ void Behaviour::SetEnabled(bool value) {
 }
 
 bool Behaviour::IsActiveAndEnabled() const {
-  return !destroyed && enabled && gameObject != nullptr && gameObject->ActiveInHierarchy();
+  if (destroyed || !enabled)
+    return false;
+  const auto object = gameObject.lock();
+  return object != nullptr && object->ActiveInHierarchy();
 }
 
 void Behaviour::RefreshLifecycle() {
-  if (destroyed || gameObject == nullptr)
+  const auto object = gameObject.lock();
+  if (destroyed || object == nullptr)
     return;
-  if (gameObject->ActiveInHierarchy() && !awoken) {
+  if (object->ActiveInHierarchy() && !awoken) {
     awoken = true;
     Awake();
     if (destroyed)
@@ -41,8 +58,8 @@ void Behaviour::RefreshLifecycle() {
     SetLive(false);
     OnDisable();
   }
-  if (!gameObject->ActiveInHierarchy())
-    GetEngine().StopAllRoutines(*this);
+  if (!object->ActiveInHierarchy())
+    object->GetEngine().StopAllRoutines(*this);
 }
 
 void Behaviour::SetLive(bool value) {

@@ -4,7 +4,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/engine/event.h"
 #include "platform/engine/routine.h"
 
 namespace quarzel {
@@ -27,7 +30,11 @@ class Behaviour : public std::enable_shared_from_this<Behaviour> {
   Behaviour(const Behaviour&) = delete;
   Behaviour& operator=(const Behaviour&) = delete;
 
-  GameObject& Object() const { return *gameObject; }
+  // The object this component is on. A component can outlive it only when something
+  // else holds the component; then the handle is empty and Object() must not be used.
+  GameObject& Object() const;
+  std::weak_ptr<GameObject> ObjectHandle() const { return gameObject; }
+  bool HasObject() const { return !gameObject.expired(); }
   Transform& GetTransform() const;
   Engine& GetEngine() const;
 
@@ -47,6 +54,17 @@ class Behaviour : public std::enable_shared_from_this<Behaviour> {
   void StopRoutine(RoutineId id);
   void StopAllRoutines();
 
+  // Subscribes `handler` for as long as this behaviour lives, so it may use `this`:
+  // it is not called once the behaviour is destroyed, and is unsubscribed when the
+  // behaviour is freed (or by the event, if that goes first).
+  template <typename... Args, typename F>
+  void Listen(Event<Args...>& event, F&& handler) {
+    subscriptions.push_back(event.Subscribe([this, call = std::forward<F>(handler)](Args... args) {
+      if (!destroyed)
+        call(args...);
+    }));
+  }
+
  protected:
   virtual void Awake() {}
   virtual void OnEnable() {}
@@ -65,7 +83,8 @@ class Behaviour : public std::enable_shared_from_this<Behaviour> {
   // Sets `live` and joins or leaves the engine's per-frame lists with it.
   void SetLive(bool value);
 
-  GameObject* gameObject = nullptr;
+  std::weak_ptr<GameObject> gameObject;
+  std::vector<Subscription> subscriptions;
   std::uint64_t attachOrder = 0;  // components of one object run in attach order
   bool hasUpdate = true;
   bool hasLateUpdate = true;

@@ -220,7 +220,8 @@ void Engine::FinishFrame() {
     pendingComponentDestroy.clear();
     for (auto& weak : comps) {
       auto c = weak.lock();
-      if (!c || c->destroyed || c->gameObject == nullptr)
+      const auto object = c ? c->gameObject.lock() : nullptr;
+      if (!c || c->destroyed || object == nullptr)
         continue;
       if (c->live) {
         c->SetLive(false);
@@ -231,7 +232,7 @@ void Engine::FinishFrame() {
       if (c->awoken)
         c->OnDestroy();
       c->destroyed = true;
-      auto& list = c->gameObject->components;
+      auto& list = object->components;
       std::erase_if(list, [&c](const auto& p) { return p == c; });
     }
     if (pendingScene) {
@@ -244,8 +245,9 @@ void Engine::FinishFrame() {
 }
 
 void Engine::JoinLists(Behaviour& c) {
-  auto join = [&c](BehaviourList& list) {
-    list.items.push_back(&c);
+  GameObject* object = &c.Object();
+  auto join = [&c, object](BehaviourList& list) {
+    list.items.push_back(Listed{&c, object});
     list.sorted = false;
   };
   if (!c.started)
@@ -258,7 +260,8 @@ void Engine::JoinLists(Behaviour& c) {
 
 void Engine::LeaveLists(Behaviour& c) {
   for (BehaviourList* list : {&starting, &updating, &lateUpdating}) {
-    auto it = std::find(list->items.begin(), list->items.end(), &c);
+    auto it = std::find_if(list->items.begin(), list->items.end(),
+                           [&c](const Listed& e) { return e.behaviour == &c; });
     if (it != list->items.end())
       list->items.erase(it);  // keeps the order of the rest
   }
@@ -285,10 +288,10 @@ void Engine::SortByTreeOrder(BehaviourList& list) {
   if (list.items.size() > 1) {
     if (numberedAt != treeVersion)
       NumberTree();
-    std::sort(list.items.begin(), list.items.end(), [](const Behaviour* a, const Behaviour* b) {
-      const std::uint64_t ta = a->gameObject->treeIndex;
-      const std::uint64_t tb = b->gameObject->treeIndex;
-      return ta != tb ? ta < tb : a->attachOrder < b->attachOrder;
+    std::sort(list.items.begin(), list.items.end(), [](const Listed& a, const Listed& b) {
+      const std::uint64_t ta = a.object->treeIndex;
+      const std::uint64_t tb = b.object->treeIndex;
+      return ta != tb ? ta < tb : a.behaviour->attachOrder < b.behaviour->attachOrder;
     });
   }
   list.sorted = true;
@@ -298,8 +301,8 @@ void Engine::SortByTreeOrder(BehaviourList& list) {
 void Engine::Snapshot(BehaviourList& list, std::vector<std::shared_ptr<Behaviour>>& out) {
   SortByTreeOrder(list);
   out.clear();
-  for (Behaviour* c : list.items)
-    out.push_back(c->shared_from_this());
+  for (const Listed& e : list.items)
+    out.push_back(e.behaviour->shared_from_this());
 }
 
 void Engine::RunStarts(const std::vector<std::shared_ptr<Behaviour>>& pass) {
@@ -311,7 +314,7 @@ void Engine::RunStarts(const std::vector<std::shared_ptr<Behaviour>>& pass) {
       c->Start();
     }
   }
-  std::erase_if(starting.items, [](const Behaviour* c) { return c->started; });
+  std::erase_if(starting.items, [](const Listed& e) { return e.behaviour->started; });
 }
 
 void Engine::RunUpdates(const std::vector<std::shared_ptr<Behaviour>>& pass, bool late) {
@@ -331,9 +334,9 @@ void Engine::RunUpdates(const std::vector<std::shared_ptr<Behaviour>>& pass, boo
   }
   // Behaviours whose base version ran have nothing to do each frame.
   if (dropped && late)
-    std::erase_if(lateUpdating.items, [](const Behaviour* c) { return !c->hasLateUpdate; });
+    std::erase_if(lateUpdating.items, [](const Listed& e) { return !e.behaviour->hasLateUpdate; });
   if (dropped && !late)
-    std::erase_if(updating.items, [](const Behaviour* c) { return !c->hasUpdate; });
+    std::erase_if(updating.items, [](const Listed& e) { return !e.behaviour->hasUpdate; });
 }
 
 void Engine::Invoke(Behaviour& owner, const std::string& name, double delay,

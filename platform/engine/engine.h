@@ -146,8 +146,12 @@ class Engine {
   // Topmost raycast target at a canvas point, and whether it is a screen control.
   const GameObject* HitAt(Vec2 point, bool* onScreen) const;
   // Behaviours with something to do each frame, kept in tree order (sorted on demand).
+  struct Listed {
+    Behaviour* behaviour;
+    GameObject* object;  // a behaviour leaves the lists before its object goes
+  };
   struct BehaviourList {
-    std::vector<Behaviour*> items;
+    std::vector<Listed> items;
     std::uint64_t sortedAt = 0;  // tree version of the last sort
     bool sorted = true;
   };

@@ -27,7 +27,7 @@ GameObject::GameObject(Engine& engine_, std::string name_)
 GameObject::~GameObject() = default;
 
 void GameObject::Attach(std::shared_ptr<Behaviour> component) {
-  component->gameObject = this;
+  component->gameObject = weak_from_this();
   component->attachOrder = ++engine->attachCount;
   components.push_back(component);
   component->RefreshLifecycle();

@@ -156,10 +156,9 @@ class WalletApp : public CloudShellApp {
   // Refreshes the wallet and waits for its balance read to report.
   bool ReadBalance() {
     int raised = 0;
-    const auto token = Wallet().coinUpdate.Add([&] { ++raised; });
+    const Subscription counting = Wallet().coinUpdate.Subscribe([&] { ++raised; });
     Wallet().RefreshCloudValues();
     const bool ok = Until([&] { return raised > 0; }, 10);
-    Wallet().coinUpdate.Remove(token);
     return ok;
   }
 
@@ -460,7 +459,7 @@ TEST_F(WalletApp, FocusRegainReadsTheBalanceOnlyAfterASignIn) {
                       [&](WriteUserResult r, User) { written = r; });
   ASSERT_TRUE(Until([&] { return written.has_value(); }));
   int raised = 0;
-  const auto token = Wallet().coinUpdate.Add([&] { ++raised; });
+  const Subscription counting = Wallet().coinUpdate.Subscribe([&] { ++raised; });
   InputEvent focus;
   focus.type = InputEvent::Type::FocusGained;
 
@@ -481,7 +480,6 @@ TEST_F(WalletApp, FocusRegainReadsTheBalanceOnlyAfterASignIn) {
   ASSERT_TRUE(Until([&] { return raised == 1; }, 10));
   EXPECT_EQ(Wallet().Coins(), 777);
   EXPECT_EQ(TextAt(kMenu + "CoinsChip/Coins"), "777");
-  Wallet().coinUpdate.Remove(token);
 }
 
 // addCoins stores the absolute balance and re-reads it; a balance read that fails keeps
@@ -489,7 +487,7 @@ TEST_F(WalletApp, FocusRegainReadsTheBalanceOnlyAfterASignIn) {
 TEST_F(WalletApp, BalanceWritesStoreAbsoluteValuesAndReRead) {
   SignUp(40);
   int raised = 0;
-  const auto token = Wallet().coinUpdate.Add([&] { ++raised; });
+  const Subscription counting = Wallet().coinUpdate.Subscribe([&] { ++raised; });
   ASSERT_EQ(AdminPut("users/" + uid + "/coins", "99"), 200);
   Wallet().addCoins(Wallet().Coins());
   ASSERT_TRUE(Until([&] { return raised == 1; }, 10));
@@ -509,7 +507,6 @@ TEST_F(WalletApp, BalanceWritesStoreAbsoluteValuesAndReRead) {
   Wait(2.0);
   EXPECT_EQ(raised, 3);
   EXPECT_EQ(Wallet().Coins(), 30);
-  Wallet().coinUpdate.Remove(token);
 }
 
 // The master counters are written as the cached count plus one and read back.

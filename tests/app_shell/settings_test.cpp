@@ -103,7 +103,7 @@ TEST_F(Settings, StoredTextsThatNameNothingChangeNothingButStillRaiseModeChange)
   Restart();
   Open();
   int raised = 0;
-  Game().ModeChange.Add([&raised] { ++raised; });
+  const Subscription counting = Game().ModeChange.Subscribe([&raised] { ++raised; });
   const PicturePtr mode = PictureAt(std::string(kGame) + "ModeButton");
   Press(std::string(kGame) + "ModeButton");
   EXPECT_EQ(PreferenceManager::Mode(), "Sepia");

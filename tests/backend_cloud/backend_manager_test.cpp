@@ -316,7 +316,7 @@ TEST_F(BackendManagerTest, SingleValueReadsConvertAndReportMissingValues) {
 
 TEST_F(BackendManagerTest, MasterWinsReadRefreshesTheGameSettings) {
   int modeChanges = 0;
-  game->ModeChange.Add([&] { ++modeChanges; });
+  const Subscription counting = game->ModeChange.Subscribe([&] { ++modeChanges; });
   cloud->database.Put(
       "gameSettings",
       json{{"playMasterTimer", "20"},

@@ -263,7 +263,7 @@ TEST_P(CloudIntegration, CountersGameSettingsAndMatchRecords) {
             UpdateData::Successfull);
 
   int modeChanges = 0;
-  device->game->ModeChange.Add([&] { ++modeChanges; });
+  const Subscription counting = device->game->ModeChange.Subscribe([&] { ++modeChanges; });
   EXPECT_EQ(device->Read([&](auto cb) { b.GetTotalMasterWins(uid, cb); }),
             std::make_pair(0, CoinResult::Successfull));  // never won: 0
   ASSERT_TRUE(device->Until([&] { return b.gameSettings.has_value(); }));

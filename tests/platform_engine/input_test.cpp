@@ -23,10 +23,8 @@ struct ScreenFixture : ::testing::Test {
   GameObject& buttonObject = MakeControl("PlayButton", {360, 640}, {200, 80});
   Button& button = buttonObject.AddComponent<Button>();
   int clicks = 0;
+  Subscription counting = button.onClick.Subscribe([this] { ++clicks; });
 
-  void SetUp() override {
-    button.onClick.Add([this] { ++clicks; });
-  }
   GameObject& MakeCanvas() {
     GameObject& c = engine.CreateObject("Canvas");
     c.AddComponent<Canvas>();
@@ -108,7 +106,8 @@ TEST(WorldButtons, HitThroughThePerspectiveCamera) {
   target.transform.size = {65, 130};
   target.AddComponent<Image>();
   int clicks = 0;
-  target.AddComponent<Button>().onClick.Add([&clicks] { ++clicks; });
+  const Subscription counting =
+      target.AddComponent<Button>().onClick.Subscribe([&clicks] { ++clicks; });
 
   // Home depth and 60 degrees: one world unit per canvas pixel.
   auto p = camera.WorldToScreen({360, 700, 0});
@@ -145,7 +144,8 @@ TEST_F(ScreenFixture, TextInputFocusFiltersAndLimits) {
   input.contentType = TextInput::ContentType::IntegerNumber;
   input.characterLimit = 4;
   std::string ended;
-  input.onEndEdit.Add([&ended](const std::string& t) { ended = t; });
+  const Subscription ending =
+      input.onEndEdit.Subscribe([&ended](const std::string& t) { ended = t; });
 
   harness.Type("12");
   EXPECT_EQ(input.GetText(), "") << "typing reached a field without focus";
@@ -187,7 +187,8 @@ TEST_F(ScreenFixture, TogglesInAGroupAndSliderDrag) {
   GameObject& sliderObject = MakeControl("Music", {360, 1000}, {400, 40});
   auto& slider = sliderObject.AddComponent<Slider>();
   float reported = -1;
-  slider.onValueChanged.Add([&reported](float v) { reported = v; });
+  const Subscription reporting =
+      slider.onValueChanged.Subscribe([&reported](float v) { reported = v; });
   harness.Step({InputEvent::Pointer(InputEvent::Type::PointerDown, {260, 1000})});
   EXPECT_NEAR(slider.Value(), 0.25F, 1e-4);
   harness.Step({InputEvent::Pointer(InputEvent::Type::PointerMove, {900, 1000})});
@@ -205,11 +206,13 @@ TEST_F(ScreenFixture, ScrollListClipsAndDragsWithoutClickingRows) {
   list.SetScrollOffset(0);
   GameObject& row = MakeControl("Row", {0, 450}, {400, 100}, &content);  // top row
   int rowClicks = 0;
-  row.AddComponent<Button>().onClick.Add([&rowClicks] { ++rowClicks; });
+  const Subscription rowCounting =
+      row.AddComponent<Button>().onClick.Subscribe([&rowClicks] { ++rowClicks; });
   GameObject& hidden =
       MakeControl("Hidden", {0, 250}, {400, 100}, &content);  // below the list edge
   int hiddenClicks = 0;
-  hidden.AddComponent<Button>().onClick.Add([&hiddenClicks] { ++hiddenClicks; });
+  const Subscription hiddenCounting =
+      hidden.AddComponent<Button>().onClick.Subscribe([&hiddenClicks] { ++hiddenClicks; });
 
   harness.ClickAt({360, 450});
   EXPECT_EQ(rowClicks, 1);

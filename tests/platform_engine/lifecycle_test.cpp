@@ -101,7 +101,8 @@ TEST(SingleInstanceRule, FirstWinsAndSurvivesSceneReload) {
     e.CreateObject("SceneThing");
   });
   int loadedIndex = -1;
-  engine.sceneLoaded.Add([&loadedIndex](int index) { loadedIndex = index; });
+  const Subscription loaded =
+      engine.sceneLoaded.Subscribe([&loadedIndex](int index) { loadedIndex = index; });
   engine.LoadScene(0);
   EXPECT_EQ(loadedIndex, 0);
   ASSERT_NE(SingleInstance<Manager>::Get(), nullptr);

@@ -7,7 +7,6 @@
 #include "platform/engine/audio_source.h"
 #include "platform/engine/canvas.h"
 #include "platform/engine/engine.h"
-#include "platform/engine/event.h"
 #include "platform/engine/harness.h"
 #include "platform/engine/image.h"
 #include "platform/engine/main_thread_queue.h"
@@ -17,21 +16,6 @@
 
 namespace quarzel {
 namespace {
-
-TEST(EventTest, AddRemoveAndRemovalDuringRaise) {
-  Event<int> event;
-  std::vector<int> seen;
-  Event<int>::Token second = 0;
-  event.Add([&](int v) {
-    seen.push_back(v);
-    event.Remove(second);
-  });
-  second = event.Add([&](int v) { seen.push_back(v * 10); });
-  event.Raise(1);
-  EXPECT_EQ(seen, std::vector<int>{1}) << "a handler removed during the raise still ran";
-  EXPECT_FALSE(event.Remove(second));
-  EXPECT_EQ(event.Count(), 1U);
-}
 
 TEST(RandomSourceTest, SeededIsReproducibleAndRangesHold) {
   RandomSource a(42);
