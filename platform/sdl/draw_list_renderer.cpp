@@ -116,7 +116,7 @@ void DrawListRenderer::Geometry(SDL_Texture* texture, const SDL_Vertex* vertices
 
 bool DrawListRenderer::Copy(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& quad,
                             SDL_Color color) {
-  const auto placement = AsCopy(quad);
+  const auto placement = copyQuads ? AsCopy(quad) : std::nullopt;
   if (!placement)
     return false;
   const bool tinted = color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255;

@@ -24,6 +24,10 @@ class DrawListRenderer {
 
   void Draw(const DrawList& list, SDL_Rect viewport);
 
+  // Whole rectangles go through the copy calls; off, everything is drawn as geometry
+  // (kept for the renderer benchmark's comparison).
+  bool copyQuads = true;
+
  private:
   struct PictureTexture {
     std::weak_ptr<const Picture> picture;
