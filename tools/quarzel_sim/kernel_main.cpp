@@ -11,17 +11,12 @@
 #include "tools/quarzel_sim/sim_options.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const quarzel::sim::ParseOutcome parsed = quarzel::sim::ParseSimOptions(arguments);
-  if (!parsed.help.empty()) {
-    std::cout << parsed.help;
-    return 0;
-  }
-  if (!parsed.options) {
-    std::cerr << "quarzel-rules-kernel: " << parsed.error << "\n";
-    return 2;
-  }
-  const quarzel::sim::SimOptions& options = *parsed.options;
+  int status = 0;
+  const auto parsed =
+      quarzel::sim::OptionsFromCommandLine(argc, argv, "quarzel-rules-kernel", status);
+  if (!parsed)
+    return status;
+  const quarzel::sim::SimOptions& options = *parsed;
   quarzel::sim::RulesKernel kernel(options);
   int finished = 0;
   int errors = 0;

@@ -114,15 +114,7 @@ int Run(const quarzel::sim::SimOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const quarzel::sim::ParseOutcome parsed = quarzel::sim::ParseSimOptions(arguments);
-  if (!parsed.help.empty()) {
-    std::cout << parsed.help;
-    return 0;
-  }
-  if (!parsed.options) {
-    std::cerr << "quarzel-sim: " << parsed.error << "\nRun with --help for the options.\n";
-    return 2;
-  }
-  return Run(*parsed.options);
+  int status = 0;
+  const auto options = quarzel::sim::OptionsFromCommandLine(argc, argv, "quarzel-sim", status);
+  return options ? Run(*options) : status;
 }
