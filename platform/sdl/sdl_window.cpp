@@ -3,6 +3,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/canvas.h"
 
@@ -128,7 +129,8 @@ std::vector<InputEvent> SdlWindow::PollEvents(bool& quit) {
 }
 
 bool SdlWindow::WaitEvents(double seconds, std::vector<InputEvent>& events, bool& quit) {
-  const int ms = static_cast<int>(std::clamp(seconds * 1000.0, 0.0, 1e6));
+  // Rounded up: a wait cut short only spins round the loop again.
+  const int ms = static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, 1e6));
   SDL_Event e;
   if (SDL_WaitEventTimeout(&e, ms) == 0)
     return false;
