@@ -169,6 +169,12 @@ int RunGame(const AppOptions& options) {
   // script or the first press already finds the splash in place.
   engine.Frame(0);
   engine.Frame(0);
+  DrawList drawList;
+  if (window) {
+    // The splash goes up before the cloud client and the offline table are built.
+    engine.BuildDrawList(drawList);
+    window->PresentIfChanged(drawList);
+  }
 
   // The cloud client and the offline table live for the whole run beside the screens.
   AddBackendManager(engine, options.deployment, settingsStore.FilePath().parent_path());
@@ -191,7 +197,6 @@ int RunGame(const AppOptions& options) {
       ui->ActivateSpecificScreen(GameScreens::OfflineGamePlayScreen);
   }
 
-  DrawList drawList;
   auto saveScreenshot = [&](const std::string& path, std::string& error) {
     engine.BuildDrawList(drawList);
     return SaveDrawListPng(drawList, path, regular, bold, error);

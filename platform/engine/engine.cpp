@@ -73,8 +73,8 @@ Engine* Engine::Current() {
 }
 
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
+  // A new object holds no listed behaviour yet, so the lists' order stands.
   auto object = std::make_shared<GameObject>(*this, std::move(name));
-  ++treeVersion;
   if (parent != nullptr) {
     object->parent = parent;
     parent->children.push_back(object);
@@ -246,9 +246,11 @@ void Engine::FinishFrame() {
 
 void Engine::JoinLists(Behaviour& c) {
   GameObject* object = &c.Object();
-  auto join = [&c, object](BehaviourList& list) {
+  int joined = 0;
+  auto join = [&c, object, &joined](BehaviourList& list) {
     list.items.push_back(Listed{&c, object});
     list.sorted = false;
+    ++joined;
   };
   if (!c.started)
     join(starting);
@@ -256,14 +258,22 @@ void Engine::JoinLists(Behaviour& c) {
     join(updating);
   if (c.hasLateUpdate)
     join(lateUpdating);
+  if (joined > 0) {
+    // Moves of objects without listed behaviours were not counted: number afresh.
+    if (object->listedBelow == 0)
+      ++treeVersion;
+    object->CountListed(joined);
+  }
 }
 
 void Engine::LeaveLists(Behaviour& c) {
   for (BehaviourList* list : {&starting, &updating, &lateUpdating}) {
     auto it = std::find_if(list->items.begin(), list->items.end(),
                            [&c](const Listed& e) { return e.behaviour == &c; });
-    if (it != list->items.end())
+    if (it != list->items.end()) {
+      it->object->CountListed(-1);
       list->items.erase(it);  // keeps the order of the rest
+    }
   }
 }
 
@@ -314,7 +324,11 @@ void Engine::RunStarts(const std::vector<std::shared_ptr<Behaviour>>& pass) {
       c->Start();
     }
   }
-  std::erase_if(starting.items, [](const Listed& e) { return e.behaviour->started; });
+  std::erase_if(starting.items, [](const Listed& e) {
+    if (e.behaviour->started)
+      e.object->CountListed(-1);
+    return e.behaviour->started;
+  });
 }
 
 void Engine::RunUpdates(const std::vector<std::shared_ptr<Behaviour>>& pass, bool late) {
@@ -334,9 +348,17 @@ void Engine::RunUpdates(const std::vector<std::shared_ptr<Behaviour>>& pass, boo
   }
   // Behaviours whose base version ran have nothing to do each frame.
   if (dropped && late)
-    std::erase_if(lateUpdating.items, [](const Listed& e) { return !e.behaviour->hasLateUpdate; });
+    std::erase_if(lateUpdating.items, [](const Listed& e) {
+      if (!e.behaviour->hasLateUpdate)
+        e.object->CountListed(-1);
+      return !e.behaviour->hasLateUpdate;
+    });
   if (dropped && !late)
-    std::erase_if(updating.items, [](const Listed& e) { return !e.behaviour->hasUpdate; });
+    std::erase_if(updating.items, [](const Listed& e) {
+      if (!e.behaviour->hasUpdate)
+        e.object->CountListed(-1);
+      return !e.behaviour->hasUpdate;
+    });
 }
 
 void Engine::Invoke(Behaviour& owner, const std::string& name, double delay,

@@ -84,7 +84,8 @@ void GameObject::SetSiblingIndex(int index) {
                              : static_cast<std::size_t>(index);
   if (from == to)
     return;
-  ++engine->treeVersion;
+  if (listedBelow > 0)
+    ++engine->treeVersion;
   auto self = *it;
   list.erase(it);
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
@@ -98,7 +99,8 @@ void GameObject::DetachFromParent() {
   auto& list = SiblingList();
   std::erase_if(list, [this](const auto& p) { return p.get() == this; });
   parent = nullptr;
-  ++engine->treeVersion;
+  if (listedBelow > 0)
+    ++engine->treeVersion;
 }
 
 void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
@@ -109,10 +111,14 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
   const Vec3 world = Position();
   const float worldRotation = Rotation();
   auto self = shared_from_this();
+  const int moved = listedBelow;
+  if (parent != nullptr)
+    parent->CountListed(-moved);
   DetachFromParent();
   parent = newParent;
   if (newParent != nullptr) {
     newParent->children.push_back(self);
+    newParent->CountListed(moved);
   } else {
     engine->roots.push_back(self);
   }
@@ -121,6 +127,13 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
     SetRotation(worldRotation);
   }
   RefreshActive(parent == nullptr || parent->activeInHierarchy);
+}
+
+void GameObject::CountListed(int delta) {
+  if (delta == 0)
+    return;
+  for (GameObject* o = this; o != nullptr; o = o->parent)
+    o->listedBelow += delta;
 }
 
 bool GameObject::IsDescendantOf(const GameObject& ancestor) const {

@@ -68,6 +68,17 @@ TEST_F(FrameFixture, UpdatesFollowTreeOrderAsTheTreeChanges) {
   // Two behaviours on one object run in the order they were added.
   a.AddComponent<Ticker>(log, "A-second");
   EXPECT_EQ(Updates(), (Log{"A", "A-second", "A1", "C", "B"}));
+
+  // Objects with nothing listed move without reordering the lists; once one gets a
+  // behaviour with an Update it runs in its place.
+  GameObject& quiet = engine.CreateObject("Quiet", &root);
+  GameObject& quietChild = engine.CreateObject("QuietChild", &quiet);
+  quiet.SetAsFirstSibling();
+  EXPECT_EQ(Updates(), (Log{"A", "A-second", "A1", "C", "B"}));
+  quietChild.AddComponent<Ticker>(log, "QuietChild");
+  EXPECT_EQ(Updates(), (Log{"QuietChild", "A", "A-second", "A1", "C", "B"}));
+  quiet.SetParent(&a);  // after A1 under A
+  EXPECT_EQ(Updates(), (Log{"A", "A-second", "A1", "QuietChild", "C", "B"}));
 }
 
 TEST_F(FrameFixture, DisabledOrInactiveBehavioursLeaveAndRejoinTheFrame) {
