@@ -25,6 +25,7 @@
 #include "app/ui_manager.h"
 #include "app/wallet/wallet_link.h"
 #include "engine/game_manager.h"
+#include "engine/presentation/sound/generated_sounds.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/script_runner.h"
@@ -42,6 +43,12 @@ namespace {
 constexpr double kHeadlessFrame = 1.0 / 60.0;
 // Longer frames (a debugger pause, a suspended laptop) are cut so game time never jumps.
 constexpr double kMaxFrame = 0.1;
+// Longest sleep of an idle window, so a stop request is seen promptly.
+constexpr double kIdleWake = 0.5;
+// Frame interval while nothing on screen changes but behaviours still want frames (the
+// connection keeper, the match countdown): they work on elapsed time, and anything they
+// start showing brings back full-rate frames.
+constexpr double kQuietFrame = 0.1;
 
 volatile std::sig_atomic_t stopRequested = 0;
 void OnSignal(int) {
@@ -86,6 +93,7 @@ struct SdlSession {
 int RunGame(const AppOptions& options) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  sound::PrepareMusicLoop();  // made while SDL and the window start
   const std::string regular = AssetPath("fonts/DejaVuSans.ttf");
   const std::string bold = AssetPath("fonts/DejaVuSans-Bold.ttf");
 
@@ -163,6 +171,12 @@ int RunGame(const AppOptions& options) {
   // script or the first press already finds the splash in place.
   engine.Frame(0);
   engine.Frame(0);
+  DrawList drawList;
+  if (window) {
+    // The splash goes up before the cloud client and the offline table are built.
+    engine.BuildDrawList(drawList);
+    window->PresentIfChanged(drawList);
+  }
 
   // The cloud client and the offline table live for the whole run beside the screens.
   auto cloud =
@@ -187,7 +201,6 @@ int RunGame(const AppOptions& options) {
       ui->ActivateSpecificScreen(GameScreens::OfflineGamePlayScreen);
   }
 
-  DrawList drawList;
   auto saveScreenshot = [&](const std::string& path, std::string& error) {
     engine.BuildDrawList(drawList);
     return SaveDrawListPng(drawList, path, regular, bold, error);
@@ -205,13 +218,52 @@ int RunGame(const AppOptions& options) {
   if (options.headless && paced)
     std::fprintf(stderr, "quarzel: running headless; stop with Ctrl+C\n");
 
+  if (window)
+    engine.Queue().SetWake(&SdlWindow::Wake);
+  struct WakeRelease {
+    Engine& engine;
+    ~WakeRelease() { engine.Queue().SetWake(nullptr); }
+  } wakeRelease{engine};
+  // In a window a frame runs only when it has something to do (input, a due item, per-frame
+  // work, a picture still changing) and never sooner than one display refresh after the last;
+  // in between the loop sleeps in SDL's event wait.
+  const double refresh = window ? window->RefreshSeconds() : kHeadlessFrame;
+  bool lively = true;  // the last frame drew or had input
+  double planned = 0;  // how long the loop meant to sleep before this frame
+
   auto last = std::chrono::steady_clock::now();
   int exitCode = 0;
   bool quit = false;
   while (!quit && stopRequested == 0 && !device.QuitRequested()) {
     std::vector<InputEvent> events;
-    if (window)
+    if (window) {
       events = window->PollEvents(quit);
+      if (!script) {
+        const auto sinceLast = [&last] {
+          return std::chrono::duration<double>(std::chrono::steady_clock::now() - last).count();
+        };
+        double wait = refresh;
+        if (!lively) {
+          const double longest = engine.NeedsEveryFrame() ? kQuietFrame : kIdleWake;
+          const auto due = engine.SecondsToNextDue();
+          wait = std::clamp(due ? *due : longest, refresh, std::max(refresh, longest));
+        }
+        planned = wait;
+        // Input already waiting only skips the sleep past the refresh interval.
+        bool woken = !events.empty();
+        while (!quit && stopRequested == 0 && !device.QuitRequested()) {
+          const double left = (woken ? refresh : wait) - sinceLast();
+          if (left <= 0)
+            break;
+          if (window->WaitEvents(left, events, quit) && !woken) {
+            woken = true;
+            planned = std::max(refresh, sinceLast());
+          }
+        }
+        if (quit || stopRequested != 0 || device.QuitRequested())
+          break;
+      }
+    }
     if (script) {
       auto scripted = script->Tick();
       events.insert(events.end(), scripted.begin(), scripted.end());
@@ -226,7 +278,8 @@ int RunGame(const AppOptions& options) {
     double dt = kHeadlessFrame;
     if (paced) {
       const auto now = std::chrono::steady_clock::now();
-      dt = std::min(kMaxFrame, std::chrono::duration<double>(now - last).count());
+      // Only time beyond what the loop meant to sleep is cut (a debugger pause).
+      dt = std::min(planned + kMaxFrame, std::chrono::duration<double>(now - last).count());
       last = now;
     }
     engine.Frame(dt, events);
@@ -234,7 +287,8 @@ int RunGame(const AppOptions& options) {
     if (window) {
       window->SetTextInput(engine.FocusedInput() != nullptr);
       engine.BuildDrawList(drawList);
-      window->Present(drawList);
+      const bool drew = window->PresentIfChanged(drawList);
+      lively = drew || !events.empty() || script != nullptr;
     } else if (paced) {
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }

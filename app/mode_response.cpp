@@ -22,8 +22,11 @@ void ModeResponse::Apply() {
   if (auto* image = Object().GetComponent<Image>()) {
     const UIManager* ui = UIManager::Instance();
     image->color = ui != nullptr ? ui->getSelectedColor() : Color{};
-    if (changeBackground)
+    if (changeBackground && spriteFor) {
+      image->picture = spriteFor(dark);
+    } else if (changeBackground) {
       image->picture = dark ? darkModeSprite : lightModeSprite;
+    }
   }
 }
 

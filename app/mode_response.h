@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/theme_follower.h"
 #include "platform/engine/picture.h"
 
@@ -16,6 +18,9 @@ class ModeResponse : public ThemeFollower {
   bool changeBackground = false;
   PicturePtr lightModeSprite;
   PicturePtr darkModeSprite;
+  // In place of the two sprites: makes the sprite of a theme (true: dark) when it is first
+  // shown.
+  std::function<PicturePtr(bool dark)> spriteFor;
 
   void Apply() override;
 };

@@ -15,8 +15,11 @@ void ThemeSwap::Apply() {
     return;
   if (auto* image = Object().GetComponent<Image>()) {
     image->color = dark ? darkColor : lightColor;
-    if (lightPicture || darkPicture)
+    if (pictureFor) {
+      image->picture = pictureFor(dark);
+    } else if (lightPicture || darkPicture) {
       image->picture = dark ? darkPicture : lightPicture;
+    }
   }
   if (auto* text = Object().GetComponent<Text>())
     text->color = dark ? darkColor : lightColor;

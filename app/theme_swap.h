@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/theme_follower.h"
 #include "platform/engine/picture.h"
 
@@ -11,6 +13,9 @@ class ThemeSwap : public ThemeFollower {
  public:
   PicturePtr lightPicture;
   PicturePtr darkPicture;
+  // In place of the two pictures: makes the picture of a theme (true: dark) when it is
+  // first shown, so a theme nobody picks is never drawn.
+  std::function<PicturePtr(bool dark)> pictureFor;
   Color lightColor{255, 255, 255, 255};
   Color darkColor{255, 255, 255, 255};
 

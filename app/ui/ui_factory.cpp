@@ -1,6 +1,8 @@
 #include "app/ui/ui_factory.h"
 
 #include "app/mode_response.h"
+#include "app/preference_manager.h"
+#include "app/shell_names.h"
 #include "app/theme_swap.h"
 #include "app/ui/shell_art.h"
 #include "platform/engine/button.h"
@@ -16,6 +18,16 @@ namespace {
 
 int Px(float v) {
   return static_cast<int>(v + 0.5F);
+}
+
+art::ArtTheme ThemeOf(bool dark) {
+  return dark ? art::ArtTheme::Dark : art::ArtTheme::Light;
+}
+
+// The theme the player chose: only its pictures are drawn while a screen is built, the
+// other theme's when it is first picked.
+bool DarkNow() {
+  return PreferenceManager::Mode() == names::kDark;
 }
 
 void FollowText(GameObject& o, TextRole role) {
@@ -59,9 +71,8 @@ GameObject& ScreenRoot(GameObject& canvas, const std::string& name, bool overlay
   } else {
     auto& mode = root.AddComponent<ModeResponse>();
     mode.changeBackground = true;
-    mode.lightModeSprite = Backdrop(art::ArtTheme::Light);
-    mode.darkModeSprite = Backdrop(art::ArtTheme::Dark);
-    image.picture = mode.lightModeSprite;
+    mode.spriteFor = [](bool dark) { return Backdrop(ThemeOf(dark)); };
+    image.picture = mode.spriteFor(DarkNow());
   }
   return root;
 }
@@ -97,9 +108,10 @@ GameObject& Panel(GameObject& parent, const std::string& name, Vec2 at, Vec2 siz
   Image& image = o.AddComponent<Image>();
   image.raycastTarget = true;
   auto& swap = o.AddComponent<ThemeSwap>();
-  swap.lightPicture = PanelGround(Px(size.x), Px(size.y), art::ArtTheme::Light);
-  swap.darkPicture = PanelGround(Px(size.x), Px(size.y), art::ArtTheme::Dark);
-  image.picture = swap.lightPicture;
+  swap.pictureFor = [w = Px(size.x), h = Px(size.y)](bool dark) {
+    return PanelGround(w, h, ThemeOf(dark));
+  };
+  image.picture = swap.pictureFor(DarkNow());
   return o;
 }
 
@@ -117,20 +129,20 @@ Button& AddButton(GameObject& parent, const std::string& name, const std::string
       mode.changeBackground = true;
       // Round icon buttons a shade darker in the light theme, so they stand out from
       // the accent ground they sit on.
-      mode.lightModeSprite = style == ButtonStyle::Icon ? RoundedFill(w, h, h / 2, 0.8F)
-                                                        : ButtonGround(w, h, art::ArtTheme::Light);
-      mode.darkModeSprite = style == ButtonStyle::Icon ? RoundedFill(w, h, h / 2)
-                                                       : ButtonGround(w, h, art::ArtTheme::Dark);
-      image.picture = mode.lightModeSprite;
+      mode.spriteFor = [w, h, icon = style == ButtonStyle::Icon](bool dark) {
+        if (icon)
+          return dark ? RoundedFill(w, h, h / 2) : RoundedFill(w, h, h / 2, 0.8F);
+        return ButtonGround(w, h, ThemeOf(dark));
+      };
+      image.picture = mode.spriteFor(DarkNow());
       break;
     }
     case ButtonStyle::Neutral: {
       auto& swap = o.AddComponent<ThemeSwap>();
-      swap.lightPicture = ButtonGround(w, h, art::ArtTheme::Light);
-      swap.darkPicture = ButtonGround(w, h, art::ArtTheme::Dark);
+      swap.pictureFor = [w, h](bool dark) { return ButtonGround(w, h, ThemeOf(dark)); };
       swap.lightColor = Color{150, 156, 170, 255};
       swap.darkColor = Color{120, 126, 140, 255};
-      image.picture = swap.lightPicture;
+      image.picture = swap.pictureFor(DarkNow());
       break;
     }
     case ButtonStyle::Danger:

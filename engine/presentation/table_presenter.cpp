@@ -1,6 +1,9 @@
 #include "engine/presentation/table_presenter.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "engine/presentation/player_icon.h"
 #include "engine/presentation/table_layout.h"
@@ -37,17 +40,21 @@ TablePresenter::TablePresenter(Behaviour& owner_, TableRefs refs_, DepthTable ta
                                std::function<const rules::Board&()> board_)
     : owner(owner_), refs(std::move(refs_)), depthTable(table), board(std::move(board_)) {}
 
-const art::TileFaceLists& TablePresenter::FaceLists() {
-  // Drawn once per run and shared: the pictures never change and take a while to draw.
-  static const art::TileFaceLists lists = [] {
+const std::vector<PicturePtr>& TablePresenter::FaceList(art::ArtTheme theme, art::TileStyle style) {
+  // The pictures never change and take a while to draw; a theme or style nobody shows is
+  // never drawn.
+  static std::mutex mutex;
+  static std::map<std::pair<art::ArtTheme, art::TileStyle>, std::vector<PicturePtr>> lists;
+  const std::lock_guard lock(mutex);
+  auto& list = lists[{theme, style}];
+  if (list.empty()) {
     // The face lists follow the order of the tile set.
     std::vector<art::TilePips> order;
-    for (const rules::Domino& d : rules::MakeDominoSet()) {
+    for (const rules::Domino& d : rules::MakeDominoSet())
       order.push_back(art::TilePips{d.leftDots, d.rightDots});
-    }
-    return art::MakeTileFaceLists(order);
-  }();
-  return lists;
+    list = art::TileFaceList(theme, style, order);
+  }
+  return list;
 }
 
 GameObject* TablePresenter::TileObject(const rules::Domino& tile) const {
@@ -70,7 +77,7 @@ void TablePresenter::SetDominoesTexture(const rules::DominoSet& dominoes, const 
     style = art::TileStyle::Coloured;
   if (!theme || !style)
     return;
-  const auto& list = FaceLists().For(*theme, *style);
+  const auto& list = FaceList(*theme, *style);
   for (std::size_t i = 0; i < dominoes.size() && i < list.size(); ++i) {
     GameObject* tile = TileObject(dominoes[i]);
     if (tile == nullptr || tile->ChildCount() < 2)

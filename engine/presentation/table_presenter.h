@@ -84,8 +84,9 @@ class TablePresenter {
   static std::optional<DepthRow> HorizontalRow(int tiles);
   static std::optional<DepthRow> VerticalRow(int tiles, DepthTable table);
 
-  // Face lists, built once per run.
-  static const art::TileFaceLists& FaceLists();
+  // The faces of one theme and style in the order of the tile set, drawn on first use and
+  // shared by every table of the process.
+  static const std::vector<PicturePtr>& FaceList(art::ArtTheme theme, art::TileStyle style);
 
  private:
   Behaviour& owner;

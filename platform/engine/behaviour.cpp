@@ -52,14 +52,33 @@ void Behaviour::RefreshLifecycle() {
   }
   const bool shouldBeLive = IsActiveAndEnabled();
   if (shouldBeLive && !live) {
-    live = true;
+    SetLive(true);
     OnEnable();
   } else if (!shouldBeLive && live) {
-    live = false;
+    SetLive(false);
     OnDisable();
   }
   if (!object->ActiveInHierarchy())
     object->GetEngine().StopAllRoutines(*this);
+}
+
+void Behaviour::SetLive(bool value) {
+  if (live == value)
+    return;
+  live = value;
+  if (value) {
+    GetEngine().JoinLists(*this);
+  } else {
+    GetEngine().LeaveLists(*this);
+  }
+}
+
+void Behaviour::Update() {
+  hasUpdate = false;
+}
+
+void Behaviour::LateUpdate() {
+  hasLateUpdate = false;
 }
 
 void Behaviour::Invoke(const std::string& name, double delaySeconds, std::function<void()> call) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -68,8 +69,9 @@ class Behaviour : public std::enable_shared_from_this<Behaviour> {
   virtual void Awake() {}
   virtual void OnEnable() {}
   virtual void Start() {}
-  virtual void Update() {}
-  virtual void LateUpdate() {}
+  // The base versions note that nothing overrides them, so the engine stops calling them.
+  virtual void Update();
+  virtual void LateUpdate();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
 
@@ -78,9 +80,14 @@ class Behaviour : public std::enable_shared_from_this<Behaviour> {
   friend class Engine;
 
   void RefreshLifecycle();
+  // Sets `live` and joins or leaves the engine's per-frame lists with it.
+  void SetLive(bool value);
 
   std::weak_ptr<GameObject> gameObject;
   std::vector<Subscription> subscriptions;
+  std::uint64_t attachOrder = 0;  // components of one object run in attach order
+  bool hasUpdate = true;
+  bool hasLateUpdate = true;
   bool enabled = true;
   bool awoken = false;
   bool live = false;  // OnEnable called and OnDisable not yet

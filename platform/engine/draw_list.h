@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ struct DrawItem {
   Color color;
   // Picture: an absent picture draws a rectangle of `color`.
   PicturePtr picture;
+  std::uint64_t pictureVersion = 0;  // the picture's version when the list was built
   float fillAmount = 1;
   FillMethod fillMethod = FillMethod::Radial360;
   bool fillClockwise = true;
@@ -50,5 +52,9 @@ struct DrawItem {
 };
 
 using DrawList = std::vector<DrawItem>;
+
+// Whether two lists draw the same pixels: the same items in the same order, each picture
+// the same object at the same version (the diagnostic path is not compared).
+bool SameDrawing(const DrawList& a, const DrawList& b);
 
 }  // namespace quarzel

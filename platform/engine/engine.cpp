@@ -37,6 +37,7 @@ struct Engine::RunningRoutine {
   double deadline = 0;
   std::uint64_t armedFrame = 0;
   std::function<bool()> predicate;
+  bool queued = false;  // in one of the engine's wait queues
 
   ~RunningRoutine() {
     for (auto h : stack)
@@ -54,7 +55,11 @@ Engine::~Engine() {
   // the audio device may already be gone.
   audio = nullptr;
   routines.clear();
+  gameDeadlines.clear();
+  realDeadlines.clear();
+  everyFrame.clear();
   timedCalls.clear();
+  timedCallsByOwner.clear();
   auto doomed = roots;
   for (auto& root : doomed)
     DestroyNow(*root);
@@ -68,6 +73,7 @@ Engine* Engine::Current() {
 }
 
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
+  // A new object holds no listed behaviour yet, so the lists' order stands.
   auto object = std::make_shared<GameObject>(*this, std::move(name));
   if (parent != nullptr) {
     object->parent = parent;
@@ -112,7 +118,7 @@ void Engine::DestroyNow(GameObject& object) {
   object.destroyed = true;
   for (auto& c : object.components) {
     if (c->live) {
-      c->live = false;
+      c->SetLive(false);
       c->OnDisable();
     }
   }
@@ -218,7 +224,7 @@ void Engine::FinishFrame() {
       if (!c || c->destroyed || object == nullptr)
         continue;
       if (c->live) {
-        c->live = false;
+        c->SetLive(false);
         c->OnDisable();
       }
       CancelInvoke(*c);
@@ -238,43 +244,121 @@ void Engine::FinishFrame() {
   finishing = false;
 }
 
-void Engine::CollectBehaviours(std::vector<std::weak_ptr<Behaviour>>& out) const {
-  std::vector<const GameObject*> stack;
-  for (auto it = roots.rbegin(); it != roots.rend(); ++it)
-    stack.push_back(it->get());
-  while (!stack.empty()) {
-    const GameObject* o = stack.back();
-    stack.pop_back();
-    if (!o->ActiveInHierarchy())
-      continue;
-    for (const auto& c : o->components)
-      out.push_back(c);
-    for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
-      stack.push_back(it->get());
+void Engine::JoinLists(Behaviour& c) {
+  GameObject* object = &c.Object();
+  int joined = 0;
+  auto join = [&c, object, &joined](BehaviourList& list) {
+    list.items.push_back(Listed{&c, object});
+    list.sorted = false;
+    ++joined;
+  };
+  if (!c.started)
+    join(starting);
+  if (c.hasUpdate)
+    join(updating);
+  if (c.hasLateUpdate)
+    join(lateUpdating);
+  if (joined > 0) {
+    // Moves of objects without listed behaviours were not counted: number afresh.
+    if (object->listedBelow == 0)
+      ++treeVersion;
+    object->CountListed(joined);
   }
 }
 
-void Engine::RunStarts(const std::vector<std::weak_ptr<Behaviour>>& all) {
-  for (auto& weak : all) {
-    auto c = weak.lock();
-    if (c && !c->started && c->live && !c->destroyed) {
+void Engine::LeaveLists(Behaviour& c) {
+  for (BehaviourList* list : {&starting, &updating, &lateUpdating}) {
+    auto it = std::find_if(list->items.begin(), list->items.end(),
+                           [&c](const Listed& e) { return e.behaviour == &c; });
+    if (it != list->items.end()) {
+      it->object->CountListed(-1);
+      list->items.erase(it);  // keeps the order of the rest
+    }
+  }
+}
+
+void Engine::NumberTree() {
+  std::uint64_t next = 0;
+  std::vector<GameObject*> stack;
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+    stack.push_back(it->get());
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    o->treeIndex = ++next;
+    for (auto it = o->children.rbegin(); it != o->children.rend(); ++it)
+      stack.push_back(it->get());
+  }
+  numberedAt = treeVersion;
+}
+
+void Engine::SortByTreeOrder(BehaviourList& list) {
+  if (list.sorted && list.sortedAt == treeVersion)
+    return;
+  if (list.items.size() > 1) {
+    if (numberedAt != treeVersion)
+      NumberTree();
+    std::sort(list.items.begin(), list.items.end(), [](const Listed& a, const Listed& b) {
+      const std::uint64_t ta = a.object->treeIndex;
+      const std::uint64_t tb = b.object->treeIndex;
+      return ta != tb ? ta < tb : a.behaviour->attachOrder < b.behaviour->attachOrder;
+    });
+  }
+  list.sorted = true;
+  list.sortedAt = treeVersion;
+}
+
+void Engine::Snapshot(BehaviourList& list, std::vector<std::shared_ptr<Behaviour>>& out) {
+  SortByTreeOrder(list);
+  out.clear();
+  for (const Listed& e : list.items)
+    out.push_back(e.behaviour->shared_from_this());
+}
+
+void Engine::RunStarts(const std::vector<std::shared_ptr<Behaviour>>& pass) {
+  if (pass.empty())
+    return;
+  for (const auto& c : pass) {
+    if (!c->started && c->live && !c->destroyed) {
       c->started = true;
       c->Start();
     }
   }
+  std::erase_if(starting.items, [](const Listed& e) {
+    if (e.behaviour->started)
+      e.object->CountListed(-1);
+    return e.behaviour->started;
+  });
 }
 
-void Engine::RunUpdates(const std::vector<std::weak_ptr<Behaviour>>& all, bool late) {
-  for (auto& weak : all) {
-    auto c = weak.lock();
-    if (!c || !c->started || !c->live || c->destroyed)
+void Engine::RunUpdates(const std::vector<std::shared_ptr<Behaviour>>& pass, bool late) {
+  if (pass.empty())
+    return;
+  bool dropped = false;
+  for (const auto& c : pass) {
+    if (!c->started || !c->live || c->destroyed)
       continue;
     if (late) {
       c->LateUpdate();
+      dropped = dropped || !c->hasLateUpdate;
     } else {
       c->Update();
+      dropped = dropped || !c->hasUpdate;
     }
   }
+  // Behaviours whose base version ran have nothing to do each frame.
+  if (dropped && late)
+    std::erase_if(lateUpdating.items, [](const Listed& e) {
+      if (!e.behaviour->hasLateUpdate)
+        e.object->CountListed(-1);
+      return !e.behaviour->hasLateUpdate;
+    });
+  if (dropped && !late)
+    std::erase_if(updating.items, [](const Listed& e) {
+      if (!e.behaviour->hasUpdate)
+        e.object->CountListed(-1);
+      return !e.behaviour->hasUpdate;
+    });
 }
 
 void Engine::Invoke(Behaviour& owner, const std::string& name, double delay,
@@ -286,43 +370,66 @@ void Engine::Invoke(Behaviour& owner, const std::string& name, double delay,
   entry->due = gameTime + std::max(0.0, delay);
   entry->sequence = ++nextSequence;
   entry->call = std::move(call);
-  timedCalls.push_back(std::move(entry));
+  const TimedKey key{entry->due, entry->sequence};
+  timedCalls.emplace(key, std::move(entry));
+  timedCallsByOwner[&owner].push_back(key);
+}
+
+void Engine::EraseTimedCall(std::map<TimedKey, std::unique_ptr<TimedCall>>::iterator it) {
+  auto owned = timedCallsByOwner.find(it->second->ownerAddress);
+  if (owned != timedCallsByOwner.end()) {
+    std::erase(owned->second, it->first);
+    if (owned->second.empty())
+      timedCallsByOwner.erase(owned);
+  }
+  timedCalls.erase(it);
 }
 
 void Engine::CancelInvoke(const Behaviour& owner, const std::string& name) {
-  std::erase_if(timedCalls,
-                [&](const auto& t) { return t->ownerAddress == &owner && t->name == name; });
+  auto owned = timedCallsByOwner.find(&owner);
+  if (owned == timedCallsByOwner.end())
+    return;
+  const std::vector<TimedKey> keys = owned->second;
+  for (const TimedKey& key : keys) {
+    auto it = timedCalls.find(key);
+    if (it != timedCalls.end() && it->second->name == name)
+      EraseTimedCall(it);
+  }
 }
 
 void Engine::CancelInvoke(const Behaviour& owner) {
-  std::erase_if(timedCalls, [&](const auto& t) { return t->ownerAddress == &owner; });
+  auto owned = timedCallsByOwner.find(&owner);
+  if (owned == timedCallsByOwner.end())
+    return;
+  for (const TimedKey& key : owned->second)
+    timedCalls.erase(key);
+  timedCallsByOwner.erase(owned);
 }
 
 bool Engine::IsInvoking(const Behaviour& owner, const std::string& name) const {
-  return std::any_of(timedCalls.begin(), timedCalls.end(),
-                     [&](const auto& t) { return t->ownerAddress == &owner && t->name == name; });
+  auto owned = timedCallsByOwner.find(&owner);
+  if (owned == timedCallsByOwner.end())
+    return false;
+  return std::any_of(owned->second.begin(), owned->second.end(), [&](const TimedKey& key) {
+    auto it = timedCalls.find(key);
+    return it != timedCalls.end() && it->second->name == name;
+  });
 }
 
 void Engine::RunTimedCalls() {
-  // Only calls scheduled before this step may fire in it; each is looked up again
-  // before it runs because an earlier call may have cancelled it.
+  // Only calls scheduled before this step may fire in it, earliest due first; the queue
+  // is looked at again before each call because an earlier one may have cancelled it.
   const std::uint64_t lastSequence = nextSequence;
+  const double now = gameTime + kDueTolerance;
   for (;;) {
-    TimedCall* best = nullptr;
-    for (auto& t : timedCalls) {
-      if (t->sequence > lastSequence || t->due > gameTime + kDueTolerance)
-        continue;
-      if (best == nullptr || t->due < best->due ||
-          (t->due == best->due && t->sequence < best->sequence)) {
-        best = t.get();
-      }
-    }
-    if (best == nullptr)
+    auto it = timedCalls.begin();
+    while (it != timedCalls.end() && it->first.first <= now && it->first.second > lastSequence)
+      ++it;
+    if (it == timedCalls.end() || it->first.first > now)
       break;
-    auto owner = best->owner.lock();
-    auto call = std::move(best->call);
-    const std::uint64_t sequence = best->sequence;
-    std::erase_if(timedCalls, [sequence](const auto& t) { return t->sequence == sequence; });
+    auto owner = it->second->owner.lock();
+    auto call = std::move(it->second->call);
+    EraseTimedCall(it);
     if (owner && !owner->destroyed && call)
       call();
   }
@@ -337,51 +444,80 @@ RoutineId Engine::StartRoutine(Behaviour& owner, Routine routine) {
   running->ownerAddress = &owner;
   running->stack.push_back(routine.Release());
   RunningRoutine* raw = running.get();
-  routines.push_back(std::move(running));
   const RoutineId id = raw->id;
+  routines.emplace(id, std::move(running));
   // The first segment runs now, as part of the caller.
   if (!AdvanceRoutine(*raw)) {
-    std::erase_if(routines, [id](const auto& r) { return r->id == id; });
+    Unqueue(*raw);
+    routines.erase(id);
   }
   return id;
 }
 
-void Engine::StopRoutine(RoutineId id) {
-  // Marked here and reaped by the routine step, so a routine may stop itself safely.
-  for (auto& r : routines) {
-    if (r->id == id)
-      r->ownerAddress = nullptr;
+void Engine::Unqueue(RunningRoutine& r) {
+  if (!r.queued)
+    return;
+  r.queued = false;
+  switch (r.kind) {
+    case RoutineWait::Kind::GameSeconds:
+      gameDeadlines.erase({r.deadline, r.id});
+      break;
+    case RoutineWait::Kind::RealSeconds:
+      realDeadlines.erase({r.deadline, r.id});
+      break;
+    default:
+      everyFrame.erase(r.id);
+      break;
   }
 }
 
+void Engine::Stop(RunningRoutine& r) {
+  // Marked here and reaped by the routine step, so a routine may stop itself safely.
+  Unqueue(r);
+  if (r.ownerAddress != nullptr)
+    stopped.push_back(r.id);
+  r.ownerAddress = nullptr;
+}
+
+void Engine::StopRoutine(RoutineId id) {
+  auto it = routines.find(id);
+  if (it != routines.end())
+    Stop(*it->second);
+}
+
 void Engine::StopAllRoutines(const Behaviour& owner) {
-  for (auto& r : routines) {
+  for (auto& [id, r] : routines) {
     if (r->ownerAddress == &owner)
-      r->ownerAddress = nullptr;
+      Stop(*r);
   }
 }
 
 bool Engine::IsRoutineRunning(RoutineId id) const {
-  return std::any_of(routines.begin(), routines.end(),
-                     [id](const auto& r) { return r->id == id && r->ownerAddress != nullptr; });
+  auto it = routines.find(id);
+  return it != routines.end() && it->second->ownerAddress != nullptr;
 }
 
 void Engine::ArmWait(RunningRoutine& r) {
   RoutineWait& wait = r.stack.back().promise().wait;
+  Unqueue(r);
   r.kind = wait.kind;
   r.armedFrame = frameCount;
   r.predicate = std::move(wait.predicate);
   switch (wait.kind) {
     case RoutineWait::Kind::GameSeconds:
       r.deadline = gameTime + std::max(0.0, wait.seconds);
+      gameDeadlines.emplace(r.deadline, r.id);
       break;
     case RoutineWait::Kind::RealSeconds:
       r.deadline = realTime + std::max(0.0, wait.seconds);
+      realDeadlines.emplace(r.deadline, r.id);
       break;
     default:
       r.deadline = 0;
+      everyFrame.insert(r.id);
       break;
   }
+  r.queued = true;
   wait = RoutineWait{};
 }
 
@@ -431,27 +567,42 @@ bool Engine::WaitSatisfied(const RunningRoutine& r) const {
 }
 
 void Engine::RunRoutines() {
-  std::vector<RoutineId> ids;
-  for (const auto& r : routines)
-    ids.push_back(r->id);
-  for (RoutineId id : ids) {
-    auto it =
-        std::find_if(routines.begin(), routines.end(), [id](const auto& r) { return r->id == id; });
+  // The routines whose wait may be over, resumed in start order; one started or armed
+  // during this step waits for the next.
+  duePass.assign(everyFrame.begin(), everyFrame.end());
+  for (const auto& [deadline, id] : gameDeadlines) {
+    if (deadline > gameTime + kDueTolerance)
+      break;
+    duePass.push_back(id);
+  }
+  for (const auto& [deadline, id] : realDeadlines) {
+    if (deadline > realTime + kDueTolerance)
+      break;
+    duePass.push_back(id);
+  }
+  std::sort(duePass.begin(), duePass.end());
+  for (RoutineId id : duePass) {
+    auto it = routines.find(id);
     if (it == routines.end())
       continue;
-    RunningRoutine& r = **it;
+    RunningRoutine& r = *it->second;
+    if (r.ownerAddress == nullptr)
+      continue;
     auto owner = r.owner.lock();
-    if (r.ownerAddress == nullptr || !owner || owner->destroyed ||
-        !owner->Object().ActiveInHierarchy()) {
-      r.ownerAddress = nullptr;
+    if (!owner || owner->destroyed || !owner->Object().ActiveInHierarchy()) {
+      Stop(r);
       continue;
     }
     if (!WaitSatisfied(r))
       continue;
+    Unqueue(r);
     if (!AdvanceRoutine(r))
-      r.ownerAddress = nullptr;
+      Stop(r);
   }
-  std::erase_if(routines, [](const auto& r) { return r->ownerAddress == nullptr; });
+  auto reap = std::move(stopped);
+  stopped.clear();
+  for (RoutineId id : reap)
+    routines.erase(id);
 }
 
 Behaviour* Engine::SingleInstanceOf(std::type_index type) const {
@@ -497,22 +648,24 @@ std::optional<double> Engine::SecondsToNextDue() const {
   };
   const bool gameRuns = timeScale > 0;
   if (gameRuns) {
-    for (const auto& t : timedCalls)
-      consider((t->due - gameTime) / timeScale);
+    if (!timedCalls.empty())
+      consider((timedCalls.begin()->first.first - gameTime) / timeScale);
+    if (!gameDeadlines.empty())
+      consider((gameDeadlines.begin()->first - gameTime) / timeScale);
     if (auto end = const_cast<TweenSystem&>(tweens).NextEnd(false))
       consider((*end - gameTime) / timeScale);
   }
   if (auto end = const_cast<TweenSystem&>(tweens).NextEnd(true))
     consider(*end - realTime);
-  for (const auto& r : routines) {
-    if (r->ownerAddress == nullptr)
-      continue;
-    if (r->kind == RoutineWait::Kind::GameSeconds && gameRuns)
-      consider((r->deadline - gameTime) / timeScale);
-    if (r->kind == RoutineWait::Kind::RealSeconds)
-      consider(r->deadline - realTime);
-  }
+  if (!realDeadlines.empty())
+    consider(realDeadlines.begin()->first - realTime);
   return best;
+}
+
+bool Engine::NeedsEveryFrame() const {
+  return !starting.items.empty() || !updating.items.empty() || !lateUpdating.items.empty() ||
+         !everyFrame.empty() || pendingScene.has_value() || !pendingDestroy.empty() ||
+         !pendingComponentDestroy.empty() || queue.Pending() > 0;
 }
 
 void Engine::Frame(double realSeconds, const std::vector<InputEvent>& events) {
@@ -529,18 +682,19 @@ void Engine::Frame(double realSeconds, const std::vector<InputEvent>& events) {
 
   HandleInput(events);
   queue.Drain();
-  // One walk of the tree serves Start and Update: a behaviour created during them gets its
-  // Start next frame anyway. Late update walks again, for what the frame has changed.
-  frameBehaviours.clear();
-  CollectBehaviours(frameBehaviours);
-  RunStarts(frameBehaviours);
-  RunUpdates(frameBehaviours, false);
+  // One snapshot serves Start and Update: a behaviour that becomes live during them gets
+  // its Start and Update next frame. LateUpdate takes the lists as the frame has left them.
+  Snapshot(starting, startPass);
+  Snapshot(updating, updatePass);
+  RunStarts(startPass);
+  RunUpdates(updatePass, false);
   RunTimedCalls();
   RunRoutines();
   tweens.Step();
-  frameBehaviours.clear();
-  CollectBehaviours(frameBehaviours);
-  RunUpdates(frameBehaviours, true);
+  Snapshot(lateUpdating, updatePass);
+  RunUpdates(updatePass, true);
+  startPass.clear();
+  updatePass.clear();
   inFrame = false;
   FinishFrame();
 }

@@ -4,9 +4,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/audio_device.h"
@@ -79,6 +82,10 @@ class Engine {
   // Real seconds until the next timed call, routine deadline or animation end, if
   // any can come due (game-time items never do while the time scale is 0).
   std::optional<double> SecondsToNextDue() const;
+  // True while the next frame has work regardless of time: behaviours waiting for Start
+  // or with an Update or LateUpdate, routines waiting a frame or a condition, posted
+  // completions. A frame loop may sleep until SecondsToNextDue only while this is false.
+  bool NeedsEveryFrame() const;
 
   // Timed calls by name, on game time.
   void Invoke(Behaviour& owner, const std::string& name, double delay, std::function<void()> call);
@@ -138,17 +145,37 @@ class Engine {
   void PointerUp(const InputEvent& e);
   // Topmost raycast target at a canvas point, and whether it is a screen control.
   const GameObject* HitAt(Vec2 point, bool* onScreen) const;
-  void RunStarts(const std::vector<std::weak_ptr<Behaviour>>& all);
-  void RunUpdates(const std::vector<std::weak_ptr<Behaviour>>& all, bool late);
+  // Behaviours with something to do each frame, kept in tree order (sorted on demand).
+  struct Listed {
+    Behaviour* behaviour;
+    GameObject* object;  // a behaviour leaves the lists before its object goes
+  };
+  struct BehaviourList {
+    std::vector<Listed> items;
+    std::uint64_t sortedAt = 0;  // tree version of the last sort
+    bool sorted = true;
+  };
+  using TimedKey = std::pair<double, std::uint64_t>;  // due, then sequence
+  void JoinLists(Behaviour& component);
+  void LeaveLists(Behaviour& component);
+  void SortByTreeOrder(BehaviourList& list);
+  void NumberTree();
+  // Copies a list, in tree order, into `out` holding each behaviour for the pass.
+  void Snapshot(BehaviourList& list, std::vector<std::shared_ptr<Behaviour>>& out);
+  void RunStarts(const std::vector<std::shared_ptr<Behaviour>>& pass);
+  void RunUpdates(const std::vector<std::shared_ptr<Behaviour>>& pass, bool late);
+  void EraseTimedCall(std::map<TimedKey, std::unique_ptr<TimedCall>>::iterator it);
   void RunTimedCalls();
   void RunRoutines();
   bool AdvanceRoutine(RunningRoutine& routine);
   bool WaitSatisfied(const RunningRoutine& routine) const;
   void ArmWait(RunningRoutine& routine);
+  // Takes a routine out of the wait queues and marks it for reaping.
+  void Unqueue(RunningRoutine& routine);
+  void Stop(RunningRoutine& routine);
   void FinishFrame();
   void DestroyNow(GameObject& object);
   void DoLoadScene(int buildIndex);
-  void CollectBehaviours(std::vector<std::weak_ptr<Behaviour>>& out) const;
 
   std::vector<std::shared_ptr<GameObject>> roots;
   std::map<int, Scene> scenes;
@@ -156,7 +183,16 @@ class Engine {
   std::optional<int> pendingScene;
   bool inFrame = false;
   bool finishing = false;
-  std::vector<std::weak_ptr<Behaviour>> frameBehaviours;  // reused to spare allocations
+  BehaviourList starting;
+  BehaviourList updating;
+  BehaviourList lateUpdating;
+  std::uint64_t treeVersion = 1;  // bumped whenever the tree's order changes
+  std::uint64_t numberedAt = 0;
+  std::uint64_t attachCount = 0;
+  // Reused between frames to spare allocations.
+  std::vector<std::shared_ptr<Behaviour>> startPass;
+  std::vector<std::shared_ptr<Behaviour>> updatePass;
+  std::vector<RoutineId> duePass;
   std::vector<std::weak_ptr<GameObject>> pendingDestroy;
   std::vector<std::weak_ptr<Behaviour>> pendingComponentDestroy;
 
@@ -167,9 +203,16 @@ class Engine {
   float timeScale = 1;
   std::uint64_t frameCount = 0;
 
-  std::vector<std::unique_ptr<TimedCall>> timedCalls;
+  std::map<TimedKey, std::unique_ptr<TimedCall>> timedCalls;
+  std::unordered_map<const Behaviour*, std::vector<TimedKey>> timedCallsByOwner;
   std::uint64_t nextSequence = 0;
-  std::vector<std::unique_ptr<RunningRoutine>> routines;
+  // Routines by id (start order, the order they resume in); those waiting for a time in
+  // a queue by deadline per clock, the rest looked at every frame.
+  std::map<RoutineId, std::unique_ptr<RunningRoutine>> routines;
+  std::set<std::pair<double, RoutineId>> gameDeadlines;
+  std::set<std::pair<double, RoutineId>> realDeadlines;
+  std::set<RoutineId> everyFrame;
+  std::vector<RoutineId> stopped;
   RoutineId nextRoutineId = 0;
 
   TweenSystem tweens;

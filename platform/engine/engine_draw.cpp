@@ -63,6 +63,29 @@ Camera* Engine::MainCamera() const {
   return nullptr;
 }
 
+namespace {
+
+bool SameItem(const DrawItem& a, const DrawItem& b) {
+  const auto sameClip = [](const std::optional<Rect>& x, const std::optional<Rect>& y) {
+    if (x.has_value() != y.has_value())
+      return false;
+    return !x || (x->x == y->x && x->y == y->y && x->width == y->width && x->height == y->height);
+  };
+  return a.kind == b.kind && a.corners == b.corners && sameClip(a.clip, b.clip) &&
+         a.color == b.color && a.picture == b.picture &&
+         (a.picture == nullptr || a.pictureVersion == b.pictureVersion) &&
+         a.fillAmount == b.fillAmount && a.fillMethod == b.fillMethod &&
+         a.fillClockwise == b.fillClockwise && a.filled == b.filled && a.text == b.text &&
+         a.fontSize == b.fontSize && a.bold == b.bold && a.wrap == b.wrap &&
+         a.alignment == b.alignment && a.pixelScale == b.pixelScale && a.boxSize == b.boxSize;
+}
+
+}  // namespace
+
+bool SameDrawing(const DrawList& a, const DrawList& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), SameItem);
+}
+
 void Engine::BuildDrawList(DrawList& out) const {
   out.clear();
   WalkScene(*this, [&out](const PlacedObject& placed) {
@@ -78,6 +101,7 @@ void Engine::BuildDrawList(DrawList& out) const {
         item.clip = placed.clip;
         item.color = image->color;
         item.picture = image->picture;
+        item.pictureVersion = image->picture ? image->picture->version : 0;
         item.filled = image->filled;
         item.fillAmount = image->fillAmount;
         item.fillMethod = image->fillMethod;

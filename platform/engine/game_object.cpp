@@ -28,6 +28,7 @@ GameObject::~GameObject() = default;
 
 void GameObject::Attach(std::shared_ptr<Behaviour> component) {
   component->gameObject = weak_from_this();
+  component->attachOrder = ++engine->attachCount;
   components.push_back(component);
   component->RefreshLifecycle();
 }
@@ -77,6 +78,14 @@ void GameObject::SetSiblingIndex(int index) {
       std::find_if(list.begin(), list.end(), [this](const auto& p) { return p.get() == this; });
   if (it == list.end())
     return;
+  const auto from = static_cast<std::size_t>(it - list.begin());
+  const std::size_t to = index < 0 || static_cast<std::size_t>(index) >= list.size()
+                             ? list.size() - 1
+                             : static_cast<std::size_t>(index);
+  if (from == to)
+    return;
+  if (listedBelow > 0)
+    ++engine->treeVersion;
   auto self = *it;
   list.erase(it);
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
@@ -90,6 +99,8 @@ void GameObject::DetachFromParent() {
   auto& list = SiblingList();
   std::erase_if(list, [this](const auto& p) { return p.get() == this; });
   parent = nullptr;
+  if (listedBelow > 0)
+    ++engine->treeVersion;
 }
 
 void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
@@ -100,10 +111,14 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
   const Vec3 world = Position();
   const float worldRotation = Rotation();
   auto self = shared_from_this();
+  const int moved = listedBelow;
+  if (parent != nullptr)
+    parent->CountListed(-moved);
   DetachFromParent();
   parent = newParent;
   if (newParent != nullptr) {
     newParent->children.push_back(self);
+    newParent->CountListed(moved);
   } else {
     engine->roots.push_back(self);
   }
@@ -112,6 +127,13 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
     SetRotation(worldRotation);
   }
   RefreshActive(parent == nullptr || parent->activeInHierarchy);
+}
+
+void GameObject::CountListed(int delta) {
+  if (delta == 0)
+    return;
+  for (GameObject* o = this; o != nullptr; o = o->parent)
+    o->listedBelow += delta;
 }
 
 bool GameObject::IsDescendantOf(const GameObject& ancestor) const {

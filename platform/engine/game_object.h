@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -147,6 +148,11 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   bool destroyPending = false;
   bool destroyed = false;
   bool survivesSceneLoad = false;
+  std::uint64_t treeIndex = 0;  // pre-order position, renumbered by the engine on demand
+  // Entries of the engine's per-frame lists held by behaviours here and below: only a
+  // move of an object with some changes the order the lists run in.
+  int listedBelow = 0;
+  void CountListed(int delta);
   GameObject* parent = nullptr;
   std::vector<std::shared_ptr<GameObject>> children;
   std::vector<std::shared_ptr<Behaviour>> components;

@@ -5,8 +5,19 @@
 namespace quarzel {
 
 void MainThreadQueue::Post(std::function<void()> work) {
+  std::function<void()> wakeCall;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.push_back(std::move(work));
+    wakeCall = wake;
+  }
+  if (wakeCall)
+    wakeCall();
+}
+
+void MainThreadQueue::SetWake(std::function<void()> wakeCall) {
   std::lock_guard<std::mutex> lock(mutex);
-  queue.push_back(std::move(work));
+  wake = std::move(wakeCall);
 }
 
 std::size_t MainThreadQueue::Drain() {

@@ -14,10 +14,14 @@ class MainThreadQueue {
   // Runs everything posted before the call; work posted meanwhile waits for the next drain.
   std::size_t Drain();
   std::size_t Pending() const;
+  // Called from the posting thread after each Post, so a frame loop asleep until its
+  // next input can wake up for the completion. Set it before any service thread runs.
+  void SetWake(std::function<void()> wakeCall);
 
  private:
   mutable std::mutex mutex;
   std::vector<std::function<void()>> queue;
+  std::function<void()> wake;
 };
 
 }  // namespace quarzel

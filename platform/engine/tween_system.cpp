@@ -13,16 +13,21 @@ TweenHandle& TweenHandle::SetEase(Ease ease) {
 }
 
 TweenHandle& TweenHandle::SetDelay(double seconds) {
-  if (auto* t = system->FindTween(id))
+  if (auto* t = system->FindTween(id)) {
+    system->Ends(*t).erase({TweenSystem::End(*t), id});
     t->delay = std::max(0.0, seconds);
+    system->Ends(*t).emplace(TweenSystem::End(*t), id);
+  }
   return *this;
 }
 
 TweenHandle& TweenHandle::SetUnscaled(bool unscaled) {
   if (auto* t = system->FindTween(id)) {
     if (t->unscaled != unscaled) {
+      system->Ends(*t).erase({TweenSystem::End(*t), id});
       t->unscaled = unscaled;
       t->created = system->clock(unscaled);
+      system->Ends(*t).emplace(TweenSystem::End(*t), id);
     }
   }
   return *this;
@@ -47,10 +52,13 @@ TweenHandle TweenSystem::Add(Kind kind, GameObject& target, Vec3 to, double dura
   t.id = ++nextId;
   t.kind = kind;
   t.target = target.Handle();
+  t.targetAddress = &target;
   t.to = to;
   t.duration = std::max(0.0, duration);
   t.created = clock(false);
-  tweens.push_back(std::move(t));
+  ends[0].emplace(End(t), t.id);
+  tweens.emplace(t.id, std::move(t));
+  byTarget[&target].push_back(nextId);
   return TweenHandle(this, nextId);
 }
 
@@ -81,33 +89,57 @@ TweenHandle TweenSystem::Value(GameObject& owner, float from, float to, double d
 }
 
 TweenSystem::Tween* TweenSystem::FindTween(TweenId id) {
-  for (auto& t : tweens) {
-    if (t.id == id)
-      return &t;
+  auto it = tweens.find(id);
+  return it == tweens.end() ? nullptr : &it->second;
+}
+
+void TweenSystem::Erase(std::map<TweenId, Tween>::iterator it) {
+  auto owned = byTarget.find(it->second.targetAddress);
+  if (owned != byTarget.end()) {
+    std::erase(owned->second, it->first);
+    if (owned->second.empty())
+      byTarget.erase(owned);
   }
-  return nullptr;
+  Ends(it->second).erase({End(it->second), it->first});
+  tweens.erase(it);
 }
 
 void TweenSystem::Cancel(TweenId id) {
-  std::erase_if(tweens, [id](const Tween& t) { return t.id == id; });
+  auto it = tweens.find(id);
+  if (it != tweens.end())
+    Erase(it);
 }
 
 void TweenSystem::Cancel(const GameObject& target) {
-  std::erase_if(tweens, [&target](const Tween& t) {
-    const auto locked = t.target.lock();
-    return !locked || locked.get() == &target;
-  });
+  auto owned = byTarget.find(&target);
+  if (owned == byTarget.end())
+    return;
+  for (TweenId id : owned->second) {
+    auto it = tweens.find(id);
+    if (it == tweens.end())
+      continue;
+    Ends(it->second).erase({End(it->second), id});
+    tweens.erase(it);
+  }
+  byTarget.erase(owned);
 }
 
 bool TweenSystem::IsTweening(const GameObject& target) const {
-  return std::any_of(tweens.begin(), tweens.end(), [&target](const Tween& t) {
-    const auto locked = t.target.lock();
+  auto owned = byTarget.find(&target);
+  if (owned == byTarget.end())
+    return false;
+  // An object freed without being destroyed may have left its address to another.
+  return std::any_of(owned->second.begin(), owned->second.end(), [this, &target](TweenId id) {
+    auto it = tweens.find(id);
+    if (it == tweens.end())
+      return false;
+    const auto locked = it->second.target.lock();
     return locked && locked.get() == &target;
   });
 }
 
 bool TweenSystem::IsRunning(TweenId id) const {
-  return std::any_of(tweens.begin(), tweens.end(), [id](const Tween& t) { return t.id == id; });
+  return tweens.find(id) != tweens.end();
 }
 
 void TweenSystem::Apply(Tween& t, float eased) {
@@ -136,10 +168,12 @@ void TweenSystem::Apply(Tween& t, float eased) {
 
 void TweenSystem::Step() {
   // Ids snapshot: callbacks may start or cancel animations.
+  if (tweens.empty())
+    return;
   std::vector<TweenId> ids;
   ids.reserve(tweens.size());
-  for (const auto& t : tweens)
-    ids.push_back(t.id);
+  for (const auto& [id, t] : tweens)
+    ids.push_back(id);
   for (TweenId id : ids) {
     Tween* t = FindTween(id);
     if (t == nullptr)
@@ -188,15 +222,10 @@ void TweenSystem::Step() {
 }
 
 std::optional<double> TweenSystem::NextEnd(bool unscaled) const {
-  std::optional<double> best;
-  for (const auto& t : tweens) {
-    if (t.unscaled != unscaled)
-      continue;
-    const double end = t.created + t.delay + t.duration;
-    if (!best || end < *best)
-      best = end;
-  }
-  return best;
+  const auto& list = ends[unscaled ? 1 : 0];
+  if (list.empty())
+    return std::nullopt;
+  return list.begin()->first;
 }
 
 }  // namespace quarzel

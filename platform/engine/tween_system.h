@@ -1,9 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/easing.h"
@@ -66,6 +71,7 @@ class TweenSystem {
     TweenId id = 0;
     Kind kind = Kind::Move;
     std::weak_ptr<GameObject> target;
+    const GameObject* targetAddress = nullptr;
     Vec3 from;
     Vec3 to;
     bool captured = false;
@@ -81,9 +87,15 @@ class TweenSystem {
   TweenHandle Add(Kind kind, GameObject& target, Vec3 to, double duration);
   Tween* FindTween(TweenId id);
   void Apply(Tween& tween, float eased);
+  void Erase(std::map<TweenId, Tween>::iterator it);
+  static double End(const Tween& t) { return t.created + t.delay + t.duration; }
+  // Every tween's end, per clock (index 1: real time), for the next-end query.
+  std::set<std::pair<double, TweenId>>& Ends(const Tween& t) { return ends[t.unscaled ? 1 : 0]; }
 
   Clock clock;
-  std::vector<Tween> tweens;
+  std::map<TweenId, Tween> tweens;  // by id: the order they were started in
+  std::unordered_map<const GameObject*, std::vector<TweenId>> byTarget;
+  std::array<std::set<std::pair<double, TweenId>>, 2> ends;
   TweenId nextId = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/canvas.h"
@@ -23,6 +24,37 @@ Vec2 Bilinear(const std::array<Vec2, 4>& q, float s, float t) {
   const Vec2 bottom = q[0] + (q[1] - q[0]) * s;
   const Vec2 top = q[3] + (q[2] - q[3]) * s;
   return bottom + (top - bottom) * t;
+}
+
+// A target quad (bottom-left, bottom-right, top-right, top-left, y down) as the
+// rectangle, turn and mirroring of a copy call, when it is one.
+struct CopyPlacement {
+  SDL_FRect rect;
+  double angle;
+  SDL_RendererFlip flip;
+};
+
+std::optional<CopyPlacement> AsCopy(const std::array<SDL_FPoint, 4>& p) {
+  constexpr float kTolerance = 0.02F;  // target pixels
+  const float ex = p[1].x - p[0].x;
+  const float ey = p[1].y - p[0].y;
+  const float fx = p[3].x - p[0].x;
+  const float fy = p[3].y - p[0].y;
+  if (std::fabs(p[2].x - (p[1].x + fx)) > kTolerance ||
+      std::fabs(p[2].y - (p[1].y + fy)) > kTolerance)
+    return std::nullopt;  // not a parallelogram (a perspective trapezoid)
+  const float w = std::hypot(ex, ey);
+  const float h = std::hypot(fx, fy);
+  if (w <= kTolerance || h <= kTolerance || std::fabs(ex * fx + ey * fy) > kTolerance * (w + h))
+    return std::nullopt;  // degenerate or sheared
+  const float cx = (p[0].x + p[2].x) * 0.5F;
+  const float cy = (p[0].y + p[2].y) * 0.5F;
+  double angle = std::atan2(ey, ex) * 180.0 / std::numbers::pi;
+  if (std::fabs(angle) < 1e-3)
+    angle = 0;
+  // The left edge runs up from the bottom-left corner unless the quad is mirrored.
+  const SDL_RendererFlip flip = ex * fy - ey * fx > 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+  return CopyPlacement{SDL_FRect{cx - w * 0.5F, cy - h * 0.5F, w, h}, angle, flip};
 }
 
 }  // namespace
@@ -82,9 +114,39 @@ void DrawListRenderer::Geometry(SDL_Texture* texture, const SDL_Vertex* vertices
   SDL_RenderGeometry(renderer, texture, vertices, count, indices, indexCount);
 }
 
+bool DrawListRenderer::Copy(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& quad,
+                            SDL_Color color) {
+  const auto placement = copyQuads ? AsCopy(quad) : std::nullopt;
+  if (!placement)
+    return false;
+  const bool tinted = color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255;
+  if (tinted) {
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+  }
+  if (placement->angle == 0 && placement->flip == SDL_FLIP_NONE) {
+    SDL_RenderCopyF(renderer, texture, nullptr, &placement->rect);
+  } else {
+    SDL_RenderCopyExF(renderer, texture, nullptr, &placement->rect, placement->angle, nullptr,
+                      placement->flip);
+  }
+  if (tinted) {
+    // Geometry calls of the same texture carry their colour in the vertices.
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+  }
+  return true;
+}
+
 void DrawListRenderer::DrawPicture(const DrawItem& item) {
   SDL_Texture* texture = TextureFor(item.picture);
   const SDL_Color color = ToSdl(item.color);
+  const bool whole = !item.filled || item.fillAmount >= 1.0F;
+  if (whole && Copy(texture,
+                    {ToTarget(item.corners[0]), ToTarget(item.corners[1]),
+                     ToTarget(item.corners[2]), ToTarget(item.corners[3])},
+                    color))
+    return;
   std::vector<SDL_Vertex> vertices;
   std::vector<int> indices;
   auto vertex = [&](float s, float t) {
@@ -207,6 +269,10 @@ void DrawListRenderer::DrawText(const DrawItem& item) {
   vertex(u0 + tw, v0 + th, 1, 1);
   vertex(u0 + tw, v0, 1, 0);
   vertex(u0, v0, 0, 0);
+  if (Copy(text->texture,
+           {vertices[0].position, vertices[1].position, vertices[2].position, vertices[3].position},
+           color))
+    return;
   const int indices[6] = {0, 1, 2, 0, 2, 3};
   Geometry(text->texture, vertices.data(), 4, indices, 6);
 }

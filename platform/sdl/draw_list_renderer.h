@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,10 @@ class DrawListRenderer {
   DrawListRenderer& operator=(const DrawListRenderer&) = delete;
 
   void Draw(const DrawList& list, SDL_Rect viewport);
+
+  // Whole rectangles go through the copy calls; off, everything is drawn as geometry
+  // (kept for the renderer benchmark's comparison).
+  bool copyQuads = true;
 
  private:
   struct PictureTexture {
@@ -44,6 +49,9 @@ class DrawListRenderer {
   void DrawText(const DrawItem& item);
   void Geometry(SDL_Texture* texture, const SDL_Vertex* vertices, int count, const int* indices,
                 int indexCount);
+  // Draws a whole texture over a target quad with a copy call when the quad is a
+  // rectangle (rotated or not); false, having drawn nothing, when it is not.
+  bool Copy(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& quad, SDL_Color color);
   SDL_FPoint ToTarget(Vec2 canvas) const;
   void Evict();
 

@@ -3,6 +3,7 @@
 #include <SDL2/SDL_image.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine/canvas.h"
 
@@ -10,6 +11,12 @@ namespace quarzel {
 namespace {
 
 constexpr Color kLetterbox{12, 18, 16, 255};
+
+// An SDL event of our own that only ends a wait.
+Uint32 WakeEventType() {
+  static const Uint32 type = SDL_RegisterEvents(1);
+  return type;
+}
 
 Key TranslateKey(SDL_Keycode key) {
   switch (key) {
@@ -68,6 +75,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
   }
   w->drawer = std::make_unique<DrawListRenderer>(w->renderer, regularFont, boldFont);
   SDL_StopTextInput();
+  WakeEventType();  // registered on the main thread, before any service thread asks
   return w;
 }
 
@@ -115,12 +123,59 @@ std::vector<InputEvent> SdlWindow::PollEvents(bool& quit) {
   int ww = 1;
   int wh = 1;
   SDL_GetWindowSize(window, &ww, &wh);
-  while (SDL_PollEvent(&e) != 0) {
+  while (SDL_PollEvent(&e) != 0)
+    Translate(e, events, quit, ww, wh);
+  return events;
+}
+
+bool SdlWindow::WaitEvents(double seconds, std::vector<InputEvent>& events, bool& quit) {
+  // Rounded up: a wait cut short only spins round the loop again.
+  const int ms = static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, 1e6));
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, ms) == 0)
+    return false;
+  int ww = 1;
+  int wh = 1;
+  SDL_GetWindowSize(window, &ww, &wh);
+  Translate(e, events, quit, ww, wh);
+  while (SDL_PollEvent(&e) != 0)
+    Translate(e, events, quit, ww, wh);
+  return true;
+}
+
+void SdlWindow::Wake() {
+  const Uint32 type = WakeEventType();
+  if (type == static_cast<Uint32>(-1))
+    return;
+  SDL_Event e{};
+  e.type = type;
+  SDL_PushEvent(&e);
+}
+
+double SdlWindow::RefreshSeconds() const {
+  SDL_DisplayMode mode{};
+  int hz = 0;
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0)
+    hz = mode.refresh_rate;
+  if (hz <= 0 &&
+      SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &mode) == 0)
+    hz = mode.refresh_rate;
+  // A display that does not say is taken as the common 60 Hz.
+  return 1.0 / (hz > 0 ? hz : 60);
+}
+
+void SdlWindow::Translate(const SDL_Event& e, std::vector<InputEvent>& events, bool& quit, int ww,
+                          int wh) {
+  {
     switch (e.type) {
       case SDL_QUIT:
         quit = true;
         break;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+          repaint = true;
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
             e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           InputEvent f;
@@ -188,7 +243,6 @@ std::vector<InputEvent> SdlWindow::PollEvents(bool& quit) {
         break;
     }
   }
-  return events;
 }
 
 void SdlWindow::SetTextInput(bool active) {
@@ -200,6 +254,15 @@ void SdlWindow::SetTextInput(bool active) {
   } else {
     SDL_StopTextInput();
   }
+}
+
+bool SdlWindow::PresentIfChanged(const DrawList& list) {
+  if (!repaint && SameDrawing(list, shown))
+    return false;
+  Present(list);
+  shown = list;
+  repaint = false;
+  return true;
 }
 
 void SdlWindow::Present(const DrawList& list) {

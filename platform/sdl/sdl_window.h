@@ -25,6 +25,16 @@ class SdlWindow {
 
   // Events since the last call; `quit` is set when the window is closed.
   std::vector<InputEvent> PollEvents(bool& quit);
+  // Sleeps until an event arrives or `seconds` pass, then takes what has come, like
+  // PollEvents. True when anything arrived (also a wake-up or a window change).
+  bool WaitEvents(double seconds, std::vector<InputEvent>& events, bool& quit);
+  // Wakes a WaitEvents in progress; callable from any thread.
+  static void Wake();
+  // The shortest time between two presented frames: one refresh of the window's display.
+  double RefreshSeconds() const;
+  // Draws the list unless it is the one on screen and the window needs no repaint.
+  // True when it drew.
+  bool PresentIfChanged(const DrawList& list);
   void Present(const DrawList& list);
   // Typing goes to the game only while a text field has the focus.
   void SetTextInput(bool active);
@@ -34,12 +44,15 @@ class SdlWindow {
   SDL_Rect Viewport() const;
   Vec2 ToCanvas(float windowX, float windowY) const;
   int TouchId(SDL_FingerID finger);
+  void Translate(const SDL_Event& e, std::vector<InputEvent>& events, bool& quit, int ww, int wh);
 
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<DrawListRenderer> drawer;
   std::map<SDL_FingerID, int> fingers;
   bool textInput = false;
+  bool repaint = true;  // the window was exposed, resized or never drawn
+  DrawList shown;       // the list on screen
 };
 
 // Renders a draw list with SDL's software renderer onto an off-screen 720 x 1280

@@ -113,14 +113,7 @@ int main(int argc, char** argv) {
     if (argument == "--online")
       return quarzel::sim::RunOnlineSim(arguments);
   }
-  const quarzel::sim::ParseOutcome parsed = quarzel::sim::ParseSimOptions(arguments);
-  if (!parsed.help.empty()) {
-    std::cout << parsed.help;
-    return 0;
-  }
-  if (!parsed.options) {
-    std::cerr << "quarzel-sim: " << parsed.error << "\nRun with --help for the options.\n";
-    return 2;
-  }
-  return Run(*parsed.options);
+  int status = 0;
+  const auto options = quarzel::sim::OptionsFromCommandLine(argc, argv, "quarzel-sim", status);
+  return options ? Run(*options) : status;
 }

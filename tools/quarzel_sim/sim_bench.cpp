@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "tools/quarzel_sim/match_simulator.h"
+#include "tools/quarzel_sim/rules_kernel.h"
 
 namespace {
 
@@ -28,6 +29,27 @@ void BM_WholeMatch(benchmark::State& state) {
   state.counters["frames/s"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
+
+// The same matches on the rules alone, for the ratio of the table's cost to its rules'.
+void BM_RulesKernel(benchmark::State& state) {
+  quarzel::sim::SimOptions options;
+  options.seats = static_cast<int>(state.range(0));
+  options.seed = 7;
+  quarzel::sim::RulesKernel kernel(options);
+  int index = 0;
+  for (auto _ : state) {
+    auto match = kernel.Play(++index);
+    if (!match.error.empty()) {
+      state.SkipWithError(match.error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(match);
+  }
+  state.counters["matches/s"] =
+      benchmark::Counter(static_cast<double>(index), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_RulesKernel)->ArgNames({"seats"})->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_WholeMatch)
     ->ArgNames({"seats", "master"})

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <array>
+#include <iostream>
 
 namespace quarzel::sim {
 
@@ -85,6 +86,23 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments) {
   options.person = PersonStyleFromName(person).value_or(PersonStyle::FirstFit);
   outcome.options = options;
   return outcome;
+}
+
+std::optional<SimOptions> OptionsFromCommandLine(int argc, char** argv, std::string_view program,
+                                                 int& exitStatus) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  ParseOutcome parsed = ParseSimOptions(arguments);
+  if (!parsed.help.empty()) {
+    std::cout << parsed.help;
+    exitStatus = 0;
+    return std::nullopt;
+  }
+  if (!parsed.options) {
+    std::cerr << program << ": " << parsed.error << "\nRun with --help for the options.\n";
+    exitStatus = 2;
+    return std::nullopt;
+  }
+  return std::move(parsed.options);
 }
 
 }  // namespace quarzel::sim

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarzel::sim {
@@ -39,5 +40,10 @@ struct ParseOutcome {
 };
 
 ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments);
+
+// A program's command line: the options to run with, or (having printed the help or the
+// error) nullopt with the status to exit with.
+std::optional<SimOptions> OptionsFromCommandLine(int argc, char** argv, std::string_view program,
+                                                 int& exitStatus);
 
 }  // namespace quarzel::sim

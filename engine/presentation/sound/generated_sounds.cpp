@@ -1,6 +1,9 @@
 #include "engine/presentation/sound/generated_sounds.h"
 
 #include <array>
+#include <future>
+#include <memory>
+#include <mutex>
 
 #include "engine/presentation/sound/synth_buffer.h"
 
@@ -41,6 +44,28 @@ AudioClip PointsChime() {
     mix.AddNote(0.08 * static_cast<double>(i), bell);
   }
   return mix.ToClip("PointsSound", 0.7);
+}
+
+namespace {
+
+std::shared_future<AudioClipPtr> SharedLoop(std::launch policy) {
+  static std::once_flag once;
+  static std::shared_future<AudioClipPtr> loop;
+  std::call_once(once, [policy] {
+    loop =
+        std::async(policy, [] { return std::make_shared<const AudioClip>(MusicLoop()); }).share();
+  });
+  return loop;
+}
+
+}  // namespace
+
+AudioClipPtr SharedMusicLoop() {
+  return SharedLoop(std::launch::deferred).get();
+}
+
+void PrepareMusicLoop() {
+  SharedLoop(std::launch::async);
 }
 
 AudioClip MusicLoop() {

@@ -12,4 +12,10 @@ AudioClip PointsChime();
 // its start, for playing on repeat.
 AudioClip MusicLoop();
 
+// MusicLoop made once per process and shared by every game in it; the first call waits
+// for it unless PrepareMusicLoop has already had it made.
+AudioClipPtr SharedMusicLoop();
+// Starts making the shared loop on a worker thread, so that start-up need not wait for it.
+void PrepareMusicLoop();
+
 }  // namespace quarzel::sound
