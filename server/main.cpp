@@ -100,6 +100,26 @@ int main(int argc, char** argv) {
   app.add_option("--seed-master-limit", config.seedMaxMastermodeLimit,
                  "MaxMastermodeLimit of a new database, coins")
       ->capture_default_str();
+  app.add_option("--max-connections", config.maxConnections,
+                 "connections open at once (lowered to fit the descriptor limit)")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
+  app.add_option("--max-connections-per-address", config.maxConnectionsPerAddress,
+                 "connections open at once from one address")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
+  app.add_option("--websocket-idle-seconds", config.webSocketIdleSeconds,
+                 "a WebSocket that sends nothing (not even a ping) this long is closed")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
+  app.add_option("--hashing-threads", config.hashingThreads,
+                 "threads that hash passwords for sign-up and sign-in")
+      ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  app.add_option("--signups-per-address", config.signUpsPerAddress,
+                 "sign-ups accepted from one address per hour")
+      ->check(CLI::Range(1, 1000000))
+      ->capture_default_str();
   app.add_flag("--quiet", quiet, "no request log lines");
 
   std::string adminPath;

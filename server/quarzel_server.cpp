@@ -27,6 +27,7 @@ QuarzelServer::QuarzelServer(ServerConfig configIn) : config(std::move(configIn)
                {"port", http->Port()},
                {"store", store->BackendName()},
                {"threads", config.threads},
+               {"maxConnections", http->MaxConnections()},
                {"admin", !config.adminCredential.empty()}});
 }
 

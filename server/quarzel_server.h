@@ -21,6 +21,8 @@ class QuarzelServer {
   ~QuarzelServer();
 
   std::uint16_t Port() const { return http->Port(); }
+  // Connections open now, HTTP and WebSocket.
+  std::size_t OpenConnections() const { return http->OpenConnections(); }
   Store& Storage() { return *store; }
   // Requests being answered right now.
   int RequestsInFlight() { return http->InFlight(); }

@@ -7,6 +7,7 @@
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
 #include "app/wallet/coin_purchase.h"
+#include "platform/engine/button.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text.h"
@@ -54,7 +55,7 @@ void BuildPurchaseForm(GameObject& menu, CoinPurchase& wallet) {
   GameObject& veil = Veil(menu, "PurchaseBackground");
   GameObject& panel = ui::Panel(veil, "Panel", {0, 20}, {640, 720});
   ui::AddImage(panel, "Coin", {0, 275}, {90, 90}, ui::Coin());
-  wallet.purchaseTitle =
+  wallet.panels.purchaseTitle =
       ui::AddText(panel, "Title", "", {0, 190}, {580, 64}, 36, true, TextRole::OnPanel)
           .Object()
           .Handle();
@@ -66,7 +67,7 @@ void BuildPurchaseForm(GameObject& menu, CoinPurchase& wallet) {
   Button& confirm = ui::AddButton(contents, "ConfirmButton", "Buy now", {0, -118}, {400, 92},
                                   ButtonStyle::Accent, ui::Coin(), 32);
   OnPress(confirm, wallet, [](CoinPurchase& w) { w.MakeTransaction(); });
-  wallet.message =
+  wallet.panels.message =
       ui::AddText(panel, "Message", "", {0, -205}, {580, 64}, 26, true, TextRole::OnPanel)
           .Object()
           .Handle();
@@ -74,11 +75,11 @@ void BuildPurchaseForm(GameObject& menu, CoinPurchase& wallet) {
                                 ButtonStyle::Neutral, nullptr, 28);
   OnPress(close, wallet, [](CoinPurchase& w) { w.Close(); });
 
-  wallet.backgroundImage = veil.Handle();
-  wallet.contents = contents.Handle();
-  wallet.email = contents.Find("Email")->Handle();
-  wallet.password = contents.Find("Password")->Handle();
-  wallet.transactionBtn = confirm.Object().Handle();
+  wallet.panels.backgroundImage = veil.Handle();
+  wallet.panels.contents = contents.Handle();
+  wallet.panels.email = contents.Find("Email")->Handle();
+  wallet.panels.password = contents.Find("Password")->Handle();
+  wallet.panels.transactionBtn = confirm.Object().Handle();
 }
 
 void BuildPayOnWebsitePanel(GameObject& menu, CoinPurchase& wallet) {
@@ -96,24 +97,26 @@ void BuildPayOnWebsitePanel(GameObject& menu, CoinPurchase& wallet) {
   Image& idGround = idBox.AddComponent<Image>();
   idGround.picture = ui::RoundedFill(560, 70, 14);
   idGround.color = Color{128, 128, 140, 60};
-  wallet.userID = ui::AddText(idBox, "UserID", "", {0, 0}, {540, 64}, 24, true, TextRole::OnPanel)
-                      .Object()
-                      .Handle();
+  wallet.panels.userID =
+      ui::AddText(idBox, "UserID", "", {0, 0}, {540, 64}, 24, true, TextRole::OnPanel)
+          .Object()
+          .Handle();
   Button& copy = ui::AddButton(panel, "CopyButton", "Copy id", {-135, -85}, {250, 84},
                                ButtonStyle::Neutral, nullptr, 28);
   OnPress(copy, wallet, [](CoinPurchase& w) { w.CopyText(); });
   Button& site = ui::AddButton(panel, "WebsiteButton", "Open page", {135, -85}, {250, 84},
                                ButtonStyle::Accent, nullptr, 28);
   OnPress(site, wallet, [](CoinPurchase& w) { w.MakeTranscationusingURL(); });
-  wallet.info = ui::AddText(panel, "Info", "", {0, -175}, {580, 56}, 26, true, TextRole::OnPanel)
-                    .Object()
-                    .Handle();
+  wallet.panels.info =
+      ui::AddText(panel, "Info", "", {0, -175}, {580, 56}, 26, true, TextRole::OnPanel)
+          .Object()
+          .Handle();
   ui::AddText(panel, "Note", "Coins bought there show up when you return.", {0, -235}, {580, 44},
               22, false, TextRole::Muted);
   Button& close = ui::AddButton(panel, "CloseButton", "Close", {0, -330}, {260, 80},
                                 ButtonStyle::Neutral, nullptr, 28);
   OnPress(close, wallet, [](CoinPurchase& w) { w.TransactionScreenClose(); });
-  wallet.TransactionScreen = veil.Handle();
+  wallet.panels.TransactionScreen = veil.Handle();
 }
 
 void BuildPayoutPanel(GameObject& menu, CoinPurchase& wallet) {
@@ -123,14 +126,14 @@ void BuildPayoutPanel(GameObject& menu, CoinPurchase& wallet) {
   ui::AddText(panel, "Rate", "100 coins = $1, paid to your Virelle account", {0, 310}, {580, 40},
               22, false, TextRole::Muted);
   ui::AddImage(panel, "CoinIcon", {-90, 250}, {56, 56}, ui::Coin());
-  wallet.availableCoins = ui::AddText(panel, "AvailableCoins", "0", {50, 250}, {200, 60}, 34, true,
-                                      TextRole::OnPanel, TextAnchor::MiddleLeft)
-                              .Object()
-                              .Handle();
+  wallet.panels.availableCoins = ui::AddText(panel, "AvailableCoins", "0", {50, 250}, {200, 60}, 34,
+                                             true, TextRole::OnPanel, TextAnchor::MiddleLeft)
+                                     .Object()
+                                     .Handle();
   TextInput& amount = Field(panel, "CoinstoConvert", "Coins to cash out", {0, 160},
                             TextInput::ContentType::IntegerNumber);
   amount.characterLimit = 10;
-  wallet.PayoutInfo =
+  wallet.panels.PayoutInfo =
       ui::AddText(panel, "PayoutInfo", "", {0, 85}, {580, 50}, 26, true, TextRole::OnPanel)
           .Object()
           .Handle();
@@ -159,15 +162,48 @@ void BuildPayoutPanel(GameObject& menu, CoinPurchase& wallet) {
 
   wallet.Listen(amount.onValueChanged,
                 [&wallet](const std::string&) { wallet.OntextValueChange(); });
-  wallet.payoutPannel = veil.Handle();
-  wallet.CoinstoConvert = amount.Object().Handle();
-  wallet.payoutEmail = panel.Find("PayoutEmail")->Handle();
-  wallet.payoutPassword = panel.Find("PayoutPassword")->Handle();
-  wallet.PayoutButton = confirm.Object().Handle();
-  wallet.LoadingScreen = busy.Handle();
+  wallet.panels.payoutPannel = veil.Handle();
+  wallet.panels.CoinstoConvert = amount.Object().Handle();
+  wallet.panels.payoutEmail = panel.Find("PayoutEmail")->Handle();
+  wallet.panels.payoutPassword = panel.Find("PayoutPassword")->Handle();
+  wallet.panels.PayoutButton = confirm.Object().Handle();
+  wallet.panels.LoadingScreen = busy.Handle();
 }
 
 }  // namespace
+
+void WalletPanels::SetActive(const std::weak_ptr<GameObject>& o, bool value) {
+  if (auto p = o.lock())
+    p->SetActive(value);
+}
+
+void WalletPanels::SetText(const std::weak_ptr<GameObject>& o, const std::string& value) {
+  if (auto p = o.lock()) {
+    if (auto* t = p->GetComponent<Text>())
+      t->text = value;
+    else if (auto* input = p->GetComponent<TextInput>())
+      input->SetText(value);
+  }
+}
+
+std::string WalletPanels::GetText(const std::weak_ptr<GameObject>& o) {
+  if (auto p = o.lock()) {
+    if (auto* input = p->GetComponent<TextInput>())
+      return input->GetText();
+    if (auto* t = p->GetComponent<Text>())
+      return t->text;
+  }
+  return "";
+}
+
+void WalletPanels::SetInteractable(const std::weak_ptr<GameObject>& o, bool value) {
+  if (auto p = o.lock()) {
+    if (auto* b = p->GetComponent<Button>())
+      b->interactable = value;
+    if (auto* image = p->GetComponent<Image>())
+      image->color.a = value ? 255 : 110;
+  }
+}
 
 void BuildWalletPanels(GameObject& mainMenu, CoinPurchase& wallet) {
   BuildPurchaseForm(mainMenu, wallet);

@@ -59,7 +59,10 @@ AuthService::AuthService(Store& store, const ServerConfig& config, Metrics& metr
       metrics(metrics),
       limiter(config.signInFailuresPerEmail, std::chrono::seconds(config.signInEmailWindowSeconds),
               config.signInAttemptsPerAddress,
-              std::chrono::seconds(config.signInAddressWindowSeconds)) {
+              std::chrono::seconds(config.signInAddressWindowSeconds), config.limiterMaxKeys),
+      signUpsByAddress(config.signUpsPerAddress,
+                       std::chrono::seconds(config.signUpAddressWindowSeconds),
+                       config.limiterMaxKeys) {
   dummyHash = Secrets::HashPassword(Secrets::RandomHex(16)).value_or("");
 }
 
@@ -83,9 +86,21 @@ SessionGrant AuthService::Grant(const std::string& uid, const std::string& email
   return grant;
 }
 
-SessionGrant AuthService::SignUp(const std::string& email, const std::string& password) {
+SessionGrant AuthService::SignUp(const std::string& email, const std::string& password,
+                                 const std::string& address) {
   ValidateEmail(email);
   ValidatePassword(password);
+  {
+    std::lock_guard lock(signUpMutex);
+    const auto now = AttemptWindows::Clock::now();
+    if (const int wait = signUpsByAddress.RetryAfter(address, now); wait > 0) {
+      metrics.Increment("quarzel_signup_throttled_total");
+      throw ApiError(
+          429, "TooManySignUps",
+          "too many new accounts from this address; try again in " + std::to_string(wait) + " s");
+    }
+    signUpsByAddress.Add(address, now);
+  }
   const std::optional<std::string> hash = Secrets::HashPassword(password);
   if (!hash)
     throw ApiError(503, "Busy", "the server is short of memory; try again");
@@ -98,6 +113,9 @@ SessionGrant AuthService::SignUp(const std::string& email, const std::string& pa
 
 SessionGrant AuthService::SignIn(const std::string& email, const std::string& password,
                                  const std::string& address) {
+  // No account has a longer e-mail, and the limiter keeps only keys of bounded length.
+  if (email.size() > maxEmailBytes)
+    throw ApiError(400, "InvalidEmail", "the e-mail address is badly formatted");
   const std::string key = EmailKey(email);
   const int wait = limiter.Admit(key, address, SignInLimiter::Clock::now());
   if (wait > 0) {
@@ -108,11 +126,9 @@ SessionGrant AuthService::SignIn(const std::string& email, const std::string& pa
   const std::optional<AccountRecord> account = store.FindAccountByEmail(key);
   const bool ok = account ? Secrets::VerifyPassword(account->passwordHash, password)
                           : (Secrets::VerifyPassword(dummyHash, password), false);
-  if (!ok) {
-    limiter.RecordFailure(key, SignInLimiter::Clock::now());
+  if (!ok)
     throw ApiError(401, "InvalidCredentials", "the e-mail address or the password is wrong");
-  }
-  limiter.RecordSuccess(key);
+  limiter.Succeeded(key);
   return Grant(account->uid, account->email);
 }
 

@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
+#include "server/auth/attempt_windows.h"
 #include "server/auth/sign_in_limiter.h"
 #include "server/core/metrics.h"
 #include "server/core/server_config.h"
@@ -35,7 +37,8 @@ class AuthService {
   AuthService(Store& store, const ServerConfig& config, Metrics& metrics);
 
   // Each throws ApiError with the reason a client can act on.
-  SessionGrant SignUp(const std::string& email, const std::string& password);
+  SessionGrant SignUp(const std::string& email, const std::string& password,
+                      const std::string& address);
   SessionGrant SignIn(const std::string& email, const std::string& password,
                       const std::string& address);
   void SignOut(const Caller& caller);
@@ -53,9 +56,10 @@ class AuthService {
   const ServerConfig& config;
   Metrics& metrics;
   SignInLimiter limiter;
-  std::string dummyHash;
-  std::atomic<int> grantsSincePurge{
-      0};  // verified against for unknown e-mails so timing tells nothing
+  std::mutex signUpMutex;
+  AttemptWindows signUpsByAddress;
+  std::string dummyHash;  // verified against for unknown e-mails so timing tells nothing
+  std::atomic<int> grantsSincePurge{0};
 };
 
 }  // namespace quarzel::server

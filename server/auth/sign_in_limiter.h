@@ -1,41 +1,36 @@
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+
+#include "server/auth/attempt_windows.h"
 
 namespace quarzel::server {
 
-// Throttles sign-in: too many failed attempts for one e-mail, or too many attempts of any
-// kind from one address, within a sliding window.
+// Throttles password checks: too many failed sign-ins for one e-mail, or too many attempts
+// of any kind from one address, within a sliding window. An admitted attempt is counted as
+// a failure until it succeeds, so parallel guesses cannot pass the limit while their hashes
+// are still being checked.
 class SignInLimiter {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = AttemptWindows::Clock;
+  static constexpr std::size_t defaultMaxKeys = 50000;
 
   SignInLimiter(int failuresPerEmail, std::chrono::seconds emailWindow, int attemptsPerAddress,
-                std::chrono::seconds addressWindow);
+                std::chrono::seconds addressWindow, std::size_t maxKeys = defaultMaxKeys);
 
-  // Seconds to wait before another attempt is accepted, 0 when it may go ahead. An accepted
-  // attempt is counted against the address.
+  // Seconds to wait before another attempt is accepted, 0 when it may go ahead; an
+  // accepted attempt is counted against both the address and the e-mail.
   int Admit(const std::string& emailKey, const std::string& address, Clock::time_point now);
-  void RecordFailure(const std::string& emailKey, Clock::time_point now);
-  void RecordSuccess(const std::string& emailKey);
+  // The admitted attempt was right: the e-mail's failures are forgotten.
+  void Succeeded(const std::string& emailKey);
+  std::size_t TrackedKeys();
 
  private:
-  using Window = std::deque<Clock::time_point>;
-  static int RetryAfter(Window& window, int limit, std::chrono::seconds length,
-                        Clock::time_point now);
-  void PruneIfLarge(Clock::time_point now);
-
-  int failuresPerEmail;
-  std::chrono::seconds emailWindow;
-  int attemptsPerAddress;
-  std::chrono::seconds addressWindow;
   std::mutex mutex;
-  std::unordered_map<std::string, Window> failuresByEmail;
-  std::unordered_map<std::string, Window> attemptsByAddress;
+  AttemptWindows failuresByEmail;
+  AttemptWindows attemptsByAddress;
 };
 
 }  // namespace quarzel::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +22,27 @@ struct ServerConfig {
   int signInEmailWindowSeconds = 15 * 60;
   int signInAttemptsPerAddress = 30;
   int signInAddressWindowSeconds = 60;
+  // Sign-ups (each one a password hash and a new account) per address.
+  int signUpsPerAddress = 20;
+  int signUpAddressWindowSeconds = 3600;
+  // E-mails and addresses the limiters remember; the least recently seen go first.
+  std::size_t limiterMaxKeys = 50000;
+  // Sign-up and sign-in run on their own pool, so hashing floods cannot take the workers
+  // that answer reads, writes and /health; over the queue bound they are answered 503.
+  int hashingThreads = 2;
+  int hashingQueue = 64;
+
+  // Connections (HTTP and WebSocket) open at once, overall and from one address; a new one
+  // over either cap is answered 503 and closed. The overall cap is lowered to fit the
+  // process's descriptor limit.
+  int maxConnections = 4096;
+  int maxConnectionsPerAddress = 256;
+  // An open connection waits this long for the next request's headers to complete.
+  int headerTimeoutSeconds = 30;
+  // A request body that stops arriving for this long is dropped.
+  int bodyIdleSeconds = 15;
+  // A WebSocket from which nothing (not even a ping) arrives for this long is closed.
+  int webSocketIdleSeconds = 60;
 
   // Seeded into a new database; an administrator changes them with `admin set`.
   int seedPlayMasterTimer = 15;

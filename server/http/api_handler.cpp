@@ -15,23 +15,63 @@ namespace {
 
 namespace http = boost::beast::http;
 
-HttpResponse Json(const HttpRequest& request, http::status status, const nlohmann::json& body) {
-  HttpResponse res{status, request.version()};
+HttpResponse Json(unsigned version, bool keepAlive, http::status status,
+                  const nlohmann::json& body) {
+  HttpResponse res{status, version};
   res.set(http::field::content_type, "application/json");
   res.set(http::field::cache_control, "no-store");
   res.body() = DumpJson(body);
-  res.keep_alive(request.keep_alive());
+  res.keep_alive(keepAlive);
   res.prepare_payload();
+  return res;
+}
+
+HttpResponse Json(const HttpRequest& request, http::status status, const nlohmann::json& body) {
+  return Json(request.version(), request.keep_alive(), status, body);
+}
+
+HttpResponse ErrorJson(unsigned version, bool keepAlive, int status, const std::string& code,
+                       const std::string& message) {
+  HttpResponse res = Json(version, keepAlive, static_cast<http::status>(status),
+                          {{"error", {{"code", code}, {"message", message}}}});
+  if (status == 401)
+    res.set(http::field::www_authenticate, "Bearer");
   return res;
 }
 
 HttpResponse ErrorJson(const HttpRequest& request, int status, const std::string& code,
                        const std::string& message) {
-  HttpResponse res = Json(request, static_cast<http::status>(status),
-                          {{"error", {{"code", code}, {"message", message}}}});
-  if (status == 401)
-    res.set(http::field::www_authenticate, "Bearer");
-  return res;
+  return ErrorJson(request.version(), request.keep_alive(), status, code, message);
+}
+
+// The picture types the game stores. Anything else could be a page or a script that a
+// browser would run on this server's origin, so it is never stored.
+constexpr const char* pictureTypes[] = {"image/jpeg", "image/png"};
+
+std::optional<std::string> PictureType(std::string_view declared) {
+  std::string type(declared.substr(0, declared.find(';')));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
+    type.pop_back();
+  for (char& c : type) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const char* known : pictureTypes) {
+    if (type == known)
+      return type;
+  }
+  return std::nullopt;
+}
+
+std::string UploadType(const HttpRequestHeader& header) {
+  const auto declared = header[http::field::content_type];
+  const std::optional<std::string> type =
+      PictureType(std::string_view(declared.data(), declared.size()));
+  if (!type) {
+    throw ApiError(415, "UnsupportedType",
+                   "a stored picture is sent as Content-Type image/jpeg or image/png");
+  }
+  return *type;
 }
 
 int HexValue(char c) {
@@ -124,6 +164,42 @@ std::size_t ApiHandler::BodyLimit(const std::string& target) const {
   if (target.rfind("/db", 0) == 0)
     return maxJsonBody;
   return maxSmallBody;
+}
+
+bool ApiHandler::SlowLane(const std::string& target) const {
+  const std::string path = target.substr(0, target.find('?'));
+  return path == "/auth/signup" || path == "/auth/signin";
+}
+
+std::optional<HttpResponse> ApiHandler::Admit(const HttpRequestHeader& header, const std::string&) {
+  const std::string target(header.target());
+  const std::string path = target.substr(0, target.find('?'));
+  try {
+    const bool files = path.rfind("/files/", 0) == 0;
+    if (!files && path != "/db" && path.rfind("/db/", 0) != 0)
+      return std::nullopt;  // every other route takes small bodies only
+    const Caller caller = auth.Identify(std::string(header[http::field::authorization]));
+    RequireSignedIn(caller);
+    const TreePath tree = ParsePath(path.substr(files ? 6 : 3));
+    if (files) {
+      if (header.method() != http::verb::put)
+        throw ApiError(405, "MethodNotAllowed", "only PUT sends a body here");
+      if (tree.IsRoot())
+        throw ApiError(400, "InvalidPath", "name the object to store");
+      if (!AccessRules::CanWriteFile(caller, tree))
+        throw ApiError(403, "PermissionDenied", "no write access to this object");
+      UploadType(header);
+    } else if (header.method() == http::verb::put && !AccessRules::CanWrite(caller, tree)) {
+      throw ApiError(403, "PermissionDenied", "no write access to this path");
+    }
+    return std::nullopt;
+  } catch (const ApiError& e) {
+    return ErrorJson(header.version(), false, e.Status(), e.Code(), e.what());
+  } catch (const StoreError& e) {
+    Logger::Log("error", "store_failed", {{"error", e.what()}});
+    return ErrorJson(header.version(), false, 503, "StoreUnavailable",
+                     "the database is unavailable; try again");
+  }
 }
 
 std::string ApiHandler::RouteLabel(const std::string& target) const {
@@ -228,7 +304,8 @@ HttpResponse ApiHandler::Database(const HttpRequest& request, const std::string&
           throw ApiError(400, "InvalidKey", relative ? "empty key in update" : error);
         }
         if (!AccessRules::CanWrite(caller, path.Append(*relative))) {
-          throw ApiError(403, "PermissionDenied", "no write access to \"" + key + "\"");
+          throw ApiError(403, "PermissionDenied",
+                         "no write access to \"" + CutUtf8(key, 128) + "\"");
         }
       }
       store.Update(path, children);
@@ -260,7 +337,12 @@ HttpResponse ApiHandler::Files(const HttpRequest& request, const std::string& re
     if (!file)
       throw ApiError(404, "NotFound", "no object at this path");
     HttpResponse res{http::status::ok, request.version()};
-    res.set(http::field::content_type, file->contentType);
+    // Files stored before only pictures were kept go out as a download, never as a page.
+    const std::optional<std::string> type = PictureType(file->contentType);
+    res.set(http::field::content_type, type.value_or("application/octet-stream"));
+    if (!type)
+      res.set(http::field::content_disposition, "attachment");
+    res.set("X-Content-Type-Options", "nosniff");
     res.set(http::field::cache_control, "no-store");
     res.body() = file->bytes;
     res.keep_alive(request.keep_alive());
@@ -271,11 +353,7 @@ HttpResponse ApiHandler::Files(const HttpRequest& request, const std::string& re
     if (!AccessRules::CanWriteFile(caller, path)) {
       throw ApiError(403, "PermissionDenied", "no write access to this object");
     }
-    std::string contentType(request[http::field::content_type]);
-    if (contentType.empty())
-      contentType = "application/octet-stream";
-    if (contentType.size() > 255)
-      throw ApiError(400, "InvalidContentType", "Content-Type too long");
+    const std::string contentType = UploadType(request);
     store.PutFile(path.Text(), StoredFile{contentType, request.body()});
     return Json(
         request, http::status::ok,
@@ -298,7 +376,7 @@ HttpResponse ApiHandler::Auth(const HttpRequest& request, const std::string& act
     const nlohmann::json body = ParseBody(request, 4);
     const std::string email = StringField(body, "email");
     const std::string password = StringField(body, "password");
-    const SessionGrant grant = action == "signup" ? auth.SignUp(email, password)
+    const SessionGrant grant = action == "signup" ? auth.SignUp(email, password, remoteAddress)
                                                   : auth.SignIn(email, password, remoteAddress);
     return Json(request, action == "signup" ? http::status::created : http::status::ok,
                 grantJson(grant));

@@ -23,6 +23,9 @@ class ApiHandler : public RequestHandler {
   HttpResponse Handle(const HttpRequest& request, const std::string& remoteAddress) override;
   std::size_t BodyLimit(const std::string& target) const override;
   std::string RouteLabel(const std::string& target) const override;
+  std::optional<HttpResponse> Admit(const HttpRequestHeader& header,
+                                    const std::string& remoteAddress) override;
+  bool SlowLane(const std::string& target) const override;
 
  private:
   HttpResponse Route(const HttpRequest& request, const std::string& path,

@@ -1,5 +1,7 @@
 #include "server/http/http_server.h"
 
+#include <sys/resource.h>
+
 #include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
@@ -7,6 +9,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <limits>
@@ -42,6 +45,77 @@ std::string PathOf(const std::string& target) {
   return target.substr(0, target.find('?'));
 }
 
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// RFC 9112 section 6: a request body is delimited by Content-Length or by a final chunked
+// coding. Anything else cannot be framed the way every proxy in front would frame it, so
+// such a request is refused and its connection closed rather than guessed at.
+std::optional<HttpResponse> FramingProblem(const http::request<http::empty_body>& request) {
+  std::vector<std::string> codings;
+  bool present = false;
+  const auto fields = request.equal_range(http::field::transfer_encoding);
+  for (auto field = fields.first; field != fields.second; ++field) {
+    present = true;
+    const std::string value(field->value());
+    std::size_t start = 0;
+    while (start <= value.size()) {
+      std::size_t comma = value.find(',', start);
+      if (comma == std::string::npos)
+        comma = value.size();
+      std::string coding = value.substr(start, comma - start);
+      const std::size_t first = coding.find_first_not_of(" \t");
+      const std::size_t last = coding.find_last_not_of(" \t");
+      coding = first == std::string::npos ? "" : Lower(coding.substr(first, last - first + 1));
+      if (!coding.empty())
+        codings.push_back(coding);
+      start = comma + 1;
+    }
+  }
+  if (!present)
+    return std::nullopt;
+  const auto refuse = [&](http::status status, const char* code, const std::string& message) {
+    return ErrorResponse(status, request.version(), code, message);
+  };
+  if (request.version() < 11)
+    return refuse(http::status::bad_request, "BadFraming",
+                  "a Transfer-Encoding needs protocol version 1.1");
+  if (codings.empty() || codings.back() != "chunked") {
+    return refuse(http::status::bad_request, "BadFraming",
+                  "a Transfer-Encoding must end in \"chunked\"");
+  }
+  if (std::count(codings.begin(), codings.end(), "chunked") > 1)
+    return refuse(http::status::bad_request, "BadFraming", "\"chunked\" given more than once");
+  if (request.count(http::field::content_length) > 0) {
+    return refuse(http::status::bad_request, "BadFraming",
+                  "Content-Length and Transfer-Encoding together");
+  }
+  if (codings.size() > 1) {
+    return refuse(http::status::not_implemented, "UnsupportedEncoding",
+                  "only the chunked transfer coding is supported");
+  }
+  return std::nullopt;
+}
+
+// The peer went away or stopped sending: there is nobody to answer.
+bool PeerGone(const beast::error_code& ec) {
+  return ec == beast::error::timeout || ec == asio::error::operation_aborted ||
+         ec == asio::error::connection_reset || ec == asio::error::eof ||
+         ec == asio::error::broken_pipe || ec == http::error::end_of_stream;
+}
+
+// Accept failures that another attempt at once would only repeat.
+bool OutOfResources(const beast::error_code& ec) {
+  const int value = ec.value();
+  return ec.category() == boost::system::system_category() &&
+         (value == EMFILE || value == ENFILE || value == ENOBUFS || value == ENOMEM);
+}
+
 // Runs one service callback. Whatever it throws ends only the work at hand (the caller
 // closes the connection or answers 500): an exception must never leave an I/O thread,
 // where it would end the whole process.
@@ -64,8 +138,15 @@ class WebSocketSession : public WebSocketPeer,
                          public std::enable_shared_from_this<WebSocketSession> {
  public:
   WebSocketSession(tcp::socket socket, WebSocketService& service, Metrics& metrics,
-                   std::string address)
-      : ws(std::move(socket)), service(service), metrics(metrics), address(std::move(address)) {}
+                   std::string address, std::unique_ptr<ConnectionLimits::Slot> slot,
+                   std::chrono::seconds idleLimit)
+      : ws(std::move(socket)),
+        idleTimer(ws.get_executor()),
+        service(service),
+        metrics(metrics),
+        address(std::move(address)),
+        slot(std::move(slot)),
+        idleLimit(idleLimit) {}
 
   ~WebSocketSession() override {
     metrics.AddGauge("quarzel_websocket_connections", "service=\"" + service.Name() + "\"", -1);
@@ -76,12 +157,21 @@ class WebSocketSession : public WebSocketPeer,
     const std::string target(request.target());
     const std::size_t q = target.find('?');
     query = q == std::string::npos ? "" : target.substr(q + 1);
-    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    websocket::stream_base::timeout timeouts =
+        websocket::stream_base::timeout::suggested(beast::role_type::server);
+    // Silence is measured here, counting every frame (pings too), not by Beast's own
+    // idle timer, which its keep-alive pings would reset for a peer that only answers.
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws.set_option(timeouts);
     ws.read_message_max(maxWebSocketMessage);
+    ws.control_callback([this](websocket::frame_type, beast::string_view) { Heard(); });
     ws.async_accept(request, [self = shared_from_this()](beast::error_code ec) {
       if (ec)
         return;
       self->opened = true;
+      self->Heard();
+      self->WatchIdle();
       if (!Contained("websocket_open", self->address,
                      [&] { self->service.OnOpen(self, self->query); })) {
         self->Fail();
@@ -121,12 +211,31 @@ class WebSocketSession : public WebSocketPeer,
   const std::string& Address() const override { return address; }
 
  private:
+  void Heard() { lastHeard = std::chrono::steady_clock::now(); }
+
+  void WatchIdle() {
+    idleTimer.expires_at(lastHeard + idleLimit);
+    idleTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->gone)
+        return;
+      if (std::chrono::steady_clock::now() - self->lastHeard < self->idleLimit) {
+        self->WatchIdle();
+        return;
+      }
+      // Nothing at all came for the whole time: the peer is gone or only holding a slot.
+      self->metrics.Increment("quarzel_websocket_idle_closed_total");
+      beast::error_code ignored;
+      beast::get_lowest_layer(self->ws).socket().close(ignored);
+    });
+  }
+
   void Read() {
     ws.async_read(buffer, [self = shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) {
         self->Gone();
         return;
       }
+      self->Heard();
       const std::string text = beast::buffers_to_string(self->buffer.data());
       self->buffer.consume(self->buffer.size());
       if (!self->closing) {
@@ -176,14 +285,19 @@ class WebSocketSession : public WebSocketPeer,
     if (gone)
       return;
     gone = true;
+    idleTimer.cancel();
     if (opened)
       Contained("websocket_close", address, [&] { service.OnClose(shared_from_this()); });
   }
 
   websocket::stream<beast::tcp_stream> ws;
+  asio::steady_timer idleTimer;
   WebSocketService& service;
   Metrics& metrics;
   std::string address;
+  std::unique_ptr<ConnectionLimits::Slot> slot;
+  std::chrono::seconds idleLimit;
+  std::chrono::steady_clock::time_point lastHeard;
   std::string query;
   beast::flat_buffer buffer;
   std::deque<std::string> queue;
@@ -194,11 +308,12 @@ class WebSocketSession : public WebSocketPeer,
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, HttpServer& server) : stream(std::move(socket)), server(server) {
-    beast::error_code ec;
-    const auto endpoint = stream.socket().remote_endpoint(ec);
-    address = ec ? "unknown" : endpoint.address().to_string();
-  }
+  HttpSession(tcp::socket socket, HttpServer& server, std::string address,
+              std::unique_ptr<ConnectionLimits::Slot> slot)
+      : stream(std::move(socket)),
+        server(server),
+        address(std::move(address)),
+        slot(std::move(slot)) {}
 
   void Run() {
     asio::dispatch(stream.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
@@ -210,7 +325,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     header->header_limit(16 * 1024);
     // The real limit depends on the route and is set once the target is known.
     header->body_limit(std::numeric_limits<std::uint64_t>::max());
-    stream.expires_after(std::chrono::seconds(60));
+    stream.expires_after(std::chrono::seconds(server.Config().headerTimeoutSeconds));
     http::async_read_header(
         stream, buffer, *header,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
@@ -221,15 +336,25 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       Shutdown();
       return;
     }
+    if (ec == http::error::header_limit) {
+      Reply(ErrorResponse(http::status::request_header_fields_too_large, 11, "HeaderTooLarge",
+                          "request headers larger than 16 KiB"),
+            false);
+      return;
+    }
     if (ec) {
-      if (ec == http::error::header_limit) {
-        Reply(ErrorResponse(http::status::request_header_fields_too_large, 11, "HeaderTooLarge",
-                            "request headers larger than 16 KiB"),
+      if (!PeerGone(ec)) {
+        Reply(ErrorResponse(http::status::bad_request, 11, "BadRequest",
+                            "malformed HTTP request: " + ec.message()),
               false);
       }
-      return;  // broken or timed-out connection: drop it
+      return;
     }
     auto& request = header->get();
+    if (std::optional<HttpResponse> refusal = FramingProblem(request)) {
+      Reply(std::move(*refusal), false);
+      return;
+    }
     const std::string target(request.target());
     if (websocket::is_upgrade(request)) {
       WebSocketService* service = server.FindWebSocketService(PathOf(target));
@@ -242,7 +367,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       }
       stream.expires_never();
       std::make_shared<WebSocketSession>(stream.release_socket(), *service,
-                                         server.MetricsRegistry(), address)
+                                         server.MetricsRegistry(), address, std::move(slot),
+                                         std::chrono::seconds(server.Config().webSocketIdleSeconds))
           ->Accept(header->release());
       return;
     }
@@ -254,9 +380,41 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             false);
       return;
     }
+    const bool large =
+        header->chunked() || header->content_length().value_or(0) > RequestHandler::admitAbove;
+    if (!large) {
+      Continue(limit);
+      return;
+    }
+    // Who asks, and for what, is settled before a large body is taken in; the check may
+    // read the store, so it runs on a worker.
+    asio::post(server.Workers(), [self = shared_from_this(), limit] {
+      std::optional<HttpResponse> refusal;
+      if (!Contained("http_admit", self->address, [&] {
+            refusal = self->server.Handler().Admit(self->header->get(), self->address);
+          })) {
+        refusal = ErrorResponse(http::status::internal_server_error, self->header->get().version(),
+                                "InternalError", "the server failed to answer");
+      }
+      asio::post(self->stream.get_executor(),
+                 [self, limit, refusal = std::move(refusal)]() mutable {
+                   if (refusal) {
+                     // The body is left unread, so the connection cannot carry another request.
+                     refusal->keep_alive(false);
+                     self->Reply(std::move(*refusal), false);
+                   } else {
+                     self->Continue(limit);
+                   }
+                 });
+    });
+  }
+
+  void Continue(std::size_t limit) {
+    const auto& request = header->get();
     if (beast::iequals(request[http::field::expect], "100-continue")) {
       auto cont = std::make_shared<http::response<http::empty_body>>(http::status::continue_,
                                                                      request.version());
+      stream.expires_after(std::chrono::seconds(server.Config().bodyIdleSeconds));
       http::async_write(
           stream, *cont,
           [self = shared_from_this(), cont, limit](beast::error_code ec2, std::size_t) {
@@ -271,11 +429,24 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void ReadBody(std::size_t limit) {
     body.emplace(std::move(*header));
     body->body_limit(static_cast<std::uint64_t>(limit));
-    stream.expires_after(std::chrono::seconds(120));
-    http::async_read(stream, buffer, *body,
-                     [self = shared_from_this(), limit](beast::error_code ec, std::size_t) {
-                       self->OnBody(ec, limit);
-                     });
+    ReadMoreBody(limit);
+  }
+
+  // Piece by piece, so the deadline is about silence: a body that stops arriving is
+  // dropped soon, while a long upload that keeps moving is not.
+  void ReadMoreBody(std::size_t limit) {
+    if (body->is_done()) {
+      OnBody({}, limit);
+      return;
+    }
+    stream.expires_after(std::chrono::seconds(server.Config().bodyIdleSeconds));
+    http::async_read_some(stream, buffer, *body,
+                          [self = shared_from_this(), limit](beast::error_code ec, std::size_t) {
+                            if (ec)
+                              self->OnBody(ec, limit);
+                            else
+                              self->ReadMoreBody(limit);
+                          });
   }
 
   void OnBody(beast::error_code ec, std::size_t limit) {
@@ -286,9 +457,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     if (ec) {
-      if (ec != http::error::end_of_stream && ec != asio::error::operation_aborted &&
-          ec != beast::error::timeout) {
-        Reply(ErrorResponse(http::status::bad_request, 11, "BadRequest", "malformed HTTP request"),
+      if (!PeerGone(ec)) {
+        Reply(ErrorResponse(http::status::bad_request, 11, "BadRequest",
+                            "malformed HTTP request: " + ec.message()),
               false);
       }
       return;
@@ -301,37 +472,49 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     stream.expires_never();
-    asio::post(server.Workers(), [self = shared_from_this(), request] {
-      const auto started = std::chrono::steady_clock::now();
-      HttpResponse response;
-      if (!Contained("http_request", self->address,
-                     [&] { response = self->server.Handler().Handle(*request, self->address); })) {
-        response = ErrorResponse(http::status::internal_server_error, request->version(),
-                                 "InternalError", "the server failed to answer");
-      }
-      const double seconds =
-          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      const std::string target(request->target());
-      // Unknown methods share one label so hostile verbs cannot grow the metrics without end.
-      const std::string method = request->method() == http::verb::unknown
-                                     ? "OTHER"
-                                     : std::string(request->method_string());
-      self->server.MetricsRegistry().CountRequest(self->server.Handler().RouteLabel(target), method,
-                                                  response.result_int(), seconds);
-      if (self->server.LogRequests()) {
-        Logger::Log("info", "request",
-                    {{"method", method},
-                     {"path", PathOf(target)},
-                     {"status", response.result_int()},
-                     {"ms", seconds * 1000.0},
-                     {"remote", self->address}});
-      }
-      if (self->server.Stopping())
-        response.keep_alive(false);
-      asio::post(self->stream.get_executor(), [self, response = std::move(response)]() mutable {
-        self->Reply(std::move(response), true);
-      });
-    });
+    const bool slow = server.Handler().SlowLane(std::string(request->target()));
+    if (slow && !server.EnterSlowLane()) {
+      HttpResponse busy = ErrorResponse(http::status::service_unavailable, request->version(),
+                                        "Busy", "the server is busy; try again in a moment");
+      busy.set(http::field::retry_after, "1");
+      Reply(std::move(busy), true);
+      return;
+    }
+    asio::post(
+        slow ? server.SlowWorkers() : server.Workers(), [self = shared_from_this(), request, slow] {
+          const auto started = std::chrono::steady_clock::now();
+          HttpResponse response;
+          if (!Contained("http_request", self->address, [&] {
+                response = self->server.Handler().Handle(*request, self->address);
+              })) {
+            response = ErrorResponse(http::status::internal_server_error, request->version(),
+                                     "InternalError", "the server failed to answer");
+          }
+          if (slow)
+            self->server.LeaveSlowLane();
+          const double seconds =
+              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+          const std::string target(request->target());
+          // Unknown methods share one label so hostile verbs cannot grow the metrics without end.
+          const std::string method = request->method() == http::verb::unknown
+                                         ? "OTHER"
+                                         : std::string(request->method_string());
+          self->server.MetricsRegistry().CountRequest(self->server.Handler().RouteLabel(target),
+                                                      method, response.result_int(), seconds);
+          if (self->server.LogRequests()) {
+            Logger::Log("info", "request",
+                        {{"method", method},
+                         {"path", CutUtf8(PathOf(target), 256)},
+                         {"status", response.result_int()},
+                         {"ms", seconds * 1000.0},
+                         {"remote", self->address}});
+          }
+          if (self->server.Stopping())
+            response.keep_alive(false);
+          asio::post(self->stream.get_executor(), [self, response = std::move(response)]() mutable {
+            self->Reply(std::move(response), true);
+          });
+        });
   }
 
   void Reply(HttpResponse response, bool counted) {
@@ -377,11 +560,54 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   beast::tcp_stream stream;
   HttpServer& server;
   std::string address;
+  std::unique_ptr<ConnectionLimits::Slot> slot;
   beast::flat_buffer buffer;
   std::optional<http::request_parser<http::empty_body>> header;
   std::optional<http::request_parser<http::string_body>> body;
   std::unique_ptr<std::array<char, 65536>> drainBuffer;
 };
+
+// Over a connection cap: one short 503, then the socket goes.
+class RefusedConnection : public std::enable_shared_from_this<RefusedConnection> {
+ public:
+  RefusedConnection(tcp::socket socket, std::atomic<int>& refusing)
+      : stream(std::move(socket)), refusing(refusing) {
+    ++refusing;
+  }
+  ~RefusedConnection() { --refusing; }
+
+  void Run() {
+    response = ErrorResponse(http::status::service_unavailable, 11, "TooManyConnections",
+                             "too many connections; try again later");
+    response.set(http::field::retry_after, "5");
+    stream.expires_after(std::chrono::seconds(2));
+    http::async_write(stream, response,
+                      [self = shared_from_this()](beast::error_code, std::size_t) {
+                        beast::error_code ignored;
+                        self->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+                        self->stream.close();
+                      });
+  }
+
+ private:
+  beast::tcp_stream stream;
+  std::atomic<int>& refusing;
+  HttpResponse response;
+};
+
+// The descriptors the process may open, less a reserve for the store, logs and the
+// refusals, so the connection cap is met before accept fails.
+std::size_t FitToDescriptors(std::size_t wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    return wanted;
+  constexpr rlim_t reserve = 128;
+  const rlim_t usable =
+      limit.rlim_cur > 2 * reserve ? limit.rlim_cur - reserve : limit.rlim_cur / 2;
+  return std::min<std::size_t>(wanted, static_cast<std::size_t>(usable));
+}
+
+constexpr int maxRefusing = 64;
 
 }  // namespace
 
@@ -393,7 +619,14 @@ HttpServer::HttpServer(const ServerConfig& config, RequestHandler& handler, Metr
       ioWork(asio::make_work_guard(ioc)),
       workers(std::make_unique<asio::thread_pool>(
           static_cast<std::size_t>(std::max(config.threads, 1)))),
-      acceptor(asio::make_strand(ioc)) {}
+      slowWorkers(std::make_unique<asio::thread_pool>(
+          static_cast<std::size_t>(std::max(config.hashingThreads, 1)))),
+      maxConnections(
+          FitToDescriptors(static_cast<std::size_t>(std::max(config.maxConnections, 1)))),
+      limits(std::make_shared<ConnectionLimits>(
+          maxConnections, static_cast<std::size_t>(std::max(config.maxConnectionsPerAddress, 1)))),
+      acceptor(asio::make_strand(ioc)),
+      acceptPause(acceptor.get_executor()) {}
 
 HttpServer::~HttpServer() {
   Stop();
@@ -434,15 +667,77 @@ void HttpServer::Start() {
 
 void HttpServer::Accept() {
   acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-    if (ec) {
-      if (ec == asio::error::operation_aborted || !acceptor.is_open())
-        return;
-      Logger::Log("warn", "accept_failed", {{"error", ec.message()}});
-    } else {
-      std::make_shared<HttpSession>(std::move(socket), *this)->Run();
+    if (ec == asio::error::operation_aborted || !acceptor.is_open())
+      return;
+    if (ec && OutOfResources(ec)) {
+      PauseAccepting(ec);
+      return;
     }
+    if (acceptBackoff.count() > 0) {
+      Logger::Log("info", "accept_resumed", {});
+      acceptBackoff = std::chrono::milliseconds(0);
+    }
+    if (ec)
+      Logger::Log("warn", "accept_failed", {{"error", ec.message()}});
+    else
+      OnAccepted(std::move(socket));
     Accept();
   });
+}
+
+// Out of descriptors (or kernel memory), accept fails again at once until something
+// closes; waiting a little, longer each time, leaves the I/O threads free for the
+// connections already open instead of spinning and logging.
+void HttpServer::PauseAccepting(const boost::system::error_code& ec) {
+  if (acceptBackoff.count() == 0)
+    Logger::Log("warn", "accept_paused", {{"error", ec.message()}});
+  metrics.Increment("quarzel_accept_paused_total");
+  acceptBackoff = std::min(std::chrono::milliseconds(1000),
+                           std::max(std::chrono::milliseconds(10), acceptBackoff * 2));
+  acceptPause.expires_after(acceptBackoff);
+  acceptPause.async_wait([this](beast::error_code waitEc) {
+    if (waitEc || !acceptor.is_open())
+      return;
+    Accept();
+  });
+}
+
+void HttpServer::OnAccepted(tcp::socket socket) {
+  beast::error_code ec;
+  const auto endpoint = socket.remote_endpoint(ec);
+  if (ec)
+    return;  // already gone
+  std::string address = endpoint.address().to_string();
+  std::unique_ptr<ConnectionLimits::Slot> slot = limits->Take(address);
+  if (!slot) {
+    Refuse(std::move(socket));
+    return;
+  }
+  std::make_shared<HttpSession>(std::move(socket), *this, std::move(address), std::move(slot))
+      ->Run();
+}
+
+void HttpServer::Refuse(tcp::socket socket) {
+  metrics.Increment("quarzel_connections_refused_total");
+  if (refusing.load() >= maxRefusing) {
+    beast::error_code ignored;
+    socket.close(ignored);  // a flood: not even the 503 is worth a descriptor
+    return;
+  }
+  std::make_shared<RefusedConnection>(std::move(socket), refusing)->Run();
+}
+
+bool HttpServer::EnterSlowLane() {
+  if (++slowQueued > std::max(config.hashingQueue, 1)) {
+    --slowQueued;
+    metrics.Increment("quarzel_slow_lane_refused_total");
+    return false;
+  }
+  return true;
+}
+
+void HttpServer::LeaveSlowLane() {
+  --slowQueued;
 }
 
 bool HttpServer::BeginRequest() {
@@ -476,6 +771,7 @@ void HttpServer::Stop() {
   asio::post(acceptor.get_executor(), [this] {
     beast::error_code ec;
     acceptor.close(ec);
+    acceptPause.cancel();
   });
   for (auto& [path, service] : webSocketServices)
     service->OnShutdown();
@@ -487,6 +783,7 @@ void HttpServer::Stop() {
   // Let the closing frames of WebSocket peers go out before the loop stops.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   workers->join();
+  slowWorkers->join();
   ioWork.reset();
   ioc.stop();
   for (std::thread& t : ioThreads) {

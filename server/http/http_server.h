@@ -4,7 +4,9 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "server/core/metrics.h"
 #include "server/core/server_config.h"
+#include "server/http/connection_limits.h"
 #include "server/http/request_handler.h"
 #include "server/http/web_socket_service.h"
 
@@ -49,19 +52,38 @@ class HttpServer {
   Metrics& MetricsRegistry() { return metrics; }
   WebSocketService* FindWebSocketService(const std::string& path);
   boost::asio::thread_pool& Workers() { return *workers; }
+  boost::asio::thread_pool& SlowWorkers() { return *slowWorkers; }
+  const ServerConfig& Config() const { return config; }
+  // A place on the slow lane's queue; false when it is full.
+  bool EnterSlowLane();
+  void LeaveSlowLane();
+  // The caps in force (the overall one may be lowered to fit the descriptor limit).
+  std::size_t MaxConnections() const { return maxConnections; }
+  std::size_t OpenConnections() const { return limits->Open(); }
 
  private:
   void Accept();
+  void OnAccepted(boost::asio::ip::tcp::socket socket);
+  void PauseAccepting(const boost::system::error_code& ec);
+  void Refuse(boost::asio::ip::tcp::socket socket);
 
   const ServerConfig& config;
   RequestHandler& handler;
   Metrics& metrics;
+  // Before the io_context: refusals still queued in it at its end count down into this.
+  std::atomic<int> refusing{0};
   boost::asio::io_context ioc;
   // Keeps the I/O threads alive while a request waits on a worker with no socket operation
   // pending (after the acceptor has closed, nothing else would).
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> ioWork;
   std::unique_ptr<boost::asio::thread_pool> workers;
+  std::unique_ptr<boost::asio::thread_pool> slowWorkers;
+  std::atomic<int> slowQueued{0};
+  std::size_t maxConnections;
+  std::shared_ptr<ConnectionLimits> limits;
   boost::asio::ip::tcp::acceptor acceptor;
+  boost::asio::steady_timer acceptPause;
+  std::chrono::milliseconds acceptBackoff{0};
   std::vector<std::thread> ioThreads;
   std::map<std::string, WebSocketService*> webSocketServices;
   std::uint16_t boundPort = 0;

@@ -25,7 +25,7 @@ PushHub::PushHub(Metrics& metrics) : metrics(metrics) {}
 
 bool PushHub::IsValidTopic(const std::string& topic) {
   static const std::string prefix = "/topics/";
-  if (topic.size() <= prefix.size() || topic.size() > prefix.size() + 900 ||
+  if (topic.size() <= prefix.size() || topic.size() > prefix.size() + maxTopicNameBytes ||
       topic.compare(0, prefix.size(), prefix) != 0) {
     return false;
   }
@@ -83,7 +83,10 @@ void PushHub::OnMessage(const std::shared_ptr<WebSocketPeer>& peer, const std::s
       if (token.empty())
         token = Secrets::RandomHex(32);
     }
-    Device& device = devices[token];
+    const auto [entry, added] = devices.try_emplace(token);
+    if (added)
+      metrics.AddGauge("quarzel_push_devices", "", 1);
+    Device& device = entry->second;
     if (auto previous = device.peer.lock()) {
       tokenOfPeer.erase(previous.get());
       previous->Close();
@@ -108,7 +111,8 @@ void PushHub::OnMessage(const std::shared_ptr<WebSocketPeer>& peer, const std::s
     Device& device = devices[registered->second];
     if (op == "subscribe") {
       if (device.topics.size() >= maxTopicsPerDevice && !device.topics.count(topic)) {
-        Error(peer, "TooManyTopics", "a device may follow at most 64 topics");
+        Error(peer, "TooManyTopics",
+              "a device may follow at most " + std::to_string(maxTopicsPerDevice) + " topics");
         return;
       }
       device.topics.insert(topic);
@@ -128,10 +132,8 @@ void PushHub::OnClose(const std::shared_ptr<WebSocketPeer>& peer) {
   const auto it = tokenOfPeer.find(peer.get());
   if (it == tokenOfPeer.end())
     return;
-  const auto device = devices.find(it->second);
-  // A device without topics has nothing worth keeping once it is gone.
-  if (device != devices.end() && device->second.topics.empty())
-    devices.erase(device);
+  if (devices.erase(it->second) > 0)
+    metrics.AddGauge("quarzel_push_devices", "", -1);
   tokenOfPeer.erase(it);
 }
 
@@ -143,6 +145,8 @@ void PushHub::OnShutdown() {
   }
   peers.clear();
   tokenOfPeer.clear();
+  metrics.AddGauge("quarzel_push_devices", "", -static_cast<double>(devices.size()));
+  devices.clear();
 }
 
 std::pair<std::string, int> PushHub::SendToTopic(const nlohmann::json& message) {

@@ -12,12 +12,14 @@
 
 namespace quarzel::server {
 
-// Topics and the devices subscribed to them. A device keeps its token (and with it its
-// subscriptions) across reconnections for as long as the server runs; messages reach the
-// devices that are connected when they are sent.
+// Topics and the devices subscribed to them. A device is its connection: nobody has signed
+// it in, so what it registered and subscribed is bounded per connection and forgotten when
+// the connection ends (a device that comes back sends its token and subscribes again).
+// Messages reach the devices that are connected when they are sent.
 class PushHub : public WebSocketService {
  public:
-  static constexpr std::size_t maxTopicsPerDevice = 64;
+  static constexpr std::size_t maxTopicsPerDevice = 32;
+  static constexpr std::size_t maxTopicNameBytes = 128;  // after "/topics/"
   static constexpr std::size_t maxDevices = 100000;
   static constexpr std::size_t maxPayloadBytes = 4096;
 

@@ -180,7 +180,10 @@ TEST_P(ApiTest, HostileRequestsAreRefusedAndChangeNothing) {
   ASSERT_EQ(
       client->Put("/db/users/" + ann.uid, R"({"username":"ann","coins":5})", ann.token).status,
       200);
-  ASSERT_EQ(client->Send("PUT", "/files/avatarPicture/" + ann.uid, "ann-picture", ann.token).status,
+  ASSERT_EQ(client
+                ->Send("PUT", "/files/avatarPicture/" + ann.uid, "ann-picture", ann.token,
+                       {{"Content-Type", "image/png"}})
+                .status,
             200);
   const json before = Snapshot();
 
@@ -256,8 +259,9 @@ TEST_P(ApiTest, UploadsAreLimitedTo50MiB) {
   const Account ann = SignUp(*client, "ann@example.com");
   const std::string object = "/files/avatarPicture/" + ann.uid;
   const std::string atLimit(52428800, 'j');
-  ASSERT_EQ(client->Send("PUT", object, atLimit, ann.token).status, 200);
-  const HttpResult over = client->Send("PUT", object, atLimit + "x", ann.token);
+  const std::map<std::string, std::string> jpeg{{"Content-Type", "image/jpeg"}};
+  ASSERT_EQ(client->Send("PUT", object, atLimit, ann.token, jpeg).status, 200);
+  const HttpResult over = client->Send("PUT", object, atLimit + "x", ann.token, jpeg);
   EXPECT_EQ(over.status, 413);
   EXPECT_EQ(over.ErrorCode(), "TooLarge");
   const HttpResult back = client->Get(object, ann.token);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "tests/virelle_sandbox/sandbox_process.h"
 
 namespace virelle {
@@ -26,7 +29,7 @@ class SandboxApiTest : public ::testing::Test {
   }
 
   ApiAnswer Post(const std::string& target, Headers headers, std::size_t bodyBytes = 0) {
-    return api.Handle({"POST", target, std::move(headers), bodyBytes});
+    return api.Handle({"POST", target, std::move(headers), bodyBytes, address});
   }
   ApiAnswer Post(const std::string& target) { return Post(target, Credentials()); }
 
@@ -45,6 +48,7 @@ class SandboxApiTest : public ::testing::Test {
   std::string key = sandbox_test::RandomCredential('K');
   std::string secret = sandbox_test::RandomCredential('S');
   std::chrono::steady_clock::time_point now{};
+  std::string address = "10.0.0.1";
   SandboxApi api{store, {key, secret}, [this] { return now; }};
 };
 
@@ -107,7 +111,7 @@ TEST_F(SandboxApiTest, PayMovesMoneyAndReportsInsufficientBalance) {
   EXPECT_EQ(store.Data().merchantFundsCents, 2500);
 
   const auto refused =
-      Post("/api/payment_request?amount=26&order_id=44444",
+      Post("/api/payment_request?amount=26&order_id=44445",
            {{"X-Token", token}, {"X-Authorization", key}, {"X-Authorization-Secret", secret}});
   EXPECT_EQ(refused.status, 402u);
   EXPECT_NE(refused.body.find("Insufficient balance"), std::string::npos);
@@ -172,7 +176,7 @@ TEST_F(SandboxApiTest, RefusesBadInputWithoutChangingAnything) {
       {"POST", "/api/payment_request?amount=1&order_id=44444&" + std::string(3000, 'x'), 0, 414},
   };
   for (const auto& c : cases) {
-    const auto answer = api.Handle({c.method, c.target, Credentials(), c.body});
+    const auto answer = api.Handle({c.method, c.target, Credentials(), c.body, address});
     EXPECT_EQ(answer.status, c.status) << c.method << " " << c.target.substr(0, 80);
     EXPECT_EQ(answer.body.find("true"), std::string::npos) << c.target.substr(0, 80);
   }
@@ -200,6 +204,106 @@ TEST_F(SandboxApiTest, StorageFailureIsAnErrorAndChangesNothing) {
   EXPECT_EQ(answer.status, 500u);
   EXPECT_EQ(answer.body.find("true"), std::string::npos);
   EXPECT_EQ(Balance(), 4000);
+}
+
+TEST_F(SandboxApiTest, PasswordChecksAreThrottledPerEmailAndPerAddress) {
+  const std::string wrong = "/api/authentication?email=player%40example.com&password=wrong-pass";
+  const std::string right =
+      "/api/authentication?email=player%40example.com&password=pa%20ss%26word";
+  const std::string payout =
+      "/api/withdraw?email=player%40example.com&password=wrong-pass&amount=1";
+  struct Step {
+    std::string target;
+    unsigned status;
+  };
+  // Sign-in and payout check the same password, so they share the count.
+  const Step steps[] = {
+      {wrong, 401}, {payout, 401}, {wrong, 401},  {payout, 401},
+      {wrong, 401}, {wrong, 429},  {payout, 429}, {right, 429},
+  };
+  for (const Step& step : steps) {
+    const auto answer = Post(step.target);
+    EXPECT_EQ(answer.status, step.status) << step.target;
+    EXPECT_EQ(answer.body.find("true"), std::string::npos);
+  }
+  EXPECT_EQ(Balance(), 4000) << "nothing was paid out";
+  now += std::chrono::minutes(16);
+  EXPECT_EQ(Post(right).status, 200u) << "the lock ends with its window";
+  EXPECT_EQ(Post(wrong).status, 401u) << "and a success clears the failures";
+
+  // Spraying many accounts from one address.
+  int refused = 0;
+  for (int i = 0; i < 40; ++i) {
+    const auto answer = Post("/api/authentication?email=user" + std::to_string(i) +
+                             "%40example.com&password=x1y2z3");
+    refused += answer.status == 429;
+  }
+  EXPECT_GE(refused, 9);
+  address = "10.0.0.2";
+  EXPECT_EQ(Post("/api/authentication?email=fresh%40example.com&password=x1y2z3").status, 401u)
+      << "another address is not held up";
+}
+
+TEST_F(SandboxApiTest, ParallelGuessesGetNoMoreChecksThanTheLimit) {
+  std::vector<std::thread> threads;
+  std::atomic<int> checked{0};
+  std::atomic<int> throttled{0};
+  for (int i = 0; i < 20; ++i) {
+    threads.emplace_back([&, i] {
+      const auto answer =
+          Post("/api/authentication?email=player%40example.com&password=guess" + std::to_string(i));
+      checked += answer.status == 401u;
+      throttled += answer.status == 429u;
+    });
+  }
+  for (auto& thread : threads) {
+    thread.join();
+  }
+  EXPECT_EQ(checked.load(), 5);
+  EXPECT_EQ(throttled.load(), 15);
+}
+
+TEST_F(SandboxApiTest, AnOrderIsChargedOncePerSignIn) {
+  const auto token = SignInToken();
+  const auto pay = [&](const std::string& query, const std::string& withToken) {
+    auto headers = Credentials();
+    headers.emplace_back("X-Token", withToken);
+    return Post("/api/payment_request?" + query, headers);
+  };
+  const auto first = pay("amount=2.50&order_id=44444", token);
+  ASSERT_EQ(first.status, 200u) << first.body;
+  EXPECT_EQ(Balance(), 3750);
+  struct Repeat {
+    std::string name;
+    std::string query;
+    unsigned status;
+  };
+  const Repeat repeats[] = {
+      {"the same payment again", "amount=2.50&order_id=44444", 200},
+      {"and once more", "amount=2.50&order_id=44444", 200},
+      {"the same order for another amount", "amount=9&order_id=44444", 409},
+      {"the same order for a tiny amount", "amount=0.01&order_id=44444", 409},
+  };
+  for (const Repeat& r : repeats) {
+    const auto answer = pay(r.query, token);
+    EXPECT_EQ(answer.status, r.status) << r.name << ": " << answer.body;
+    if (r.status == 200) {
+      EXPECT_EQ(answer.body, first.body) << r.name << " is answered as the first time";
+    }
+    EXPECT_EQ(Balance(), 3750) << r.name << " charged again";
+  }
+  EXPECT_EQ(store.Data().transactions.size(), 1u);
+
+  // The game's next purchase signs in again and sends the same fixed order id.
+  const auto next = pay("amount=2.50&order_id=44444", SignInToken());
+  EXPECT_EQ(next.status, 200u);
+  EXPECT_EQ(Balance(), 3500);
+
+  // A refused payment is not remembered: once it fits, the order goes through.
+  const auto later = SignInToken();
+  EXPECT_EQ(pay("amount=100&order_id=55555", later).status, 402u);
+  EXPECT_EQ(pay("amount=10&order_id=55555", later).status, 200u);
+  EXPECT_EQ(Balance(), 2500);
 }
 
 TEST(SandboxQuery, DecodesEscapesAndRefusesRepeats) {

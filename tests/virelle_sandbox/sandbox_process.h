@@ -262,4 +262,39 @@ inline HttpAnswer Request(std::uint16_t port, const std::string& method, const s
   return {response.result_int(), response.body()};
 }
 
+// A connection that sends part of a request and then nothing, as a slow client does.
+class HalfSentRequest {
+ public:
+  explicit HalfSentRequest(std::uint16_t port) {
+    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port),
+                   ec);
+    if (!ec) {
+      const std::string start = "POST /api/authentication?email=slow HTTP/1.1\r\nHost: x\r\n";
+      boost::asio::write(stream.socket(), boost::asio::buffer(start), ec);
+    }
+  }
+  // True once the sandbox has closed the connection (or it never opened).
+  bool Closed() {
+    if (ec) {
+      return true;
+    }
+    // An answer (a 503) may come before the close; read past it.
+    char chunk[4096];
+    while (true) {
+      const ssize_t n = ::recv(stream.socket().native_handle(), chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        return true;
+      }
+      if (n < 0) {
+        return false;
+      }
+    }
+  }
+
+ private:
+  boost::asio::io_context io;
+  boost::beast::tcp_stream stream{io};
+  boost::beast::error_code ec;
+};
+
 }  // namespace sandbox_test

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
+#include <thread>
+
 #include "tests/virelle_sandbox/sandbox_process.h"
 
 namespace {
@@ -102,7 +105,7 @@ TEST_F(SandboxProgramTest, ServesTheThreeRequestsOverHttp) {
   const auto token = signIn.body.substr(signIn.body.find("\"token\":\"") + 9, 64);
   const auto pay = Post("/api/payment_request?amount=5&order_id=44444", {{"X-Token", token}});
   EXPECT_EQ(pay.status, 200u) << pay.body;
-  const auto tooMuch = Post("/api/payment_request?amount=36&order_id=44444", {{"X-Token", token}});
+  const auto tooMuch = Post("/api/payment_request?amount=36&order_id=44445", {{"X-Token", token}});
   EXPECT_EQ(tooMuch.status, 402u);
   EXPECT_NE(tooMuch.body.find("Insufficient balance"), std::string::npos);
   const auto withdraw =
@@ -117,6 +120,32 @@ TEST_F(SandboxProgramTest, ServesTheThreeRequestsOverHttp) {
   for (const std::string& secretText : {key, secret, std::string("pw%201"), token}) {
     EXPECT_EQ(log.find(secretText), std::string::npos) << "the log shows a secret";
   }
+}
+
+TEST_F(SandboxProgramTest, SlowClientsCannotLockEveryoneOut) {
+  ASSERT_TRUE(Start());
+  const std::string signIn = "/api/authentication?email=player%40example.com&password=pw%201%262";
+  std::vector<std::unique_ptr<sandbox_test::HalfSentRequest>> slow;
+  for (int i = 0; i < 130; ++i) {
+    slow.push_back(std::make_unique<sandbox_test::HalfSentRequest>(sandbox.Port()));
+  }
+  const auto over = Post(signIn);
+  EXPECT_EQ(over.status, 503u) << "over the cap a client is told so, not reset: " << over.body;
+  EXPECT_NE(over.body.find("\"success\":false"), std::string::npos);
+
+  // Half-sent requests are dropped within their deadline and everyone is served again.
+  unsigned status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (status != 200u && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    status = Post(signIn).status;
+  }
+  EXPECT_EQ(status, 200u);
+  int closed = 0;
+  for (auto& request : slow) {
+    closed += request->Closed();
+  }
+  EXPECT_EQ(closed, 130) << "every half-sent request was let go";
 }
 
 TEST_F(SandboxProgramTest, BalancesSurviveARestart) {

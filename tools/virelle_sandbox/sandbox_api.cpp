@@ -183,7 +183,7 @@ ApiAnswer SandboxApi::Handle(const ApiRequest& request) {
     return Failure(400, "The query is malformed");
   }
   if (path == "/api/authentication") {
-    return SignIn(*query);
+    return SignIn(*query, request.remoteAddress);
   }
   if (path == "/api/payment_request") {
     int tokenCount = 0;
@@ -193,10 +193,31 @@ ApiAnswer SandboxApi::Handle(const ApiRequest& request) {
     }
     return Pay(*query, *token);
   }
-  return Withdraw(*query);
+  return Withdraw(*query, request.remoteAddress);
 }
 
-ApiAnswer SandboxApi::SignIn(const Query& query) {
+std::optional<ApiAnswer> SandboxApi::CheckPassword(const std::string& email,
+                                                   const std::string& password,
+                                                   const std::string& address) {
+  std::string hash;
+  {
+    std::lock_guard lock(mutex);
+    if (const int wait = throttle.Admit(email, address, clock()); wait > 0) {
+      return Failure(429, "Too many sign-in attempts; try again in " + std::to_string(wait) + " s");
+    }
+    if (const SandboxAccount* account = store.Data().Find(email)) {
+      hash = account->passwordHash;
+    }
+  }
+  if (hash.empty() || !VerifyPassword(hash, password)) {
+    return Failure(401, "Invalid email or password");
+  }
+  std::lock_guard lock(mutex);
+  throttle.Succeeded(email);
+  return std::nullopt;
+}
+
+ApiAnswer SandboxApi::SignIn(const Query& query, const std::string& address) {
   const auto* email = Member(query, "email");
   const auto* password = Member(query, "password");
   if (email == nullptr || password == nullptr) {
@@ -206,10 +227,10 @@ ApiAnswer SandboxApi::SignIn(const Query& query) {
     return Failure(400, "The email or password is malformed");
   }
   const std::string normalised = NormaliseEmail(*email);
-  const SandboxAccount* account = store.Data().Find(normalised);
-  if (account == nullptr || !VerifyPassword(account->passwordHash, *password)) {
-    return Failure(401, "Invalid email or password");
+  if (auto refusal = CheckPassword(normalised, *password, address)) {
+    return *refusal;
   }
+  std::lock_guard lock(mutex);
   // The game reads the token as the answer's last member.
   return Answer(
       200, Json{{"success", true}, {"message", "Signed in"}, {"token", IssueToken(normalised)}});
@@ -234,9 +255,29 @@ ApiAnswer SandboxApi::Pay(const Query& query, const std::string& token) {
       return Failure(400, "The order_id must be 1 to 64 letters, digits, '-' or '_'");
     }
   }
+  std::lock_guard lock(mutex);
   const auto owner = TokenOwner(token);
   if (!owner) {
     return Failure(401, "Invalid or expired token");
+  }
+  const auto paidAnswer = [&](std::int64_t balanceAfter) {
+    return Answer(200, Json{{"success", true},
+                            {"order_id", *orderId},
+                            {"amount", FormatDollars(*amount)},
+                            {"balance", FormatDollars(balanceAfter)}});
+  };
+  // The order id is the same for every purchase of the game, and each purchase signs in
+  // afresh, so an order is one order_id under one sign-in: a repeat (a retry after a lost
+  // answer, say) is answered as the first time and charges nothing.
+  Session& session = sessions.find(TokenKey(token))->second;
+  if (const auto paid = session.paidOrders.find(*orderId); paid != session.paidOrders.end()) {
+    if (paid->second.amountCents != *amount) {
+      return Failure(409, "The order_id was already used for another payment");
+    }
+    return paidAnswer(paid->second.balanceCents);
+  }
+  if (session.paidOrders.size() >= kMaxOrdersPerSignIn) {
+    return Failure(429, "Too many payments for one sign-in; sign in again");
   }
   bool insufficient = false;
   bool missing = false;
@@ -266,13 +307,11 @@ ApiAnswer SandboxApi::Pay(const Query& query, const std::string& token) {
   if (insufficient) {
     return Failure(402, "Insufficient balance");
   }
-  return Answer(200, Json{{"success", true},
-                          {"order_id", *orderId},
-                          {"amount", FormatDollars(*amount)},
-                          {"balance", FormatDollars(balance)}});
+  session.paidOrders[*orderId] = {*amount, balance};
+  return paidAnswer(balance);
 }
 
-ApiAnswer SandboxApi::Withdraw(const Query& query) {
+ApiAnswer SandboxApi::Withdraw(const Query& query, const std::string& address) {
   const auto* email = Member(query, "email");
   const auto* password = Member(query, "password");
   const auto* amountText = Member(query, "amount");
@@ -288,10 +327,10 @@ ApiAnswer SandboxApi::Withdraw(const Query& query) {
                    "The amount must be a positive number of dollars with at most two decimals");
   }
   const std::string normalised = NormaliseEmail(*email);
-  const SandboxAccount* account = store.Data().Find(normalised);
-  if (account == nullptr || !VerifyPassword(account->passwordHash, *password)) {
-    return Failure(401, "Invalid email or password");
+  if (auto refusal = CheckPassword(normalised, *password, address)) {
+    return *refusal;
   }
+  std::lock_guard lock(mutex);
   bool declined = false;
   std::int64_t balance = 0;
   const std::string problem = store.Update([&](SandboxData& data) {
@@ -335,7 +374,7 @@ std::string SandboxApi::IssueToken(const std::string& email) {
   unsigned char bytes[32];
   randombytes_buf(bytes, sizeof bytes);
   std::string token = Hex(bytes, sizeof bytes);
-  sessions[TokenKey(token)] = {email, now + kTokenLifetime};
+  sessions[TokenKey(token)] = {email, now + kTokenLifetime, {}};
   return token;
 }
 

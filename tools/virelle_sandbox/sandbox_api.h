@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "tools/virelle_sandbox/sandbox_store.h"
+#include "tools/virelle_sandbox/sign_in_throttle.h"
 
 namespace virelle {
 
@@ -27,6 +30,7 @@ struct ApiRequest {
   std::string target;
   std::vector<std::pair<std::string, std::string>> headers;
   std::size_t bodyBytes = 0;
+  std::string remoteAddress;
 };
 
 struct ApiAnswer {
@@ -36,7 +40,10 @@ struct ApiAnswer {
 
 // The platform's three requests over the store. Every answer is a JSON object with "success";
 // the failure texts are fixed and never echo the request, so a failed withdraw cannot contain
-// "true". Not thread-safe: the server calls it from one thread.
+// "true". Password checks are throttled like the platform's (429 over the limit), and a
+// payment's order_id is charged once per sign-in. Safe to call from several threads: the state is
+// behind one lock, which is let go while a password hash is checked so that one slow
+// check holds up nobody else.
 class SandboxApi {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -44,6 +51,7 @@ class SandboxApi {
   static constexpr std::chrono::minutes kTokenLifetime{15};
   static constexpr std::size_t kMaxLiveTokens = 10000;
   static constexpr std::size_t kMaxTargetBytes = 2048;
+  static constexpr std::size_t kMaxOrdersPerSignIn = 100;
 
   SandboxApi(SandboxStore& store, SandboxCredentials credentials, Clock clock = {});
 
@@ -52,21 +60,32 @@ class SandboxApi {
  private:
   using Query = std::map<std::string, std::string>;
 
-  ApiAnswer SignIn(const Query& query);
+  ApiAnswer SignIn(const Query& query, const std::string& address);
   ApiAnswer Pay(const Query& query, const std::string& token);
-  ApiAnswer Withdraw(const Query& query);
+  ApiAnswer Withdraw(const Query& query, const std::string& address);
+  // The refusal when the e-mail and password do not open an account (or the throttle
+  // says wait); nothing when they do.
+  std::optional<ApiAnswer> CheckPassword(const std::string& email, const std::string& password,
+                                         const std::string& address);
 
   std::string IssueToken(const std::string& email);
   std::optional<std::string> TokenOwner(const std::string& token);
 
+  struct PaidOrder {
+    std::int64_t amountCents = 0;
+    std::int64_t balanceCents = 0;  // the payer's balance right after it
+  };
   struct Session {
     std::string email;
     std::chrono::steady_clock::time_point expires;
+    std::map<std::string, PaidOrder> paidOrders;  // by order_id
   };
 
+  std::mutex mutex;
   SandboxStore& store;
   SandboxCredentials credentials;
   Clock clock;
+  SignInThrottle throttle;
   // Keyed by a hash of the token, so the map never holds a usable token.
   std::map<std::string, Session> sessions;
 };

@@ -1,5 +1,6 @@
 #include "tools/virelle_sandbox/sandbox_server.h"
 
+#include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <optional>
@@ -14,18 +15,39 @@ using tcp = asio::ip::tcp;
 struct SandboxServer::Shared {
   SandboxApi& api;
   LogSink log;
-  std::size_t connections = 0;
+  boost::asio::thread_pool& workers;
+  std::size_t connections = 0;  // these two are touched on the I/O thread only
+  std::size_t refusing = 0;
 };
 
 namespace {
 
-constexpr std::chrono::seconds kIdleTimeout{30};
+constexpr std::size_t kMaxRefusing = 32;
+
+ApiAnswer Message(unsigned status, const char* text) {
+  return {status, std::string(R"({"success":false,"message":")") + text + "\"}"};
+}
+
+std::shared_ptr<http::response<http::string_body>> Response(const ApiAnswer& answer,
+                                                            bool keepAlive) {
+  auto response = std::make_shared<http::response<http::string_body>>(
+      static_cast<http::status>(answer.status), 11);
+  response->set(http::field::server, "virelle-sandbox");
+  response->set(http::field::content_type, "application/json");
+  response->body() = answer.body;
+  response->keep_alive(keepAlive);
+  response->prepare_payload();
+  return response;
+}
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, std::shared_ptr<SandboxServer::Shared> shared)
       : stream(std::move(socket)), shared(std::move(shared)) {
     ++this->shared->connections;
+    beast::error_code ec;
+    const auto endpoint = stream.socket().remote_endpoint(ec);
+    address = ec ? "unknown" : endpoint.address().to_string();
   }
   ~Session() { --shared->connections; }
 
@@ -33,13 +55,29 @@ class Session : public std::enable_shared_from_this<Session> {
     parser.emplace();
     parser->header_limit(SandboxServer::kMaxHeaderBytes);
     parser->body_limit(SandboxServer::kMaxBodyBytes);
-    stream.expires_after(kIdleTimeout);
+    if (buffer.size() > 0) {
+      return ReadRequest();
+    }
+    // Waiting for a request to begin may take a while; once it has, it must arrive soon.
+    stream.expires_after(SandboxServer::kKeepAliveIdle);
+    stream.async_read_some(buffer.prepare(1024),
+                           [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                             if (ec) {
+                               return self->Close();
+                             }
+                             self->buffer.commit(n);
+                             self->ReadRequest();
+                           });
+  }
+
+ private:
+  void ReadRequest() {
+    stream.expires_after(SandboxServer::kRequestTime);
     http::async_read(
         stream, buffer, *parser,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
 
- private:
   void OnRead(beast::error_code ec) {
     if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
         ec == asio::error::connection_reset || ec == asio::error::operation_aborted) {
@@ -49,38 +87,42 @@ class Session : public std::enable_shared_from_this<Session> {
       // Over-long headers or body, or not HTTP at all: say so once and hang up.
       const bool tooLarge = ec == http::error::body_limit || ec == http::error::header_limit ||
                             ec == http::error::buffer_overflow;
-      ApiAnswer answer{tooLarge ? 413u : 400u,
-                       std::string(R"({"success":false,"message":")") +
-                           (tooLarge ? "The request is too large" : "The request is malformed") +
-                           "\"}"};
       shared->log("rejected a request: " + ec.message());
-      return Write(answer, false);
+      return Write(tooLarge ? Message(413, "The request is too large")
+                            : Message(400, "The request is malformed"),
+                   false);
     }
     const auto& message = parser->get();
-    ApiRequest request;
-    request.method = std::string(message.method_string());
-    request.target = std::string(message.target());
+    auto request = std::make_shared<ApiRequest>();
+    request->method = std::string(message.method_string());
+    request->target = std::string(message.target());
     for (const auto& field : message) {
-      request.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
+      request->headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     }
-    request.bodyBytes = message.body().size();
-    const ApiAnswer answer = shared->api.Handle(request);
-    // The query carries passwords, so only the path is logged.
-    const auto path = request.target.substr(0, request.target.find('?'));
-    shared->log(request.method + " " + path.substr(0, 100) + " -> " +
-                std::to_string(answer.status));
-    Write(answer, message.keep_alive());
+    request->bodyBytes = message.body().size();
+    request->remoteAddress = address;
+    const bool keepAlive = message.keep_alive();
+    stream.expires_never();
+    asio::post(shared->workers, [self = shared_from_this(), request, keepAlive] {
+      ApiAnswer answer;
+      try {
+        answer = self->shared->api.Handle(*request);
+      } catch (const std::exception&) {
+        answer = Message(500, "The sandbox failed to answer");
+      }
+      asio::post(self->stream.get_executor(), [self, request, keepAlive, answer] {
+        // The query carries passwords, so only the path is logged.
+        const auto path = request->target.substr(0, request->target.find('?'));
+        self->shared->log(request->method + " " + path.substr(0, 100) + " -> " +
+                          std::to_string(answer.status));
+        self->Write(answer, keepAlive);
+      });
+    });
   }
 
   void Write(const ApiAnswer& answer, bool keepAlive) {
-    auto response = std::make_shared<http::response<http::string_body>>(
-        static_cast<http::status>(answer.status), 11);
-    response->set(http::field::server, "virelle-sandbox");
-    response->set(http::field::content_type, "application/json");
-    response->body() = answer.body;
-    response->keep_alive(keepAlive);
-    response->prepare_payload();
-    stream.expires_after(kIdleTimeout);
+    auto response = Response(answer, keepAlive);
+    stream.expires_after(SandboxServer::kKeepAliveIdle);
     http::async_write(
         stream, *response,
         [self = shared_from_this(), response, keepAlive](beast::error_code ec, std::size_t) {
@@ -101,12 +143,46 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer;
   std::optional<http::request_parser<http::string_body>> parser;
   std::shared_ptr<SandboxServer::Shared> shared;
+  std::string address;
+};
+
+// Over the connection cap: a short 503 so the client knows to come back, then close.
+class Refusal : public std::enable_shared_from_this<Refusal> {
+ public:
+  Refusal(tcp::socket socket, std::shared_ptr<SandboxServer::Shared> shared)
+      : stream(std::move(socket)), shared(std::move(shared)) {
+    ++this->shared->refusing;
+  }
+  ~Refusal() { --shared->refusing; }
+
+  void Run() {
+    response = Response(Message(503, "Too many connections; try again later"), false);
+    stream.expires_after(std::chrono::seconds(2));
+    http::async_write(stream, *response,
+                      [self = shared_from_this()](beast::error_code, std::size_t) {
+                        beast::error_code ignored;
+                        self->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+                        self->stream.close();
+                      });
+  }
+
+ private:
+  beast::tcp_stream stream;
+  std::shared_ptr<SandboxServer::Shared> shared;
+  std::shared_ptr<http::response<http::string_body>> response;
 };
 
 }  // namespace
 
 SandboxServer::SandboxServer(asio::io_context& io, SandboxApi& api, LogSink log)
-    : io(io), acceptor(io), shared(std::make_shared<Shared>(Shared{api, std::move(log), 0})) {}
+    : io(io),
+      acceptor(io),
+      shared(std::make_shared<Shared>(Shared{api, std::move(log), workers, 0, 0})) {}
+
+SandboxServer::~SandboxServer() {
+  Stop();
+  workers.join();
+}
 
 std::string SandboxServer::Listen(const std::string& bindAddress, std::uint16_t port) {
   boost::system::error_code ec;
@@ -150,8 +226,12 @@ void SandboxServer::Accept() {
     }
     if (!ec) {
       if (shared->connections >= kMaxConnections) {
-        boost::system::error_code ignored;
-        socket.close(ignored);
+        if (shared->refusing < kMaxRefusing) {
+          std::make_shared<Refusal>(std::move(socket), shared)->Run();
+        } else {
+          boost::system::error_code ignored;
+          socket.close(ignored);
+        }
       } else {
         std::make_shared<Session>(std::move(socket), shared)->Read();
       }

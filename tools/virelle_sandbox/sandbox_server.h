@@ -2,6 +2,8 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,8 +14,10 @@
 
 namespace virelle {
 
-// HTTP/1.1 front of SandboxApi on one io_context thread: size-limited requests, idle
-// timeouts and a cap on open connections.
+// HTTP/1.1 front of SandboxApi: sockets on one io_context thread, requests answered on a
+// small worker pool (a password check holds up no other request), size-limited requests,
+// a short deadline for a request once it has begun, and a cap on open connections over
+// which a new one is answered 503.
 class SandboxServer {
  public:
   using LogSink = std::function<void(std::string_view)>;
@@ -21,8 +25,16 @@ class SandboxServer {
   static constexpr std::size_t kMaxConnections = 128;
   static constexpr std::uint32_t kMaxHeaderBytes = 8 * 1024;
   static constexpr std::uint64_t kMaxBodyBytes = 1024;
+  static constexpr std::size_t kWorkers = 4;
+  // How long an open connection may wait before a request begins, and how long a begun
+  // request may take to arrive whole.
+  static constexpr std::chrono::seconds kKeepAliveIdle{30};
+  static constexpr std::chrono::seconds kRequestTime{5};
 
   SandboxServer(boost::asio::io_context& io, SandboxApi& api, LogSink log);
+  ~SandboxServer();
+  SandboxServer(const SandboxServer&) = delete;
+  SandboxServer& operator=(const SandboxServer&) = delete;
 
   // Empty on success, else the reason. Port 0 picks a free port.
   std::string Listen(const std::string& bindAddress, std::uint16_t port);
@@ -36,6 +48,7 @@ class SandboxServer {
   void Accept();
 
   boost::asio::io_context& io;
+  boost::asio::thread_pool workers{kWorkers};
   boost::asio::ip::tcp::acceptor acceptor;
   std::shared_ptr<Shared> shared;
 };

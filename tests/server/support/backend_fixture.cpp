@@ -48,7 +48,11 @@ ServerConfig BackendTest::MakeConfig() {
 }
 
 void BackendTest::StartServer() {
-  server = std::make_unique<QuarzelServer>(MakeConfig());
+  StartServer(MakeConfig());
+}
+
+void BackendTest::StartServer(const ServerConfig& config) {
+  server = std::make_unique<QuarzelServer>(config);
 }
 
 BackendTest::Account BackendTest::SignUp(HttpClient& client, const std::string& email,

@@ -24,6 +24,7 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
   ServerConfig MakeConfig();
   // Starts the real server in this process on a free loopback port.
   void StartServer();
+  void StartServer(const ServerConfig& config);
   void StopServer() { server.reset(); }
   std::uint16_t Port() const { return server->Port(); }
 

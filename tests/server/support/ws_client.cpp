@@ -63,6 +63,10 @@ void WsClient::SendText(const std::string& text) {
   impl->ws.write(asio::buffer(text));
 }
 
+void WsClient::Ping() {
+  impl->ws.ping({});
+}
+
 std::optional<nlohmann::json> WsClient::Receive(std::chrono::milliseconds timeout) {
   const std::optional<std::string> text = impl->Read(timeout);
   if (!text)

@@ -17,6 +17,8 @@ class WsClient {
 
   void Send(const nlohmann::json& message);
   void SendText(const std::string& text);
+  // A WebSocket ping control frame.
+  void Ping();
   // The next message, or nullopt when none arrives in time or the connection closed.
   std::optional<nlohmann::json> Receive(
       std::chrono::milliseconds timeout = std::chrono::seconds(5));
