@@ -36,10 +36,11 @@ void BackendCloudStats::UpdateWins(int total, Completion done) {
   Send(&BackendManager::UpdateWins, total, std::move(done));
 }
 
-void AddBackendManager(Engine& engine, const std::string& deploymentFile,
-                       const std::filesystem::path& dataDirectory) {
+std::shared_ptr<ServerCloudServices> AddBackendManager(Engine& engine,
+                                                       const std::string& deploymentFile,
+                                                       const std::filesystem::path& dataDirectory) {
   if (BackendManager::Instance() != nullptr)
-    return;
+    return nullptr;
   CloudSettingsLoad settings = LoadCloudSettings(deploymentFile, ProcessEnvironment());
   if (!dataDirectory.empty())
     settings.settings.sessionFile = dataDirectory / kSessionFileName;
@@ -51,7 +52,8 @@ void AddBackendManager(Engine& engine, const std::string& deploymentFile,
       [owner](std::function<void()> work) { owner->Queue().Post(std::move(work)); });
   GameObject& holder = engine.CreateObject("BackendManager");
   engine.DontDestroyOnLoad(holder);
-  holder.AddComponent<BackendManager>(std::move(services));
+  holder.AddComponent<BackendManager>(services);
+  return services;
 }
 
 }  // namespace quarzel

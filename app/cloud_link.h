@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/ports/cloud_stats_port.h"
@@ -8,6 +9,7 @@
 namespace quarzel {
 
 class Engine;
+class ServerCloudServices;
 
 // The match screens' statistics writes through the cloud client.
 class BackendCloudStats : public CloudStatsPort {
@@ -19,7 +21,10 @@ class BackendCloudStats : public CloudStatsPort {
 // Adds the persistent BackendManager over quarzel-server, configured from the deployment
 // settings file (may be empty) and the environment; completions run on the main thread.
 // The sign-in is kept between runs in `dataDirectory` (the folder of the stored settings).
-void AddBackendManager(Engine& engine, const std::string& deploymentFile,
-                       const std::filesystem::path& dataDirectory);
+// Returns the cloud services it made (null when a BackendManager already ran), whose
+// session the chat signs in with.
+std::shared_ptr<ServerCloudServices> AddBackendManager(Engine& engine,
+                                                       const std::string& deploymentFile,
+                                                       const std::filesystem::path& dataDirectory);
 
 }  // namespace quarzel

@@ -83,9 +83,15 @@ void BuildFirstScene(Engine& engine, AppServices& services) {
   engine.CreateObject("SaveCoinScript").AddComponent<SaveCoinScript>();
 }
 
+void BuildMultiPlayerScene(Engine& engine) {
+  // The online table's root; the online match builds the table under it.
+  engine.CreateObject("MultiPlayerTable");
+}
+
 void RegisterScenes(Engine& engine, AppServices& services) {
   engine.RegisterScene(kFirstSceneIndex, "Main",
                        [&services](Engine& e) { BuildFirstScene(e, services); });
+  engine.RegisterScene(kMultiPlayerSceneIndex, "MultiPlayer", BuildMultiPlayerScene);
 }
 
 }  // namespace quarzel

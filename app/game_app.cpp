@@ -13,6 +13,7 @@
 
 #include "app/app_services.h"
 #include "app/assets_path.h"
+#include "app/chat/chat_link.h"
 #include "app/cloud_link.h"
 #include "app/first_scene.h"
 #include "app/offline_match_link.h"
@@ -137,6 +138,7 @@ int RunGame(const AppOptions& options) {
   defaults.services.cloudStats = &cloudStats;
   RoomConnectionLink roomLink;
   defaults.services.room = &roomLink;
+  ChatLink chatLink;
   if (!options.theme.empty())
     link.modeOverride = options.theme;
   if (options.style != 0)
@@ -163,9 +165,11 @@ int RunGame(const AppOptions& options) {
   engine.Frame(0);
 
   // The cloud client and the offline table live for the whole run beside the screens.
-  AddBackendManager(engine, options.deployment, settingsStore.FilePath().parent_path());
+  auto cloud =
+      AddBackendManager(engine, options.deployment, settingsStore.FilePath().parent_path());
   AddCoinPurchase(engine, defaults.services, options.deployment);
   roomLink.Build(engine, options.deployment);
+  chatLink.Build(engine, options.deployment, cloud);
   link.Build(engine);
   if (options.match != 0) {
     // Straight onto the match: no splash hand-over, the match screen starts it.

@@ -2,11 +2,16 @@
 
 #include <cstdio>
 
+#include "app/first_scene.h"
+#include "app/ports/wallet_port.h"
 #include "app/preference_manager.h"
+#include "app/screens/online_multiplayer_screen_handler.h"
 #include "app/screens/settings_screen_handler.h"
 #include "app/ui_manager.h"
 #include "online/network/network_manager.h"
 #include "online/network/websocket_room_transport.h"
+#include "online/rooms/network_room.h"
+#include "online/rooms/room_listing_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/services/net/cloud_settings.h"
 
@@ -32,6 +37,9 @@ void RoomConnectionLink::Build(Engine& engine, const std::string& deploymentFile
   GameObject& holder = engine.CreateObject("NetworkManager");
   engine.DontDestroyOnLoad(holder);
   holder.AddComponent<NetworkManager>(std::move(transport), *this, kDefaultServerName);
+  holder.AddComponent<RoomListingManager>(OnlineMultiplayerScreenHandler::kContentPath,
+                                          &OnlineMultiplayerScreenHandler::CreateRoomRow);
+  holder.AddComponent<NetworkRoom>(*this, kMultiPlayerSceneIndex);
 }
 
 bool RoomConnectionLink::IsConnected() const {
@@ -80,8 +88,57 @@ void RoomConnectionLink::RefreshRegionMarks() {
 }
 
 void RoomConnectionLink::NotifyDisconnected() {
-  // The online match screen has no connection-lost handling yet; the flags already
-  // tell every online feature that the connection is gone.
+  // The online match screen leaves on its own once the room is gone (NetworkManager's
+  // room-left event); the flags tell every other online feature.
+}
+
+std::string RoomConnectionLink::StoredRoomKey() const {
+  return PreferenceManager::RoomKey();
+}
+
+void RoomConnectionLink::StoreRoomKey(const std::string& key) {
+  PreferenceManager::RoomKey(key);
+}
+
+namespace {
+
+WalletPort* Wallet() {
+  UIManager* ui = UIManager::Instance();
+  return ui != nullptr ? ui->Services().wallet : nullptr;
+}
+
+OnlineMultiplayerScreenHandler* Lobby() {
+  UIManager* ui = UIManager::Instance();
+  return ui != nullptr
+             ? ui->Handler<OnlineMultiplayerScreenHandler>(GameScreens::OnlineMultiplayerScreen)
+             : nullptr;
+}
+
+}  // namespace
+
+int RoomConnectionLink::Coins() const {
+  const WalletPort* wallet = Wallet();
+  return wallet != nullptr ? wallet->Coins() : 0;
+}
+
+void RoomConnectionLink::SetMatchEntryFee(int fee) {
+  if (WalletPort* wallet = Wallet())
+    wallet->CurrentMatch().entryFee = fee;
+}
+
+void RoomConnectionLink::ShowLobbyError(const std::string& text) {
+  if (auto* lobby = Lobby())
+    lobby->DisplayErrorMessage(text);
+}
+
+void RoomConnectionLink::OpenJoinConfirmation(const std::string& roomKey, int fee) {
+  if (auto* lobby = Lobby())
+    lobby->ConfirmPrivateJoin(roomKey, fee);
+}
+
+void RoomConnectionLink::ShowOnlineMatchScreen() {
+  if (auto* ui = UIManager::Instance())
+    ui->ActivateSpecificScreen(GameScreens::OnlineGamePlayScreen);
 }
 
 }  // namespace quarzel

@@ -21,7 +21,8 @@ class RoomConnectionLink : public RoomConnectionPort, public NetworkShell {
   ~RoomConnectionLink() override;
 
   // Adds the persistent NetworkManager over quarzel-server's room service, at the server
-  // of the deployment settings (may be empty) and the environment.
+  // of the deployment settings (may be empty) and the environment, with the lobby's room
+  // list (RoomListingManager) and the scene following (NetworkRoom).
   void Build(Engine& engine, const std::string& deploymentFile);
 
   // RoomConnectionPort
@@ -37,6 +38,13 @@ class RoomConnectionLink : public RoomConnectionPort, public NetworkShell {
   void HideLoadingScreen() override;
   void RefreshRegionMarks() override;
   void NotifyDisconnected() override;
+  std::string StoredRoomKey() const override;
+  void StoreRoomKey(const std::string& key) override;
+  int Coins() const override;
+  void SetMatchEntryFee(int fee) override;
+  void ShowLobbyError(const std::string& text) override;
+  void OpenJoinConfirmation(const std::string& roomKey, int fee) override;
+  void ShowOnlineMatchScreen() override;
 };
 
 }  // namespace quarzel

@@ -43,8 +43,8 @@ bool LoadShellSettings(const std::string& path, ShellSettings& out, std::string&
         return false;
       }
       result.houseAdLoadSeconds = value.get<double>();
-    } else if (key == "cloud" || key == "payment") {
-      // Sections of the same file that the cloud and payment clients read themselves.
+    } else if (key == "cloud" || key == "payment" || key == "chat") {
+      // Sections of the same file that the cloud, payment and chat clients read themselves.
       if (!value.is_object()) {
         error = path + ": \"" + key + "\" must be an object";
         return false;

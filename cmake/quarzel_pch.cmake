@@ -131,7 +131,8 @@ function(quarzel_precompile target)
   _quarzel_pch_host(${kind})
   target_precompile_headers(${target} REUSE_FROM quarzel_pch_${kind})
   if(kind MATCHES "net")
-    # The network header set holds Asio's TLS parts, whose inline code calls OpenSSL.
+    # Asio's TLS headers define OpenSSL-backed error categories in every source that
+    # includes them, so a target given them links OpenSSL even if its own code uses none.
     target_link_libraries(${target} PRIVATE OpenSSL::SSL OpenSSL::Crypto)
   endif()
   foreach(entry IN LISTS heavy)

@@ -14,10 +14,12 @@ QuarzelServer::QuarzelServer(ServerConfig configIn) : config(std::move(configIn)
   auth = std::make_unique<AuthService>(*store, config, metrics);
   push = std::make_unique<PushHub>(metrics);
   rooms = std::make_unique<RoomService>(config.regions, metrics);
+  chat = std::make_unique<ChatService>(*auth, *store, metrics);
   api = std::make_unique<ApiHandler>(*store, *auth, *push, metrics);
   http = std::make_unique<HttpServer>(config, *api, metrics);
   http->AddWebSocketService("/rooms", *rooms);
   http->AddWebSocketService("/push", *push);
+  http->AddWebSocketService("/chat", *chat);
   store->DeleteExpiredSessions(std::chrono::duration_cast<std::chrono::seconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count());

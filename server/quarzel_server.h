@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "server/auth/auth_service.h"
+#include "server/chat/chat_service.h"
 #include "server/core/metrics.h"
 #include "server/core/server_config.h"
 #include "server/http/api_handler.h"
@@ -36,6 +37,7 @@ class QuarzelServer {
   std::unique_ptr<AuthService> auth;
   std::unique_ptr<PushHub> push;
   std::unique_ptr<RoomService> rooms;
+  std::unique_ptr<ChatService> chat;
   std::unique_ptr<ApiHandler> api;
   std::unique_ptr<HttpServer> http;
   bool stopped = false;

@@ -5,17 +5,26 @@
 
 #include "app/screens/screen_handler.h"
 #include "app/ui/message_panel.h"
+#include "online/lobby/lobby_shell.h"
 
 namespace quarzel {
 
 class Engine;
 class GameObject;
+class RoomElement;
 
-// The online lobby frame: the public room list, the notice shown while it is empty, and
-// the three create/join panels.
-class OnlineMultiplayerScreenHandler : public ScreenHandler {
+// The online lobby frame: the public room list, the notice shown while it is empty, the
+// three create/join panels and the join confirmation. It is the lobby's shell: the rows
+// and panels reach the wallet, the message panel and the banner through it.
+class OnlineMultiplayerScreenHandler : public ScreenHandler, public LobbyShell {
  public:
+  static constexpr const char* kPath = "Canvas/OnlineMultiplayerScreen";
+  static constexpr const char* kContentPath =
+      "Canvas/OnlineMultiplayerScreen/RoomsPanel/PublicRoomsList/Content";
+
   static GameObject& Build(Engine& engine, GameObject& canvas);
+  // The row template of the room list: a row under `content`, or null without a lobby.
+  static RoomElement* CreateRoomRow(GameObject& content);
 
   void OnBackButtonClick();
   void OnCreatePrivateRoomButtonClick();
@@ -25,6 +34,19 @@ class OnlineMultiplayerScreenHandler : public ScreenHandler {
   void DisplaySuccessMessage(const std::string& text);
   void HideMessage();
   MessagePanel& Messages() { return messages; }
+  // Opens the confirmation before a private room is joined.
+  void ConfirmPrivateJoin(const std::string& roomKey, int fee);
+
+  // LobbyShell
+  int Coins() const override;
+  void SetMatchEntryFee(int fee) override;
+  int StoredWinningPoints() const override;
+  void StoreWinningPoints(int points) override;
+  void ShowLobbyError(const std::string& text) override { DisplayErrorMessage(text); }
+  void HideLobbyMessage() override { HideMessage(); }
+  void ShowBannerAd() override;
+  void ShowLoadingScreen() override;
+  void ButtonSound() override { ScreenHandler::ButtonSound(); }
 
   std::weak_ptr<GameObject> createPrivateRoomPanel;
   std::weak_ptr<GameObject> createPublicRoomPanel;
@@ -34,12 +56,10 @@ class OnlineMultiplayerScreenHandler : public ScreenHandler {
 
  protected:
   void OnEnable() override;
+  void OnDisable() override;
   void Update() override;
 
  private:
-  static GameObject& RoomPanel(GameObject& root, OnlineMultiplayerScreenHandler& h,
-                               const std::string& name, const std::string& title,
-                               const std::string& body);
   MessagePanel messages;
 };
 

@@ -1,5 +1,6 @@
 #include "app/screens/settings_screen_handler.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/ads/ads_manager.h"
@@ -12,7 +13,9 @@
 #include "app/vibration_state.h"
 #include "engine/game_manager.h"
 #include "engine/presentation/art/tile_faces.h"
+#include "online/network/network_manager.h"
 #include "platform/engine/animator.h"
+#include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
 #include "platform/engine/slider.h"
@@ -257,31 +260,61 @@ void SettingsScreenHandler::BuildNetworkPanel(GameObject& panel) {
   menu.AddComponent<Image>().picture = ui::RoundedFill(600, 540, 20);
   menu.GetComponent<Image>()->color = Color{0, 0, 0, 30};
   menu.GetComponent<Image>()->raycastTarget = true;
-  float y = 225;
-  for (const Region& r : kRegions) {
-    GameObject& row = ui::Node(menu, std::string("Server_") + r.token, {0, y}, {580, 82});
+  dropDownMenu = menu.Handle();
+  std::vector<std::string> tokens;
+  for (const Region& r : kRegions)
+    tokens.emplace_back(r.token);
+  BuildServerRows(tokens);
+  menu.SetActive(false);
+}
+
+void SettingsScreenHandler::BuildServerRows(const std::vector<std::string>& tokens) {
+  using H = SettingsScreenHandler;
+  auto menu = dropDownMenu.lock();
+  if (!menu)
+    return;
+  for (const Server& server : servers) {
+    if (auto row = server.status.lock())
+      GetEngine().Destroy(*row->Parent());
+  }
+  servers.clear();
+  shownTokens = tokens;
+  const float height = 90.0F * static_cast<float>(tokens.size());
+  menu->transform.size.y = height;
+  menu->transform.localPosition.y = 25 - height / 2;
+  menu->GetComponent<Image>()->picture =
+      ui::RoundedFill(600, std::max(20, static_cast<int>(height)), 20);
+  float y = height / 2 - 45;
+  for (const std::string& token : tokens) {
+    // A region the game has no name for is shown by its token, with a plain flag.
+    const Region* known = nullptr;
+    for (const Region& r : kRegions) {
+      if (token == r.token)
+        known = &r;
+    }
+    GameObject& row = ui::Node(*menu, "Server_" + token, {0, y}, {580, 82});
     row.AddComponent<Image>().color = Color{0, 0, 0, 0};
     row.GetComponent<Image>()->raycastTarget = true;
     Server server;
-    server.serverName = r.name;
-    server.serverToken = r.token;
+    server.serverName = known != nullptr ? known->name : token;
+    server.serverToken = token;
     server.status =
         ui::AddImage(row, "Status", {-255, 0}, {32, 32}, ui::RoundedFill(32, 32, 16), grey)
             .Object()
             .Handle();
     server.flag = ui::AddImage(row, "Flag", {-180, 0}, {72, 48},
-                               ui::Flag(r.bands[0], r.bands[1], r.bands[2], r.vertical))
+                               known != nullptr ? ui::Flag(known->bands[0], known->bands[1],
+                                                           known->bands[2], known->vertical)
+                                                : ui::IconPicture(ui::Icon::Globe))
                       .Object()
                       .Handle();
-    ui::AddText(row, "Name", r.name, {40, 0}, {340, 60}, 28, false, ui::TextRole::OnPanel,
-                TextAnchor::MiddleLeft);
-    const std::string token = r.token;
-    Bind<H>(row.AddComponent<Button>(), h, [token](H& s) { s.OnChangeServerButtonClick(token); });
+    ui::AddText(row, "Name", server.serverName, {40, 0}, {340, 60}, 28, false,
+                ui::TextRole::OnPanel, TextAnchor::MiddleLeft);
+    Bind<H>(row.AddComponent<Button>(), *this,
+            [token](H& s) { s.OnChangeServerButtonClick(token); });
     servers.push_back(server);
     y -= 90;
   }
-  menu.SetActive(false);
-  dropDownMenu = menu.Handle();
 }
 
 void SettingsScreenHandler::OnEnable() {
@@ -314,6 +347,13 @@ void SettingsScreenHandler::OnEnable() {
 }
 
 void SettingsScreenHandler::Update() {
+  // The list follows the regions the service offers, once it has named them.
+  if (const NetworkManager* network = NetworkManager::Instance()) {
+    if (!network->Regions().empty() && network->Regions() != shownTokens) {
+      BuildServerRows(network->Regions());
+      UpdateServer();
+    }
+  }
   const GameManager* game = GameManager::Instance();
   SetImageColor(isConnectedToServerImage,
                 game != nullptr && game->connectedToRoomServer ? green : grey);

@@ -104,6 +104,9 @@ class SettingsScreenHandler : public ScreenHandler {
   Routine ReconnectRoutine();
   void BuildGamePanel(GameObject& panel);
   void BuildNetworkPanel(GameObject& panel);
+  // The region rows of the drop-down, one per token, replacing any shown.
+  void BuildServerRows(const std::vector<std::string>& tokens);
+  std::vector<std::string> shownTokens;
   static void SetToggle(const std::weak_ptr<GameObject>& toggle, bool on);
   static Toggle* GetToggle(const std::weak_ptr<GameObject>& toggle);
   Slider* GetSlider(const std::weak_ptr<GameObject>& slider) const;

@@ -199,6 +199,18 @@ Slider& AddSlider(GameObject& parent, const std::string& name, Vec2 at, Vec2 siz
   return slider;
 }
 
+Image& RowGround(GameObject& row, int width, int height) {
+  Image& ground = row.AddComponent<Image>();
+  ground.picture = RoundedFill(width, height, 18);
+  auto& swap = row.AddComponent<ThemeSwap>();
+  swap.lightPicture = ground.picture;
+  swap.darkPicture = ground.picture;
+  swap.lightColor = Color{238, 241, 247, 255};
+  swap.darkColor = Color{58, 62, 74, 255};
+  ground.color = swap.lightColor;
+  return ground;
+}
+
 TextInput& AddInput(GameObject& parent, const std::string& name, const std::string& hintText,
                     Vec2 at, Vec2 size) {
   GameObject& o = Node(parent, name, at, size);

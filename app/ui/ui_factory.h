@@ -45,6 +45,9 @@ Image& AddImage(GameObject& parent, const std::string& name, Vec2 at, Vec2 size,
 Text& AddText(GameObject& parent, const std::string& name, const std::string& text, Vec2 at,
               Vec2 size, int fontSize, bool bold, TextRole role,
               TextAnchor alignment = TextAnchor::MiddleCenter);
+// A list row's rounded ground, light or dark with the theme, on `row` itself; `height`
+// is the ground's, a little less than the row pitch so rows stand apart.
+Image& RowGround(GameObject& row, int width, int height);
 // A themed panel (dialog ground).
 GameObject& Panel(GameObject& parent, const std::string& name, Vec2 at, Vec2 size);
 // A button with a "Label" child (and an "Icon" child when given one).

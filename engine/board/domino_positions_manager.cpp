@@ -60,28 +60,39 @@ void DominoPositionsManager::MoveMarker(rules::Arm arm, rules::BoardPoint positi
            marker->transform.localPosition.z};
 }
 
+GameObject* DominoPositionsManager::PlaceTarget(const rules::Board& board, rules::Arm arm) {
+  auto centre = refs.centerReferencePoint.lock();
+  const auto i = static_cast<std::size_t>(arm);
+  auto marker = refs.markers[i].lock();
+  auto object = refs.targets[i].object.lock();
+  if (!centre || !marker || !object)
+    return nullptr;
+  const Vec3 c = centre->transform.localPosition;
+  const rules::BoardPoint at = board.TargetPosition(arm);
+  // Each marker keeps its other coordinate: the centre's line after a reset.
+  if (arm == rules::Arm::Up || arm == rules::Arm::Down) {
+    marker->transform.localPosition.y = c.y + static_cast<float>(at.y);
+  } else {
+    marker->transform.localPosition.x = c.x + static_cast<float>(at.x);
+  }
+  object->transform.localPosition = marker->transform.localPosition;
+  object->SetActive(true);
+  return object.get();
+}
+
+void DominoPositionsManager::ShowTargetsPlain(const rules::Board& board) {
+  for (rules::Arm arm : rules::kAllArms)
+    PlaceTarget(board, arm);
+}
+
 void DominoPositionsManager::ShowTargets(const rules::Board& board, const rules::Domino& tile,
                                          rules::DifficultyMode difficulty) {
-  auto centre = refs.centerReferencePoint.lock();
-  if (!centre)
-    return;
-  const Vec3 c = centre->transform.localPosition;
   for (rules::Arm arm : rules::kAllArms) {
     const auto i = static_cast<std::size_t>(arm);
-    auto marker = refs.markers[i].lock();
     const TargetView& target = refs.targets[i];
-    auto object = target.object.lock();
-    if (!marker || !object)
+    GameObject* object = PlaceTarget(board, arm);
+    if (object == nullptr)
       continue;
-    const rules::BoardPoint at = board.TargetPosition(arm);
-    // Each marker keeps its other coordinate: the centre's line after a reset.
-    if (arm == rules::Arm::Up || arm == rules::Arm::Down) {
-      marker->transform.localPosition.y = c.y + static_cast<float>(at.y);
-    } else {
-      marker->transform.localPosition.x = c.x + static_cast<float>(at.x);
-    }
-    object->transform.localPosition = marker->transform.localPosition;
-    object->SetActive(true);
 
     const rules::TargetHint hint = rules::ComputeTargetHint(board, tile, arm, difficulty);
     auto animator = target.animator.lock();

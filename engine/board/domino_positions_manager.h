@@ -11,6 +11,7 @@
 namespace quarzel {
 
 class Animator;
+class GameObject;
 
 // The board's scene positions and its four target buttons: where the next tile of
 // each arm goes, and the buttons the person presses to place the selected tile.
@@ -31,12 +32,19 @@ class DominoPositionsManager : public Behaviour {
   // points labels as the difficulty allows.
   void ShowTargets(const rules::Board& board, const rules::Domino& tile,
                    rules::DifficultyMode difficulty);
+  // Places and shows the four targets with no highlight and no points labels, fitting or
+  // not (the online table tells no targets apart).
+  void ShowTargetsPlain(const rules::Board& board);
   // Moves the arm's marker to a placement's place (relative to the centre).
   void MoveMarker(rules::Arm arm, rules::BoardPoint position);
   static void GetAndSetAnimatorSpeed(Animator* animator, float timer);
 
  protected:
   void Awake() override;
+
+ private:
+  // Puts the arm's marker and target at the arm's target position and shows the target.
+  GameObject* PlaceTarget(const rules::Board& board, rules::Arm arm);
 };
 
 }  // namespace quarzel

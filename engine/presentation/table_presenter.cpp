@@ -185,6 +185,36 @@ void TablePresenter::ShowStockCount(int count) {
     text->text = "Stock " + std::to_string(count);
 }
 
+void TablePresenter::SetTableShown(bool shown) {
+  if (auto hud = refs.hud.lock())
+    hud->SetActive(shown);
+  for (const auto& weak : refs.tiles) {
+    if (auto tile = weak.lock())
+      tile->SetActive(shown);
+  }
+}
+
+void TablePresenter::SetTileButtonsShown(bool shown, std::size_t handSize) {
+  auto buttons = refs.gamePlayButtons.lock();
+  if (!buttons)
+    return;
+  for (std::size_t k = 0; k < buttons->ChildCount(); ++k)
+    buttons->Child(k)->SetActive(k < handSize);
+  buttons->SetActive(shown);
+}
+
+bool TablePresenter::TileButtonsShown() const {
+  auto buttons = refs.gamePlayButtons.lock();
+  return buttons && buttons->ActiveSelf();
+}
+
+void TablePresenter::ShowScore(int seatIndex, int points) {
+  if (seatIndex < 0 || seatIndex > 3)
+    return;
+  if (auto text = refs.seats[static_cast<std::size_t>(seatIndex)].scoreText.lock())
+    text->text = std::to_string(points);
+}
+
 void TablePresenter::ColourTurnMarkers(bool master) {
   for (const SeatView& seat : refs.seats) {
     auto icon = seat.icon.lock();

@@ -58,6 +58,13 @@ class TablePresenter {
   // Every tile back to the stock position, face-up, unrotated.
   void GatherToStock(const rules::DominoSet& dominoes);
   void ShowStockCount(int count);
+  // The hud and the tiles show only while a match is on.
+  void SetTableShown(bool shown);
+  // The local player's tile buttons: one per tile of a hand of `handSize`.
+  void SetTileButtonsShown(bool shown, std::size_t handSize);
+  bool TileButtonsShown() const;
+  // A seat's score text (seat 0..3).
+  void ShowScore(int seatIndex, int points);
 
   // The turn marker: colour and whether it animates; show one seat's marker.
   void ColourTurnMarkers(bool master);

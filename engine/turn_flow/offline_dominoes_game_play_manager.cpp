@@ -58,34 +58,17 @@ void OfflineDominoesGamePlayManager::HandOver(double delay) {
 }
 
 bool OfflineDominoesGamePlayManager::TileButtonsShown() const {
-  if (!presenter)
-    return false;
-  auto buttons = presenter->Refs().gamePlayButtons.lock();
-  return buttons && buttons->ActiveSelf();
+  return presenter && presenter->TileButtonsShown();
 }
 
 void OfflineDominoesGamePlayManager::SetTileButtonsShown(bool shown) {
-  if (!presenter)
-    return;
-  auto buttons = presenter->Refs().gamePlayButtons.lock();
-  if (!buttons)
-    return;
-  const auto& hand = match.State().Hand(Player::Player1);
-  for (std::size_t k = 0; k < buttons->ChildCount(); ++k)
-    buttons->Child(k)->SetActive(k < hand.size());
-  buttons->SetActive(shown);
+  if (presenter)
+    presenter->SetTileButtonsShown(shown, match.State().Hand(Player::Player1).size());
 }
 
 void OfflineDominoesGamePlayManager::SetTableShown(bool shown) {
-  if (!presenter)
-    return;
-  TableRefs& refs = presenter->Refs();
-  if (auto hud = refs.hud.lock())
-    hud->SetActive(shown);
-  for (const auto& weak : refs.tiles) {
-    if (auto tile = weak.lock())
-      tile->SetActive(shown);
-  }
+  if (presenter)
+    presenter->SetTableShown(shown);
 }
 
 void OfflineDominoesGamePlayManager::ShowStock() {
@@ -93,9 +76,7 @@ void OfflineDominoesGamePlayManager::ShowStock() {
 }
 
 void OfflineDominoesGamePlayManager::RefreshScore(Player seat) {
-  auto text = presenter->Refs().seats[static_cast<std::size_t>(seat)].scoreText.lock();
-  if (text)
-    text->text = std::to_string(match.State().Points(seat));
+  presenter->ShowScore(rules::SeatIndex(seat), match.State().Points(seat));
 }
 
 void OfflineDominoesGamePlayManager::RefreshAllScores() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <deque>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
 #include "online/network/room_transport.h"
@@ -32,8 +34,27 @@ class WebSocketRoomTransport : public RoomTransport {
   bool IsConnected() const override { return connected; }
   void Ping() override;
 
+  void JoinLobby() override;
+  void CreateRoom(const std::string& name, const RoomOptions& options) override;
+  void JoinRoom(const std::string& name) override;
+  void JoinRandomRoom() override;
+  void LeaveRoom() override;
+  void LookUpEntryFee(const std::string& roomName) override;
+  void SetNickName(const std::string& nickName) override;
+  void SetRoomProperties(const RoomProperties& properties) override;
+  void SetRoomOpen(bool isOpen) override;
+  void LoadScene(int buildIndex) override;
+  void SendCall(int viewId, const std::string& method, const std::vector<RoomValue>& args,
+                RpcTarget target, bool keep) override;
+  void CreateObject(const std::string& templateName, const float (&position)[3],
+                    const std::vector<RoomValue>& data) override;
+
  private:
+  // Sends only while connected: requests made offline are dropped, as the callers check.
+  void SendOp(const nlohmann::json& message);
   void OnText(const std::string& text);
+  void OnRoomEvent(const std::string& op, const nlohmann::json& m);
+  void OnError(const nlohmann::json& m);
   void OnClosed(const std::string& reason);
   void Drop(const std::string& cause);
 
@@ -44,7 +65,12 @@ class WebSocketRoomTransport : public RoomTransport {
   std::shared_ptr<bool> alive;
   bool attempting = false;
   bool connected = false;
+  bool inRoom = false;
+  // The next room-list batch begins a whole list.
+  bool wholeListNext = false;
   std::int64_t nextPingId = 1;
+  // Entry-fee lookups in the order asked; answers and errors come back in that order.
+  std::deque<std::string> lookUps;
 };
 
 }  // namespace quarzel

@@ -13,6 +13,16 @@ const std::map<std::string, std::string>& HelpTexts() {
       {"quarzel_websocket_connections", "Open WebSocket connections, by service."},
       {"quarzel_signin_throttled_total", "Sign-in attempts refused by the rate limit."},
       {"quarzel_push_delivered_total", "Push messages delivered to connected devices."},
+      {"quarzel_room_connections", "Connections of the room service, by region."},
+      {"quarzel_rooms", "Rooms of the room service, by region."},
+      {"quarzel_room_players", "Players in rooms, by region."},
+      {"quarzel_room_messages_relayed_total",
+       "Remote calls and networked-object creations relayed, by region."},
+      {"quarzel_room_messages_refused_total",
+       "Room-service messages refused, by cause (error code, or Flooding)."},
+      {"quarzel_chat_connections", "Signed-in chat connections."},
+      {"quarzel_chat_messages_total", "Chat messages accepted, by kind (public, private)."},
+      {"quarzel_chat_refusals_total", "Chat requests refused, by cause."},
   };
   return texts;
 }
@@ -51,12 +61,24 @@ void Metrics::AddGauge(const std::string& name, const std::string& labels, doubl
   Get(name, "gauge").values[labels] += delta;
 }
 
+std::shared_ptr<std::atomic<std::int64_t>> Metrics::FastCounter(const std::string& name,
+                                                                const std::string& labels) {
+  std::lock_guard lock(mutex);
+  auto& counter = Get(name, "counter").fast[labels];
+  if (!counter)
+    counter = std::make_shared<std::atomic<std::int64_t>>(0);
+  return counter;
+}
+
 std::string Metrics::Render() const {
   std::ostringstream out;
   std::lock_guard lock(mutex);
   for (const auto& [name, s] : series) {
     out << "# HELP " << name << ' ' << s.help << "\n# TYPE " << name << ' ' << s.type << '\n';
-    for (const auto& [labels, value] : s.values) {
+    std::map<std::string, double> values = s.values;
+    for (const auto& [labels, counter] : s.fast)
+      values[labels] += static_cast<double>(counter->load(std::memory_order_relaxed));
+    for (const auto& [labels, value] : values) {
       out << name;
       if (!labels.empty())
         out << '{' << labels << '}';

@@ -4,23 +4,25 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
 #include "server/core/metrics.h"
 #include "server/http/web_socket_service.h"
+#include "server/rooms/rate_limiter.h"
+#include "server/rooms/region_directory.h"
+#include "server/rooms/room_input.h"
+#include "server/rooms/room_limits.h"
 
 namespace quarzel::server {
 
-// Front door of the realtime room service. A connection becomes "connected" once it names
-// a known region, answers pings so the client can show its round-trip time, and is told
-// "disconnected" (with a cause) before the server closes it.
+// The realtime room service on /rooms (docs/room-protocol.md). A connection becomes
+// "connected" once it names a known region; from then on it may watch that region's
+// lobby, be in one room of the region, and use the room's events and remote calls.
 class RoomService : public WebSocketService {
  public:
-  using Handler = void (RoomService::*)(const std::shared_ptr<WebSocketPeer>&,
-                                        const nlohmann::json&);
-
-  RoomService(std::vector<std::string> regions, Metrics& metrics);
+  RoomService(std::vector<std::string> regions, Metrics& metrics, RoomLimits limits = {});
 
   std::string Name() const override { return "rooms"; }
   void OnOpen(const std::shared_ptr<WebSocketPeer>& peer, const std::string& query) override;
@@ -32,26 +34,66 @@ class RoomService : public WebSocketService {
   std::map<std::string, int> CountByRegion();
 
  private:
+  // Touched only by the handlers of its own peer (which never overlap), except `region`,
+  // which CountByRegion reads under the service mutex.
   struct Connection {
     std::weak_ptr<WebSocketPeer> peer;
     std::string id;
     std::string region;  // empty until connected
+    RegionDirectory* directory = nullptr;
+    std::string nickname;
+    bool inLobby = false;
+    std::shared_ptr<Room> room;
+    RateLimiter limiter;
+    bool cutOff = false;  // flooded: nothing more is read from it
   };
+  struct Request {
+    const std::shared_ptr<WebSocketPeer>& peer;
+    Connection& connection;
+    const nlohmann::json& message;
+    const nlohmann::json& id;  // null when the message had none
+  };
+  using Handler = void (RoomService::*)(const Request&);
 
-  void HandleConnect(const std::shared_ptr<WebSocketPeer>& peer, const nlohmann::json& message);
-  void HandlePing(const std::shared_ptr<WebSocketPeer>& peer, const nlohmann::json& message);
-  void HandleRegions(const std::shared_ptr<WebSocketPeer>& peer, const nlohmann::json& message);
-  void HandleDisconnect(const std::shared_ptr<WebSocketPeer>& peer, const nlohmann::json& message);
-  void Connect(const std::shared_ptr<WebSocketPeer>& peer, const std::string& region);
-  static void Error(const std::shared_ptr<WebSocketPeer>& peer, const std::string& code,
-                    const std::string& text);
-  bool KnownRegion(const std::string& region) const;
+  void HandleConnect(const Request& request);
+  void HandlePing(const Request& request);
+  void HandleRegions(const Request& request);
+  void HandleDisconnect(const Request& request);
+  void HandleJoinLobby(const Request& request);
+  void HandleLeaveLobby(const Request& request);
+  void HandleGetRoomEntryFee(const Request& request);
+  void HandleSetNickname(const Request& request);
+  void HandleCreateRoom(const Request& request);
+  void HandleJoinRoom(const Request& request);
+  void HandleJoinRandomRoom(const Request& request);
+  void HandleLeaveRoom(const Request& request);
+  void HandleSetRoomProperties(const Request& request);
+  void HandleSetRoomOptions(const Request& request);
+  void HandleLoadScene(const Request& request);
+  void HandleRpc(const Request& request);
+  void HandleInstantiate(const Request& request);
 
-  std::vector<std::string> regions;
+  void Connect(const std::shared_ptr<WebSocketPeer>& peer, const std::string& region,
+               const nlohmann::json& id);
+  std::shared_ptr<Connection> Find(const WebSocketPeer* peer);
+  // Leaves the room (telling the peer when `tell`) and, when `andLobby`, the lobby too.
+  void LeaveRoom(const WebSocketPeer* peer, Connection& connection, bool tell,
+                 const nlohmann::json& id);
+  void LeaveEverything(const WebSocketPeer* peer, Connection& connection, bool tell);
+  static void RequireNoRoom(const Connection& connection);
+  static Room& RequireRoom(const Connection& connection);
+  void Error(const std::shared_ptr<WebSocketPeer>& peer, const std::string& code,
+             const std::string& text, const std::string& op, const nlohmann::json& id);
+
+  const std::vector<std::string> regions;
   Metrics& metrics;
+  const RoomLimits limits;
+  const RoomInput input;
   std::map<std::string, Handler> handlers;
-  std::mutex mutex;
-  std::map<const WebSocketPeer*, Connection> connections;
+  std::map<std::string, std::unique_ptr<RegionDirectory>> directories;
+  // Shared for the lookup of every message, exclusive to add or drop a connection.
+  std::shared_mutex mutex;
+  std::map<const WebSocketPeer*, std::shared_ptr<Connection>> connections;
 };
 
 }  // namespace quarzel::server

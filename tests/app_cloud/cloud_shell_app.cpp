@@ -30,7 +30,7 @@ namespace quarzel::test {
 
 void CloudShellApp::SetUp() {
   std::filesystem::create_directories(folder.Path() / "server");
-  std::filesystem::create_directories(folder.Path() / "settings");
+  std::filesystem::create_directories(folder.Path() / settingsFolderName);
   StartServer();
   ASSERT_NE(port, 0) << "quarzel-server did not start";
   deploymentFile = (folder.Path() / "deployment.json").string();
@@ -65,7 +65,7 @@ void CloudShellApp::StopServer() {
 
 void CloudShellApp::StartApp() {
   SettingsStoreOptions options;
-  options.directory = folder.Path() / "settings";
+  options.directory = folder.Path() / settingsFolderName;
   store = std::make_unique<SettingsStore>(options);
   PreferenceManager::UseStore(store.get());
   services().wallet = &wallet;
@@ -79,17 +79,19 @@ void CloudShellApp::StartApp() {
   RegisterScenes(*engine, services());
   engine->LoadScene(kFirstSceneIndex);
   harness->Step(2);
-  AddBackendManager(*engine, deploymentFile, folder.Path() / "settings");
+  cloud = AddBackendManager(*engine, deploymentFile, folder.Path() / settingsFolderName);
   if (realWallet)
     AddCoinPurchase(*engine, services(), deploymentFile);
   roomLink.Build(*engine, deploymentFile);
   if (realMatch)
     realMatch->Build(*engine);
+  AppStarted();
 }
 
 void CloudShellApp::StopApp() {
   harness.reset();
   engine.reset();
+  cloud.reset();
   if (realMatch)
     realMatch = std::make_unique<OfflineMatchLink>(services());
   PreferenceManager::UseStore(nullptr);

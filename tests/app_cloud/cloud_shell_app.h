@@ -45,6 +45,8 @@ class CloudShellApp : public ::testing::Test {
 
   // Builds the engine and the first scene over the settings folder; the server must run.
   void StartApp();
+  // Runs at the end of StartApp, for a fixture that adds more of the app.
+  virtual void AppStarted() {}
   void StopApp();
   void StartServer();
   // SIGTERM, waits for the exit; the app keeps running and notices on its own.
@@ -98,11 +100,15 @@ class CloudShellApp : public ::testing::Test {
                            const std::string& body, const std::string& contentType);
 
   TempFolder folder;
+  // The app's stored settings and kept sign-in, below `folder`.
+  std::string settingsFolderName = "settings";
   std::string deploymentFile;
   std::unique_ptr<testing::ServerProcess> server;
   std::uint16_t port = 0;
 
   std::unique_ptr<SettingsStore> store;
+  // The cloud client's services while the app runs.
+  std::shared_ptr<ServerCloudServices> cloud;
   NullDeviceServices device;
   NullAudioDevice audio;
   DefaultAppServices defaults{device};

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/quarzel_sim/sim_options.h"
+#include "tools/quarzel_sim/sim_output.h"
 
 namespace quarzel::sim {
 
@@ -16,17 +17,6 @@ Json Start(double t, const char* ev) {
   line["t"] = std::round(t * 1000.0) / 1000.0;
   line["ev"] = ev;
   return line;
-}
-
-Json TileJson(const rules::Domino& tile) {
-  return Json::array({tile.rightDots, tile.leftDots});
-}
-
-Json TilesJson(const rules::DominoList& tiles) {
-  Json list = Json::array();
-  for (const rules::Domino& tile : tiles)
-    list.push_back(TileJson(tile));
-  return list;
 }
 
 Json SeatJson(const std::optional<rules::Player>& seat) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "tools/quarzel_sim/match_simulator.h"
+#include "tools/quarzel_sim/online/online_sim.h"
 #include "tools/quarzel_sim/sim_options.h"
+#include "tools/quarzel_sim/sim_output.h"
 
 namespace {
 
@@ -46,16 +48,8 @@ struct Totals {
 int Run(const quarzel::sim::SimOptions& options) {
   std::ofstream file;
   std::ostream* log = nullptr;
-  if (options.logPath == "-") {
-    log = &std::cout;
-  } else if (!options.logPath.empty()) {
-    file.open(options.logPath, std::ios::out | std::ios::trunc);
-    if (!file) {
-      std::cerr << "quarzel-sim: cannot write the log file " << options.logPath << "\n";
-      return 2;
-    }
-    log = &file;
-  }
+  if (!quarzel::sim::OpenLog(options.logPath, file, log))
+    return 2;
 
   const auto setupStart = std::chrono::steady_clock::now();
   quarzel::sim::MatchSimulator simulator(options);
@@ -115,6 +109,10 @@ int Run(const quarzel::sim::SimOptions& options) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  for (const std::string& argument : arguments) {
+    if (argument == "--online")
+      return quarzel::sim::RunOnlineSim(arguments);
+  }
   const quarzel::sim::ParseOutcome parsed = quarzel::sim::ParseSimOptions(arguments);
   if (!parsed.help.empty()) {
     std::cout << parsed.help;

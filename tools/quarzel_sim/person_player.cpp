@@ -23,11 +23,15 @@ bool PressIfShown(const std::weak_ptr<Button>& weak) {
 }  // namespace
 
 std::optional<PersonMove> PersonPlayer::Choose(const rules::MatchState& state) {
-  const auto& hand = state.Hand(rules::Player::Player1);
+  return Choose(state.Hand(rules::Player::Player1), state.board);
+}
+
+std::optional<PersonMove> PersonPlayer::Choose(const rules::DominoList& hand,
+                                               const rules::Board& board) {
   std::vector<PersonMove> fitting;
   for (std::size_t k = 0; k < hand.size(); ++k) {
     for (rules::Arm arm : rules::kAllArms) {
-      if (state.board.Fits(hand[k], arm))
+      if (board.Fits(hand[k], arm))
         fitting.push_back({static_cast<int>(k), arm});
     }
   }
@@ -46,7 +50,7 @@ std::optional<PersonMove> PersonPlayer::Choose(const rules::MatchState& state) {
   int bestPoints = -1;
   for (const PersonMove& move : fitting) {
     const auto count =
-        state.board.CountIfPlaced(hand[static_cast<std::size_t>(move.handIndex)], move.arm);
+        board.CountIfPlaced(hand[static_cast<std::size_t>(move.handIndex)], move.arm);
     const int points = count ? rules::PointsForCount(*count) : 0;
     if (points > bestPoints) {
       bestPoints = points;
@@ -58,9 +62,11 @@ std::optional<PersonMove> PersonPlayer::Choose(const rules::MatchState& state) {
 
 bool PersonPlayer::Press(OfflineDominoesGamePlayManager& manager, const PersonMove& move) {
   TablePresenter* presenter = manager.Presenter();
-  if (presenter == nullptr)
-    return false;
-  const TableRefs& refs = presenter->Refs();
+  return presenter != nullptr && Press(*presenter, move);
+}
+
+bool PersonPlayer::Press(TablePresenter& presenter, const PersonMove& move) {
+  const TableRefs& refs = presenter.Refs();
   const auto k = static_cast<std::size_t>(move.handIndex);
   if (k >= refs.tileButtons.size() || !PressIfShown(refs.tileButtons[k]))
     return false;

@@ -9,7 +9,8 @@
 
 namespace quarzel {
 class OfflineDominoesGamePlayManager;
-}
+class TablePresenter;
+}  // namespace quarzel
 
 namespace quarzel::sim {
 
@@ -29,8 +30,12 @@ class PersonPlayer {
   void Seed(std::uint64_t seed) { random.Seed(seed); }
   // nullopt when no tile of seat 1 fits any arm.
   std::optional<PersonMove> Choose(const rules::MatchState& state);
+  // The same choice for any hand on the board.
+  std::optional<PersonMove> Choose(const rules::DominoList& hand, const rules::Board& board);
   // Presses the tile button and the target; false when either is not on the table to press.
   static bool Press(OfflineDominoesGamePlayManager& manager, const PersonMove& move);
+  // The same presses on any match table (the online table's buttons are the local seat's).
+  static bool Press(TablePresenter& presenter, const PersonMove& move);
 
  private:
   PersonStyle style;

@@ -33,6 +33,9 @@ class ServerCloudServices : public CloudServices {
   std::string StorageBucket() const override { return settings.Bucket(); }
 
   bool AnalyticsCollectionEnabled() const { return analyticsEnabled; }
+  // The signed-in account's session token, for a service that checks it over its own
+  // connection (chat); empty while nobody is signed in. Main thread only.
+  std::string SessionToken() const { return session->token; }
 
  private:
   DependencyCheck Check();

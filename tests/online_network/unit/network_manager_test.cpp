@@ -9,31 +9,13 @@
 #include "engine/game_manager.h"
 #include "platform/engine/engine.h"
 #include "tests/online_network/unit/fake_room_transport.h"
+#include "tests/online_network/unit/recording_shells.h"
 
 namespace quarzel {
 namespace {
 
 using testing::FakeRoomTransport;
-
-class RecordingShell : public NetworkShell {
- public:
-  std::string stored;
-  int stores = 0;
-  int loadingShown = 0;
-  int loadingHidden = 0;
-  int marksRefreshed = 0;
-  int disconnectNotices = 0;
-
-  std::string StoredRegion() const override { return stored; }
-  void StoreRegion(const std::string& region) override {
-    stored = region;
-    ++stores;
-  }
-  void ShowLoadingScreen() override { ++loadingShown; }
-  void HideLoadingScreen() override { ++loadingHidden; }
-  void RefreshRegionMarks() override { ++marksRefreshed; }
-  void NotifyDisconnected() override { ++disconnectNotices; }
-};
+using testing::RecordingShell;
 
 constexpr double kStep = 0.1;
 

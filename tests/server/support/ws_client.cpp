@@ -20,22 +20,36 @@ struct WsClient::Impl {
   websocket::stream<beast::tcp_stream> ws{ioc};
   beast::flat_buffer buffer;
   bool closed = false;
+  // A read may stay outstanding across calls when a wait ended without closing.
+  bool reading = false;
+  std::optional<std::string> arrived;
 
-  std::optional<std::string> Read(std::chrono::milliseconds timeout) {
+  // With `closeOnTimeout` the connection is closed when nothing arrives in time;
+  // otherwise the read stays pending for the next call.
+  std::optional<std::string> Read(std::chrono::milliseconds timeout, bool closeOnTimeout = true) {
     if (closed)
       return std::nullopt;
-    std::optional<std::string> result;
-    beast::get_lowest_layer(ws).expires_after(timeout);
-    ws.async_read(buffer, [&](beast::error_code ec, std::size_t) {
-      if (ec) {
-        closed = true;  // a timed-out tcp_stream is closed as well
-        return;
-      }
-      result = beast::buffers_to_string(buffer.data());
-      buffer.consume(buffer.size());
-    });
+    if (!reading) {
+      reading = true;
+      ws.async_read(buffer, [this](beast::error_code ec, std::size_t) {
+        reading = false;
+        if (ec) {
+          closed = true;
+          return;
+        }
+        arrived = beast::buffers_to_string(buffer.data());
+        buffer.consume(buffer.size());
+      });
+    }
     ioc.restart();
-    ioc.run();
+    ioc.run_for(timeout);
+    std::optional<std::string> result = std::move(arrived);
+    arrived.reset();
+    if (!result && !closed && closeOnTimeout) {
+      beast::error_code ec;
+      beast::get_lowest_layer(ws).socket().close(ec);
+      closed = true;
+    }
     return result;
   }
 };
@@ -69,6 +83,13 @@ void WsClient::Ping() {
 
 std::optional<nlohmann::json> WsClient::Receive(std::chrono::milliseconds timeout) {
   const std::optional<std::string> text = impl->Read(timeout);
+  if (!text)
+    return std::nullopt;
+  return nlohmann::json::parse(*text, nullptr, false);
+}
+
+std::optional<nlohmann::json> WsClient::TryReceive(std::chrono::milliseconds timeout) {
+  const std::optional<std::string> text = impl->Read(timeout, false);
   if (!text)
     return std::nullopt;
   return nlohmann::json::parse(*text, nullptr, false);

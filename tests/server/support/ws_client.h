@@ -22,6 +22,9 @@ class WsClient {
   // The next message, or nullopt when none arrives in time or the connection closed.
   std::optional<nlohmann::json> Receive(
       std::chrono::milliseconds timeout = std::chrono::seconds(5));
+  // As Receive, but a wait that ends with nothing leaves the connection open.
+  std::optional<nlohmann::json> TryReceive(
+      std::chrono::milliseconds timeout = std::chrono::seconds(5));
   // True once the server has closed the connection.
   bool WaitClosed(std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
