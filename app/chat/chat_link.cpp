@@ -79,7 +79,7 @@ void ChatLink::Build(Engine& engine, const std::string& deploymentFile,
     return;
   GameObject& panel = ChatPanel::Build(*menu, chat);
   if (CoinPurchase* wallet = CoinPurchase::Instance())
-    wallet->CHat = panel.Handle();
+    wallet->panels.CHat = panel.Handle();
   if (GameObject* button = menu->Find("ChatButton")) {
     // A red dot on the chat button while a private message waits to be read.
     Image& dot = ui::AddImage(*button, "Notification", {38, 38}, {30, 30},
