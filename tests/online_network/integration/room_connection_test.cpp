@@ -34,6 +34,14 @@ class MemoryShell : public NetworkShell {
   void HideLoadingScreen() override { ++loadingHidden; }
   void RefreshRegionMarks() override {}
   void NotifyDisconnected() override { ++disconnectNotices; }
+  // Rooms are not asked for here.
+  std::string StoredRoomKey() const override { return ""; }
+  void StoreRoomKey(const std::string&) override {}
+  int Coins() const override { return 0; }
+  void SetMatchEntryFee(int) override {}
+  void ShowLobbyError(const std::string&) override {}
+  void OpenJoinConfirmation(const std::string&, int) override {}
+  void ShowOnlineMatchScreen() override {}
 };
 
 class RoomConnectionTest : public ::testing::Test {
