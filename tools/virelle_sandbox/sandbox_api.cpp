@@ -15,7 +15,8 @@ using Json = nlohmann::ordered_json;
 constexpr std::size_t kMaxOrderIdBytes = 64;
 
 ApiAnswer Answer(unsigned status, const Json& body) {
-  return {status, body.dump()};
+  // Bytes that are not UTF-8 become U+FFFD rather than an exception.
+  return {status, body.dump(-1, ' ', false, Json::error_handler_t::replace)};
 }
 
 ApiAnswer Failure(unsigned status, std::string_view message) {
