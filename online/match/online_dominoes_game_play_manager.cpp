@@ -497,12 +497,25 @@ void OnlineDominoesGamePlayManager::ConnectDominoRequest(const std::string& side
   const auto own = OwnSeat();
   if (!own || match.State().turn != ToPlayer(*own))
     return;
+  if (*own != Nickname::PLAYER1 && *own != Nickname::PLAYER2)
+    return;
+  if (!MayStillSendMove())
+    return;
+  NoteSentMove(ToPlayer(*own), side, movedForward);
   const RoomArgs args{RoomValue(side), RoomValue(static_cast<std::int32_t>(movedForward))};
-  if (*own == Nickname::PLAYER1) {
-    SendToRoom(kRpcMove1, args, RpcTarget::All);
-  } else if (*own == Nickname::PLAYER2) {
-    SendToRoom(kRpcMove2, args, RpcTarget::All);
-  }
+  SendToRoom(*own == Nickname::PLAYER1 ? kRpcMove1 : kRpcMove2, args, RpcTarget::All);
+}
+
+bool OnlineDominoesGamePlayManager::MayStillSendMove() const {
+  // A move already sent for this turn that fits will be placed on every device; a second
+  // one (a press racing the countdown's automatic move) would only be refused everywhere.
+  return !fittingMoveSentFor || *fittingMoveSentFor != match.State().turnSerial;
+}
+
+void OnlineDominoesGamePlayManager::NoteSentMove(Player seat, const std::string& side,
+                                                 int dominoNumber) {
+  if (match.MoveFits(seat, side, dominoNumber))
+    fittingMoveSentFor = match.State().turnSerial;
 }
 
 void OnlineDominoesGamePlayManager::RPC_MovePayer1Dominoe(const std::string& side,
@@ -586,7 +599,10 @@ void OnlineDominoesGamePlayManager::CPUDecisionOnTurn() {
     return;
   }
   autoMoveDue.reset();
+  if (!MayStillSendMove())
+    return;
   movedForward = move->dominoNumber;
+  NoteSentMove(*turn, std::string(rules::ToName(move->arm)), move->dominoNumber);
   const RoomArgs args{RoomValue(std::string(rules::ToName(move->arm))),
                       RoomValue(static_cast<std::int32_t>(move->dominoNumber))};
   SendToRoom(*turn == Player::Player1 ? kRpcMove1 : kRpcMove2, args, RpcTarget::All);

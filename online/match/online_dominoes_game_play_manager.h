@@ -122,6 +122,8 @@ class OnlineDominoesGamePlayManager : public Behaviour {
   void ShowResult(const std::string& winner);
   Routine PlayerTurnCountDownCoroutine(std::uint64_t armedTurn);
   bool IsOwnSeat(rules::Player seat) const;
+  bool MayStillSendMove() const;
+  void NoteSentMove(rules::Player seat, const std::string& side, int dominoNumber);
 
   OnlineMatchRules match;
   std::unique_ptr<TablePresenter> presenter;
@@ -142,6 +144,8 @@ class OnlineDominoesGamePlayManager : public Behaviour {
   // The countdown ran out while no tile fitted (the seat was drawing): the automatic move
   // is made as soon as this turn finds a fitting tile.
   std::optional<std::uint64_t> autoMoveDue;
+  // The turn for which this device has sent a move that will be placed.
+  std::optional<std::uint64_t> fittingMoveSentFor;
 };
 
 }  // namespace quarzel::online

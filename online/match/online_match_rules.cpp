@@ -124,6 +124,16 @@ rules::TurnResult OnlineMatchRules::TurnCheck() {
   return result;
 }
 
+bool OnlineMatchRules::MoveFits(Player seat, std::string_view side, int dominoNumber) const {
+  const std::optional<rules::Arm> arm = rules::FromName<rules::Arm>(side);
+  if (!arm || state.phase != OnlinePhase::Playing || state.turn != seat || !state.awaitingPlacement)
+    return false;
+  const rules::DominoList& hand = state.Hand(seat);
+  if (dominoNumber < 1 || dominoNumber > static_cast<int>(hand.size()))
+    return false;
+  return state.board.Fits(hand[static_cast<std::size_t>(dominoNumber - 1)], *arm);
+}
+
 rules::PlacementResult OnlineMatchRules::ApplyMove(Player seat, std::string_view side,
                                                    int dominoNumber) {
   rules::PlacementResult result;

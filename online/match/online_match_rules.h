@@ -95,6 +95,8 @@ class OnlineMatchRules {
     int dominoNumber = 0;
   };
   std::optional<AutoMove> ChooseAutoMove() const;
+  // Whether ApplyMove with these arguments would place a tile now (nothing changes).
+  bool MoveFits(rules::Player seat, std::string_view side, int dominoNumber) const;
 
   // RoundReset: clears the table (the scores stay) after a round end. False in any other
   // phase, so a reset that comes after the next stock began changes nothing.
