@@ -2,7 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+// GCC 12 reports std::regex's own std::function members as maybe-uninitialized in
+// optimised sanitizer builds; the warning is false.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <vector>
 
