@@ -90,8 +90,10 @@ void CloudShellApp::StartApp() {
 
 void CloudShellApp::StopApp() {
   harness.reset();
-  engine.reset();
+  // The engine's BackendManager must hold the last reference to the cloud services: they
+  // end their threads when it goes, before the engine whose queue those threads post to.
   cloud.reset();
+  engine.reset();
   if (realMatch)
     realMatch = std::make_unique<OfflineMatchLink>(services());
   PreferenceManager::UseStore(nullptr);
