@@ -6,6 +6,7 @@
 #include "app/ports/empty_wallet.h"
 #include "app/ports/room_connection_port.h"
 #include "app/screens/offline_match_port.h"
+#include "app/screens/online_match_port.h"
 
 namespace quarzel {
 
@@ -17,6 +18,7 @@ struct DefaultAppServices::Owned {
   NoRoomConnection room;
   MasterModeLink masterMode;
   NoOfflineMatch offlineMatch;
+  NoOnlineMatch onlineMatch;
 };
 
 DefaultAppServices::DefaultAppServices(DeviceServices& device)
@@ -28,6 +30,7 @@ DefaultAppServices::DefaultAppServices(DeviceServices& device)
   services.room = &owned->room;
   services.masterMode = &owned->masterMode;
   services.offlineMatch = &owned->offlineMatch;
+  services.onlineMatch = &owned->onlineMatch;
 }
 
 DefaultAppServices::~DefaultAppServices() = default;

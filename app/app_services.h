@@ -16,6 +16,7 @@ class CloudStatsPort;
 class RoomConnectionPort;
 class MasterModePort;
 class OfflineMatchPort;
+class OnlineMatchPort;
 
 // What the shell's managers and screens reach outside the engine. Everything pointed
 // to outlives the engine; the program and the tests fill it before the first scene.
@@ -27,6 +28,7 @@ struct AppServices {
   RoomConnectionPort* room = nullptr;
   MasterModePort* masterMode = nullptr;
   OfflineMatchPort* offlineMatch = nullptr;
+  OnlineMatchPort* onlineMatch = nullptr;
   ShellSettings settings;
   // Makes the ads service for the ads manager; empty gives the house-ad provider.
   std::function<std::unique_ptr<AdProvider>(Engine&, const ShellSettings&)> makeAdProvider;
