@@ -84,6 +84,7 @@ PgCluster::PgCluster() {
     }
     asUser = "runuser -u postgres -- ";
   }
+  StartWatchdog();
   port = FreePort();
   if (!Run(asUser + binDir + "/initdb -D " + root + "/data -A trust -U postgres -E UTF8 " +
            "--locale=C --no-sync > " + root + "/initdb.log 2>&1")) {
@@ -99,6 +100,20 @@ PgCluster::PgCluster() {
   }
   running = true;
   std::atexit([] { PgCluster::Instance().Stop(); });
+}
+
+void PgCluster::StartWatchdog() {
+  // It waits for end-of-file on its stdin, whose other end only this process holds: that
+  // comes from Stop() or from the kernel when this process is gone.
+  ChildProcess::Options options;
+  options.args = {"/bin/sh", "-c",
+                  "read -r ignored; " + asUser + binDir + "/pg_ctl -D '" + root +
+                      "/data' -m fast -w stop; rm -rf '" + root + "'"};
+  options.pipeStdin = true;
+  options.outlivesParent = true;
+  options.stdoutTo = ChildProcess::Stream::Null;
+  options.stderrTo = ChildProcess::Stream::Null;
+  watchdog = ChildProcess(options);
 }
 
 std::string PgCluster::CreateDatabase() {
@@ -123,6 +138,11 @@ std::string PgCluster::CreateDatabase() {
 }
 
 void PgCluster::Stop() {
+  if (watchdog.Started()) {
+    running = false;
+    watchdog.CloseInput();
+    watchdog.Wait();
+  }
   if (running) {
     running = false;
     Run(asUser + binDir + "/pg_ctl -D " + root + "/data -m fast -w stop > /dev/null 2>&1");
