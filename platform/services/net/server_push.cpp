@@ -8,8 +8,8 @@ namespace quarzel {
 
 ServerPush::ServerPush(NetContext& net, ServiceUrl url, PostToOwner post)
     : net(net),
-      post(post),
-      socket(net, std::move(url), "/push", post),
+      post(std::move(post)),
+      socket(net, std::move(url), "/push", this->post),
       alive(std::make_shared<bool>(true)) {}
 
 ServerPush::~ServerPush() {
@@ -30,8 +30,8 @@ void ServerPush::AddHandlers(TokenHandler tokenReceived, MessageHandler messageR
 
 void ServerPush::Connect() {
   connecting = true;
-  socket.Connect({[this] { OnOpened(); }, [this](std::string text) { OnText(text); },
-                  [this](std::string reason) { OnClosed(reason); }});
+  socket.Connect({[this] { OnOpened(); }, [this](const std::string& text) { OnText(text); },
+                  [this](const std::string& reason) { OnClosed(reason); }});
 }
 
 void ServerPush::OnOpened() {
