@@ -38,7 +38,7 @@ std::vector<std::string> ChildEnvironment(const ChildProcess::Options& options) 
       env.push_back(text);
   }
   for (const auto& [name, value] : options.environment)
-    env.push_back(name + "=" + value);
+    env.push_back(std::string(name).append("=").append(value));
   return env;
 }
 

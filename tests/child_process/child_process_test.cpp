@@ -115,7 +115,7 @@ TEST(ChildProcess, AMovedChildIsEndedOnceByItsNewOwner) {
   ChildProcess first(Shell("exec sleep 30"));
   const pid_t pid = first.Pid();
   ChildProcess second = std::move(first);
-  EXPECT_FALSE(first.Started());
+  EXPECT_FALSE(first.Started());  // NOLINT(bugprone-use-after-move): the moved-from state
   EXPECT_EQ(second.Pid(), pid);
   second = ChildProcess();
   EXPECT_EQ(kill(pid, 0), -1) << "the child was ended and reaped";

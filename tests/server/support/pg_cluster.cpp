@@ -36,15 +36,17 @@ std::string FindBinDir() {
 
 std::uint16_t FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0)
+    return 0;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  const bool found = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
   close(fd);
-  return ntohs(addr.sin_port);
+  return found ? ntohs(addr.sin_port) : 0;
 }
 
 }  // namespace
@@ -86,6 +88,10 @@ PgCluster::PgCluster() {
   }
   StartWatchdog();
   port = FreePort();
+  if (port == 0) {
+    error = "no free loopback port for the PostgreSQL cluster";
+    return;
+  }
   if (!Run(asUser + binDir + "/initdb -D " + root + "/data -A trust -U postgres -E UTF8 " +
            "--locale=C --no-sync > " + root + "/initdb.log 2>&1")) {
     error = "initdb failed; see " + root + "/initdb.log";
