@@ -606,6 +606,12 @@ class OnlineMatchScreenGallery : public ScreenGalleryOf<OnlineMatchScreen> {
     online.sink->SetResultEntry(0, "Ann", ui::DefaultAvatar());
     online.sink->SetResultEntry(1, "Bob", ui::SeatPicture(3));
   }
+  // A full two-player room at these scores.
+  void Seated(std::array<int, 4> points) {
+    OpenScreen(2, 2, 25);
+    Seats();
+    online.points = points;
+  }
   // Back to the menu, with the last message gone.
   void Home() {
     Press(kResult + "HomeButton");
@@ -642,27 +648,21 @@ TEST_F(OnlineMatchScreenGallery, EveryPanelInBothThemes) {
     Shot("31-online-result-won");
     Home();
 
-    OpenScreen(2, 2, 25);
-    Seats();
-    online.points = {40, 55, 0, 0};
+    Seated({40, 55, 0, 0});
     online.sink->DisplayResult("PLAYER1");
     online.sink->DisplayOpponentLeftTheGameMessage("Bob left the game");
     Run(0.2);
     Shot("32-online-opponent-left");
     Home();
 
-    OpenScreen(2, 2, 25);
-    Seats();
-    online.points = {70, 100, 0, 0};
+    Seated({70, 100, 0, 0});
     online.sink->DisplayResult("PLAYER2");
     Shot("33-online-result-lost");
     Home();
 
     roomLog.connected = true;
     roomLog.handlers.connected("eu");
-    OpenScreen(2, 2, 25);
-    Seats();
-    online.points = {35, 45, 0, 0};
+    Seated({35, 45, 0, 0});
     roomLog.connected = false;
     roomLog.handlers.disconnected("ServerGone");
     Run(0.2);
