@@ -25,6 +25,8 @@ void OnlineTable::Deliver(const RoomCall& call) {
 OnlineTable BuildOnlineTable(Engine& engine, MatchRoom& room, OnlineMatchHost& matchHost,
                              SeatsHost& seatsHost) {
   GameObject& holder = engine.CreateObject("OnlineMatch");
+  // The table lives for the whole run, like the room connection it plays through.
+  engine.DontDestroyOnLoad(holder);
   auto& manager = holder.AddComponent<OnlineDominoesGamePlayManager>();
   auto& setup = holder.AddComponent<GameSetup>();
   TableCallbacks callbacks;
