@@ -2,8 +2,8 @@
 
 #include "online/network/network_manager.h"
 #include "online/network/network_shell.h"
-#include "platform/engine/game_object.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/single_instance.h"
 
 namespace quarzel {

@@ -30,8 +30,10 @@
 
 namespace quarzel::test {
 
-ShellDevice::ShellDevice(std::filesystem::path folder, std::string deploymentFile)
-    : folder(std::move(folder)), deploymentFile(std::move(deploymentFile)) {
+ShellDevice::ShellDevice(std::filesystem::path folder, std::string deploymentFile, bool onlineMatch)
+    : folder(std::move(folder)),
+      deploymentFile(std::move(deploymentFile)),
+      onlineMatch(onlineMatch) {
   std::filesystem::create_directories(this->folder);
   thread = std::thread([this] { Loop(); });
   On([this] { Start(); });
@@ -79,6 +81,10 @@ void ShellDevice::Start() {
   defaults.services.room = &roomLink;
   defaults.services.offlineMatch = &match;
   defaults.services.share = &share;
+  if (onlineMatch) {
+    online = std::make_unique<OnlineMatchLink>(defaults.services);
+    defaults.services.onlineMatch = online.get();
+  }
   engine = std::make_unique<Engine>();
   engine->SetAudioDevice(&audio);
   harness = std::make_unique<Harness>(*engine);
@@ -87,11 +93,14 @@ void ShellDevice::Start() {
   harness->Step(2);
   AddBackendManager(*engine, deploymentFile, folder / "settings");
   roomLink.Build(*engine, deploymentFile);
+  if (online)
+    online->Build(*engine, nullptr);
 }
 
 void ShellDevice::Stop() {
   harness.reset();
   engine.reset();
+  online.reset();
   PreferenceManager::UseStore(nullptr);
   store.reset();
 }
@@ -214,8 +223,8 @@ void TwoDevices::SetUp() {
     IMG_Init(IMG_INIT_PNG);
   }
   this->deployment = deployment;
-  a = std::make_unique<ShellDevice>(folder.Path() / "a", deployment);
-  b = std::make_unique<ShellDevice>(folder.Path() / "b", deployment);
+  a = std::make_unique<ShellDevice>(folder.Path() / "a", deployment, WithOnlineMatch());
+  b = std::make_unique<ShellDevice>(folder.Path() / "b", deployment, WithOnlineMatch());
   for (ShellDevice* d : {a.get(), b.get()}) {
     ASSERT_TRUE(Until([d] { return d->Showing(static_cast<int>(GameScreens::MainScreen)); }, 10));
     ASSERT_TRUE(Until(
@@ -318,7 +327,8 @@ bool TwoDevices::InRoom(ShellDevice& d) {
 namespace quarzel::test {
 
 ShellDevice& TwoDevices::AddDevice(const std::string& name) {
-  extra.push_back(std::make_unique<ShellDevice>(folder.Path() / name, deployment));
+  extra.push_back(
+      std::make_unique<ShellDevice>(folder.Path() / name, deployment, WithOnlineMatch()));
   ShellDevice& d = *extra.back();
   EXPECT_TRUE(Until(
       [&d] {
