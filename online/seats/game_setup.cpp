@@ -163,8 +163,12 @@ void GameSetup::SetupProfileButton(PlayerIcon& icon) {
   if (!avatar || avatar->Object().GetComponent<Button>() != nullptr)
     return;
   GameObject& target = avatar->Object();
-  if (target.GetComponent<Image>() == nullptr)
-    target.AddComponent<Image>().color = Color{255, 255, 255, 1};
+  Image* image = target.GetComponent<Image>();
+  if (image == nullptr) {
+    image = &target.AddComponent<Image>();
+    image->color = Color{255, 255, 255, 1};
+  }
+  image->raycastTarget = true;
   Button& button = target.AddComponent<Button>();
   // The icons live as long as the table; the seat they show changes from match to match.
   std::weak_ptr<PlayerIcon> weakIcon =

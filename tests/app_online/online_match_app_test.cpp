@@ -4,6 +4,9 @@
 #include <string>
 
 #include "app/preference_manager.h"
+#include "app/screens/online_game_play_screen_handler.h"
+#include "app/ui_manager.h"
+#include "engine/presentation/dynamic_image.h"
 #include "engine/presentation/emoji.h"
 #include "engine/presentation/player_icon.h"
 #include "engine/rules/domino.h"
@@ -12,6 +15,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/harness.h"
+#include "platform/engine/text.h"
 #include "tests/app_online/online_apps.h"
 
 namespace quarzel::test {
@@ -203,6 +207,46 @@ TEST_F(OnlineMatch, TheTurnTimeMovesEachSeatByItsArmOrder) {
     EXPECT_EQ(moves[1], std::make_pair(Player::Player2, Arm::Down));
   }
   EXPECT_EQ(LogOf(*a).placements, LogOf(*b).placements);
+}
+
+// A signed-out player sits as "Player 1" with no account: pressing that icon says "No Stats
+// Found"; a signed-in seat's icon opens its cloud profile on the other app.
+TEST_F(OnlineMatch, SeatIconsOpenProfilesAndASignedOutSeatHasNone) {
+  a->On([] { PreferenceManager::Username(""); });
+  Meet();
+  for (ShellDevice* d : {a.get(), b.get()}) {
+    ASSERT_TRUE(Play([&] { return SeatLine(*d, 1) == "bob|bob :|shown"; }, 10));
+    EXPECT_EQ(SeatLine(*d, 0), "Player 1|Player 1 :|shown");
+  }
+  const auto pressIcon = [](ShellDevice& d, int seat) {
+    return d.Get([&d, seat] {
+      auto icon =
+          TableOf(d).manager->Presenter()->Refs().seats[static_cast<std::size_t>(seat)].icon.lock();
+      auto avatar = icon ? icon->avatarImage.lock() : nullptr;
+      const auto at = avatar ? ScreenCentreOf(*Engine::Current(), avatar->Object()) : std::nullopt;
+      return at && d.Drive().ClickAt(*at);
+    });
+  };
+  ASSERT_TRUE(pressIcon(*b, 0));
+  EXPECT_EQ(MatchMessage(*b), "No Stats Found");
+  ASSERT_TRUE(pressIcon(*a, 1));
+  const auto profileName = [](ShellDevice& d) {
+    return d.Get([]() -> std::string {
+      auto* screen = UIManager::Instance()->Handler<OnlineGamePlayScreenHandler>(
+          GameScreens::OnlineGamePlayScreen);
+      auto panel = screen->ProfilePanel.lock();
+      auto name = screen->Profile().usernameText.lock();
+      if (!panel || !panel->ActiveInHierarchy() || !name)
+        return "";
+      return name->GetComponent<Text>()->text;
+    });
+  };
+  ASSERT_TRUE(Play([&] { return !profileName(*a).empty(); }, 10));
+  EXPECT_EQ(profileName(*a), "BOB");
+  EXPECT_FALSE(a->Showing(static_cast<int>(GameScreens::LoadingScreen)));
+  EXPECT_EQ(MatchMessage(*a), "");
+  if (!ScreensDir().empty())
+    Shot(*a, "online-seat-profile");
 }
 
 }  // namespace

@@ -82,6 +82,8 @@ void ShellDevice::Start() {
   defaults.services.offlineMatch = &match;
   defaults.services.share = &share;
   if (onlineMatch) {
+    // The match screen's statistics go to the real server, as the program's do.
+    defaults.services.cloudStats = &cloudStats;
     online = std::make_unique<OnlineMatchLink>(defaults.services);
     defaults.services.onlineMatch = online.get();
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/cloud_link.h"
 #include "app/online_match_link.h"
 #include "app/room_connection_link.h"
 #include "platform/null/null_audio_device.h"
@@ -86,6 +87,7 @@ class ShellDevice {
   FakeOfflineMatch match;
   RecordingShareSheet share;
   std::unique_ptr<OnlineMatchLink> online;
+  BackendCloudStats cloudStats;
   std::unique_ptr<SettingsStore> store;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Harness> harness;
