@@ -262,6 +262,10 @@ std::string OnlineApps::MatchMessage(ShellDevice& d) {
   });
 }
 
+void OnlineApps::Settle(double gameSeconds) {
+  Play([] { return false; }, gameSeconds, false);
+}
+
 void OnlineApps::Shot(ShellDevice& d, const std::string& name) {
   if (ScreensDir().empty())
     return;

@@ -72,6 +72,8 @@ class OnlineApps : public TwoDevices {
   bool ResultShowing(ShellDevice& d);
   // The online match screen's message, or "" while none is shown.
   std::string MatchMessage(ShellDevice& d);
+  // Lets animations end (game time, nobody presses) before pictures are taken.
+  void Settle(double gameSeconds = 1.0);
   void Shot(ShellDevice& d, const std::string& name);
 
   std::vector<std::pair<ShellDevice*, MatchLog>> logs;

@@ -6,6 +6,7 @@
 #include "app/preference_manager.h"
 #include "app/screens/online_game_play_screen_handler.h"
 #include "app/ui_manager.h"
+#include "engine/game_manager.h"
 #include "engine/presentation/dynamic_image.h"
 #include "engine/presentation/emoji.h"
 #include "engine/presentation/player_icon.h"
@@ -54,6 +55,13 @@ class OnlineMatch : public OnlineApps {
 // (the board, both hand sizes and both scores agree after every placement); each pays the
 // fee once, the winner receives twice the fee, and each writes its own record.
 TEST_F(OnlineMatch, AWholeMatchPlaysInStepAndSettlesFeeAndPrize) {
+  if (!ScreensDir().empty()) {
+    // The pictures show both themes at once.
+    b->On([] {
+      PreferenceManager::Mode("Dark");
+      GameManager::Instance()->ModeChange.Raise();
+    });
+  }
   Meet();
   // Seats by admission order, names on every icon and panel on both apps.
   ASSERT_TRUE(Play([&] { return OwnSeat(*a) == "PLAYER1" && OwnSeat(*b) == "PLAYER2"; }, 10));
@@ -65,6 +73,7 @@ TEST_F(OnlineMatch, AWholeMatchPlaysInStepAndSettlesFeeAndPrize) {
   ASSERT_TRUE(Play([&] { return Dealt(); }, 20));
   if (!ScreensDir().empty()) {
     Play([&] { return Placements(*a) >= 3; }, 120);
+    Settle(1.5);
     Shot(*a, "online-match-a");
     Shot(*b, "online-match-b");
   }
@@ -96,6 +105,7 @@ TEST_F(OnlineMatch, AWholeMatchPlaysInStepAndSettlesFeeAndPrize) {
   EXPECT_EQ(a->wallet.record.playWithBotorPlayer, "bob");
   EXPECT_EQ(b->wallet.record.playWithBotorPlayer, "ann");
   if (!ScreensDir().empty()) {
+    Settle();
     Shot(winner, "online-result-won");
     Shot(loser, "online-result-lost");
   }
@@ -106,8 +116,10 @@ TEST_F(OnlineMatch, APlayerLeavingMidMatchHandsTheOtherTheWin) {
   Meet();
   ASSERT_TRUE(Play([&] { return Dealt() && Placements(*a) >= 2; }, 120));
   ASSERT_TRUE(Press(*b, std::string(kMatch) + "LeaveGameButton"));
-  if (!ScreensDir().empty())
+  if (!ScreensDir().empty()) {
+    Settle(0.5);
     Shot(*b, "online-leave-panel");
+  }
   ASSERT_TRUE(Press(*b, std::string(kMatch) + "LeaveGamePanel/Panel/YesButton"));
   EXPECT_EQ(b->wallet.record.matchWinOrLose, "Leave");
   ASSERT_TRUE(Until([&] { return !InRoom(*b); }, 10));
@@ -116,8 +128,10 @@ TEST_F(OnlineMatch, APlayerLeavingMidMatchHandsTheOtherTheWin) {
   EXPECT_EQ(a->wallet.record.matchWinOrLose, "Win");
   EXPECT_EQ(a->wallet.coins, 110);
   EXPECT_EQ(b->wallet.coins, 90);
-  if (!ScreensDir().empty())
+  if (!ScreensDir().empty()) {
+    Settle();
     Shot(*a, "online-opponent-left");
+  }
 }
 
 // The server dies mid-match: each app shows the other of the two seats as winner and the
@@ -132,8 +146,10 @@ TEST_F(OnlineMatch, TheServerDyingMidMatchGivesEachTheOtherSeat) {
     EXPECT_EQ(d->wallet.record.matchWinOrLose, "Lose") << "each sees the other seat win";
     EXPECT_EQ(d->wallet.coins, 90);
   }
-  if (!ScreensDir().empty())
+  if (!ScreensDir().empty()) {
+    Settle();
     Shot(*a, "online-connection-lost");
+  }
 }
 
 // B arrives after A's seat announcement and room key were sent: the room replays them, so
@@ -143,8 +159,10 @@ TEST_F(OnlineMatch, ALateArrivalReceivesBothSeatsAndTheRoomKey) {
   CreateRoom(*a, "10", "Friends42");
   ASSERT_TRUE(Play([&] { return OwnSeat(*a) == "PLAYER1"; }, 10));
   ASSERT_TRUE(Play([&] { return SeatLine(*a, 0) == "ann|ann :|shown"; }, 5));
-  if (!ScreensDir().empty())
+  if (!ScreensDir().empty()) {
+    Settle(0.5);
     Shot(*a, "online-room-key");
+  }
   JoinRoom(*b, "Friends42");
   ASSERT_TRUE(Play([&] { return SeatLine(*b, 1) == "bob|bob :|shown"; }, 10));
   EXPECT_EQ(SeatLine(*b, 0), "ann|ann :|shown");
@@ -245,8 +263,10 @@ TEST_F(OnlineMatch, SeatIconsOpenProfilesAndASignedOutSeatHasNone) {
   EXPECT_EQ(profileName(*a), "BOB");
   EXPECT_FALSE(a->Showing(static_cast<int>(GameScreens::LoadingScreen)));
   EXPECT_EQ(MatchMessage(*a), "");
-  if (!ScreensDir().empty())
+  if (!ScreensDir().empty()) {
+    Settle(0.5);
     Shot(*a, "online-seat-profile");
+  }
 }
 
 }  // namespace
