@@ -158,12 +158,14 @@ GameObject& OnlineGamePlayScreenHandler::Build(Engine&, GameObject& canvas) {
   resultOptions.names = {"Player 1", "Player 2", "Player 3", "Player 4"};
   resultOptions.pictures.fill(ui::DefaultAvatar());
   resultOptions.layoutRows = 2;
-  ResultPanelView result = ResultPanelView::Build(root, resultOptions);
-  Bind<H>(*result.homeButton, h, [](H& s) { s.OnHomeButtonClick(); });
-  h.ResultPanel = result.panel;
-  h.players = result.players;
-  h.CongratsMessage = result.text;
-  h.winningMedal = result.medal;
+  // Below the message panel, which tells why a match ended.
+  resultOptions.centreY = -60;
+  h.resultView = ResultPanelView::Build(root, resultOptions);
+  Bind<H>(*h.resultView.homeButton, h, [](H& s) { s.OnHomeButtonClick(); });
+  h.ResultPanel = h.resultView.panel;
+  h.players = h.resultView.players;
+  h.CongratsMessage = h.resultView.text;
+  h.winningMedal = h.resultView.medal;
 
   BuildLeavePanel(root, h);
   h.profileCard = BuildProfilePanel(root, h);
@@ -327,7 +329,9 @@ void OnlineGamePlayScreenHandler::DisplayResult(const std::string& winner) {
   SetActive(CongratsMessage, false);
   const std::string own = match != nullptr ? match->OwnNickName() : std::string();
   WalletPort* wallet = Services().wallet;
-  if (own.empty() || winner != own || !PreferenceManager::IsSignedIn()) {
+  const bool won = !own.empty() && winner == own && PreferenceManager::IsSignedIn();
+  resultView.Arrange(won && InRoom());
+  if (!won) {
     if (wallet != nullptr) {
       wallet->CurrentMatch().matchWinOrLose = "Lose";
       wallet->CurrentMatch().coinsAfter = wallet->Coins();

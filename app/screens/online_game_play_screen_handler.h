@@ -5,7 +5,7 @@
 
 #include "app/screens/match_statistics.h"
 #include "app/screens/online_match_port.h"
-#include "app/screens/result_player.h"
+#include "app/screens/result_panel_view.h"
 #include "app/screens/screen_handler.h"
 #include "app/ui/message_panel.h"
 #include "app/ui/profile_card.h"
@@ -99,6 +99,7 @@ class OnlineGamePlayScreenHandler : public ScreenHandler, public OnlineMatchScre
   OnlineMatchPort* Match() const;
   bool InRoom() const;
 
+  ResultPanelView resultView;
   ui::ProfileCard profileCard;
   MessagePanel messages;
   MatchStatistics statistics;

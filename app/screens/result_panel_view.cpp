@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include "app/preference_manager.h"
 #include "app/screens/match_dialogs.h"
+#include "app/shell_names.h"
+#include "app/theme_swap.h"
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
 #include "platform/engine/animator.h"
@@ -25,14 +28,16 @@ void SetActive(const std::weak_ptr<GameObject>& o, bool value) {
 
 ResultPanelView ResultPanelView::Build(GameObject& root, const ResultPanelOptions& options) {
   ResultPanelView view;
+  view.layoutRows = options.layoutRows;
   GameObject& result = MatchVeil(root, "ResultPanel");
-  const float height = 500 + kRowPitch * static_cast<float>(options.layoutRows);
-  const float top = height / 2;
-  GameObject& resultPanel = ui::Panel(result, "Panel", {0, 20}, {650, height});
+  GameObject& resultPanel = ui::Panel(result, "Panel", {0, options.centreY}, {650, 100});
   PopIn(resultPanel);
-  ui::AddText(resultPanel, "Title", "Match over", {0, top - 70}, {520, 70}, 44, true,
-              ui::TextRole::OnPanel);
-  GameObject& medal = ui::Node(resultPanel, "WinningMedal", {0, top - 200}, {150, 150});
+  view.ground = resultPanel.Handle();
+  view.title = ui::AddText(resultPanel, "Title", "Match over", {0, 0}, {520, 70}, 44, true,
+                           ui::TextRole::OnPanel)
+                   .Object()
+                   .Handle();
+  GameObject& medal = ui::Node(resultPanel, "WinningMedal", {0, 0}, {150, 150});
   medal.AddComponent<Image>().picture = ui::IconPicture(ui::Icon::Medal);
   Animator& medalAnim = medal.AddComponent<Animator>();
   medalAnim.unscaledTime = true;
@@ -44,17 +49,16 @@ ResultPanelView ResultPanelView::Build(GameObject& root, const ResultPanelOption
   medalAnim.AddTransition("medalAnime", "medalAnime");
   medal.SetActive(false);
   view.medal = medal.Handle();
-  view.text = ui::AddText(resultPanel, options.textName, "", {0, top - 320}, {610, 90}, 28, true,
+  view.text = ui::AddText(resultPanel, options.textName, "", {0, 0}, {610, 90}, 28, true,
                           ui::TextRole::OnPanel)
                   .Object()
                   .Handle();
   for (int i = 0; i < 4; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    const float y = top - 440 - kRowPitch * static_cast<float>(i);
-    GameObject& row = ui::Node(resultPanel, "Player" + std::to_string(i + 1), {0, y}, {580, 116});
-    Image& ground = row.AddComponent<Image>();
-    ground.picture = ui::RoundedFill(580, 116, 24);
-    ground.color = Color{40, 46, 60, 235};
+    GameObject& row = ui::Node(resultPanel, "Player" + std::to_string(i + 1), {0, 0}, {580, 116});
+    Image& rowGround = row.AddComponent<Image>();
+    rowGround.picture = ui::RoundedFill(580, 116, 24);
+    rowGround.color = Color{40, 46, 60, 235};
     ResultPlayer& p = view.players[at];
     p.row = row.Handle();
     p.avatarImage =
@@ -74,10 +78,41 @@ ResultPanelView ResultPanelView::Build(GameObject& root, const ResultPanelOption
             .Object()
             .Handle();
   }
-  view.homeButton = &ui::AddButton(resultPanel, "HomeButton", "Home", {0, 80 - top}, {300, 100});
+  view.homeButton = &ui::AddButton(resultPanel, "HomeButton", "Home", {0, 0}, {300, 100});
+  view.Arrange(true);
   result.SetActive(false);
   view.panel = result.Handle();
   return view;
+}
+
+void ResultPanelView::Arrange(bool withMedalAndText) const {
+  auto body = ground.lock();
+  if (!body)
+    return;
+  // The band of the medal and the result text, above the rows.
+  const float band = withMedalAndText ? 260 : 0;
+  const float height = 240 + band + kRowPitch * static_cast<float>(layoutRows);
+  const float top = height / 2;
+  body->transform.size.y = height;
+  if (auto* swap = body->GetComponent<ThemeSwap>()) {
+    swap->pictureFor = [h = static_cast<int>(height)](bool dark) {
+      return ui::PanelGround(650, h, dark ? art::ArtTheme::Dark : art::ArtTheme::Light);
+    };
+    if (auto* image = body->GetComponent<Image>())
+      image->picture = swap->pictureFor(PreferenceManager::Mode() == names::kDark);
+  }
+  auto place = [](const std::weak_ptr<GameObject>& o, float y) {
+    if (auto p = o.lock())
+      p->transform.localPosition.y = y;
+  };
+  place(title, top - 70);
+  place(medal, top - 200);
+  place(text, top - 320);
+  for (int i = 0; i < 4; ++i)
+    place(players[static_cast<std::size_t>(i)].row,
+          top - 180 - band - kRowPitch * static_cast<float>(i));
+  if (homeButton != nullptr)
+    homeButton->Object().transform.localPosition.y = 80 - top;
 }
 
 void ResultPanelView::ShowRows(ResultRows& rows, int seats,

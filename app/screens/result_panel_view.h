@@ -19,8 +19,10 @@ struct ResultPanelOptions {
   // Each row's name and picture until the match sets its own.
   std::array<std::string, 4> names;
   std::array<PicturePtr, 4> pictures;
-  // Rows the panel is sized for (the online match plays two seats).
+  // Rows the panel is sized for (the online match plays two seats), and the height of its
+  // centre on the screen.
   int layoutRows = 4;
+  float centreY = 20;
 };
 
 // The result panel of the match screens: "ResultPanel" (a veil) holding "Panel" with the
@@ -40,12 +42,19 @@ class ResultPanelView {
                        PicturePtr picture);
   // Medal on, with its "medalAnime" trigger.
   static void ShowMedal(const std::weak_ptr<GameObject>& medal);
+  // Sizes the panel to what it shows: with the medal and the result text, or (false) the
+  // title straight over the rows, without an empty band where they would be.
+  void Arrange(bool withMedalAndText) const;
 
   std::weak_ptr<GameObject> panel;
+  // The dialog ground inside `panel` and its title.
+  std::weak_ptr<GameObject> ground;
+  std::weak_ptr<GameObject> title;
   ResultRows players;
   std::weak_ptr<GameObject> text;
   std::weak_ptr<GameObject> medal;
   Button* homeButton = nullptr;
+  int layoutRows = 4;
 };
 
 }  // namespace quarzel

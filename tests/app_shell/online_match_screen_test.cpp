@@ -9,10 +9,12 @@
 #include "app/room_connection_link.h"
 #include "app/screens/online_game_play_screen_handler.h"
 #include "app/screens/online_match_port.h"
+#include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
 #include "online/network/network_manager.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/image.h"
+#include "tests/app_shell/gallery_shots.h"
 #include "tests/app_shell/shell_app.h"
 #include "tests/online_network/unit/fake_room_transport.h"
 
@@ -22,6 +24,8 @@ namespace {
 const std::string kScreen = "Canvas/OnlineGamePlayScreen/";
 const std::string kResult = kScreen + "ResultPanel/Panel/";
 const std::string kProfile = kScreen + "ProfilePanel/Card/";
+// The result panel with its medal band over two rows.
+constexpr float kWonHeight = 760;
 
 // The online table as its screen sees it: scores, seat count, this device's seat name,
 // and the registered sink the test reports through.
@@ -133,6 +137,7 @@ class OnlineMatchScreen : public ShellApp {
         ->GetComponent<Text>()
         ->color;
   }
+  float ResultHeight() { return engine->Find(kScreen + "ResultPanel/Panel")->transform.size.y; }
   PicturePtr MessageIcon() {
     return engine->Find(kScreen + "MessagePanel/Icon")->GetComponent<Image>()->picture;
   }
@@ -202,6 +207,7 @@ TEST_F(OnlineMatchScreen, AWinPaysTwiceTheFeeWhateverTheSeatCount) {
               "medalAnime");
     EXPECT_TRUE(Active(kResult + "CongratsMessage"));
     EXPECT_EQ(TextAt(kResult + "CongratsMessage"), "Congradulations You won 20 coins");
+    EXPECT_EQ(ResultHeight(), kWonHeight);
     EXPECT_EQ(wallet.balanceWrites, std::vector<int>{120});
     EXPECT_EQ(wallet.record.matchWinOrLose, "Win");
     EXPECT_EQ(wallet.record.coinsAfter, 120);
@@ -240,6 +246,7 @@ TEST_F(OnlineMatchScreen, ALossRecordsLoseAndWritesTheBalanceBackUnchanged) {
     EXPECT_EQ(wallet.balanceWrites, std::vector<int>{90});
     EXPECT_FALSE(Active(kResult + "WinningMedal"));
     EXPECT_FALSE(Active(kResult + "CongratsMessage"));
+    EXPECT_LT(ResultHeight(), kWonHeight) << "no empty band where the medal would be";
     EXPECT_TRUE(cloud.wins.empty());
     EXPECT_TRUE(cloud.earnedCoins.empty());
   }
@@ -590,6 +597,81 @@ TEST_F(OnlineMatchScreen, ResultEntriesNameTheRowsAndKeepAPictureWhenNoneIsGiven
   online.sink->SetResultEntry(7, "nobody", nullptr);
   EXPECT_EQ(TextAt(kResult + "Player2/Name"), "Bob");
   EXPECT_EQ(engine->Find(kResult + "Player2/Avatar")->GetComponent<Image>()->picture, picture);
+}
+
+// The online match screen's panels and messages in both themes, over the table's felt.
+class OnlineMatchScreenGallery : public ScreenGalleryOf<OnlineMatchScreen> {
+ protected:
+  void Seats() {
+    online.sink->SetResultEntry(0, "Ann", ui::DefaultAvatar());
+    online.sink->SetResultEntry(1, "Bob", ui::SeatPicture(3));
+  }
+  // A full two-player room at these scores.
+  void Seated(std::array<int, 4> points) {
+    OpenScreen(2, 2, 25);
+    Seats();
+    online.points = points;
+  }
+  // Back to the menu, with the last message gone.
+  void Home() {
+    Press(kResult + "HomeButton");
+    ConfirmLeave();
+    Run(5.5);
+  }
+};
+
+TEST_F(OnlineMatchScreenGallery, EveryPanelInBothThemes) {
+  Felt();
+  SignIn("Ann");
+  for (const char* mode : {"Light", "Dark"}) {
+    Theme(mode);
+    PreferenceManager::RoomKey("K7Q2");
+    OpenScreen(1, 2, 25);
+    online.sink->ShowRoomKeyPanel("K7Q2");
+    Shot("28-online-waiting-room-key");
+    Press(kScreen + "RoomKeyPanel/ShareKeyButton");
+    roomLog.handlers.playerEntered({2, "PLAYER2"});
+    online.sink->HideRoomKeyPanel();
+    Seats();
+
+    Press(kScreen + "LeaveGameButton");
+    Shot("29-online-leave-panel");
+    Press(kScreen + "LeaveGamePanel/Panel/NoButton");
+
+    online.sink->SetProfileAvatarImage(ui::SeatPicture(3));
+    online.sink->DisplayUserProfile({"Bob Stone", "bob@example.org", 40, 25});
+    Shot("30-online-profile");
+    Press(kProfile + "CloseButton");
+
+    online.points = {105, 60, 0, 0};
+    online.sink->DisplayResult("PLAYER1");
+    Shot("31-online-result-won");
+    Home();
+
+    Seated({40, 55, 0, 0});
+    online.sink->DisplayResult("PLAYER1");
+    online.sink->DisplayOpponentLeftTheGameMessage("Bob left the game");
+    Run(0.2);
+    Shot("32-online-opponent-left");
+    Home();
+
+    Seated({70, 100, 0, 0});
+    online.sink->DisplayResult("PLAYER2");
+    Shot("33-online-result-lost");
+    Home();
+
+    roomLog.connected = true;
+    roomLog.handlers.connected("eu");
+    Seated({35, 45, 0, 0});
+    roomLog.connected = false;
+    roomLog.handlers.disconnected("ServerGone");
+    Run(0.2);
+    Shot("34-online-connection-lost");
+    Home();
+    roomLog.connected = true;
+    roomLog.handlers.connected("eu");
+    Run(6.0);
+  }
 }
 
 }  // namespace
