@@ -2,6 +2,7 @@
 
 #include "app/app_services.h"
 #include "app/audio_manager.h"
+#include "app/cloud_link.h"
 #include "app/game_play_background_handler.h"
 #include "app/online_table_view.h"
 #include "app/ports/wallet_port.h"
@@ -113,12 +114,7 @@ std::string OnlineMatchLink::NumberOfPlayers() {
 }
 
 float OnlineMatchLink::PlayMasterTimer() {
-  // Read anew at each turn: the administrator may change it while the app runs. A value
-  // that is not positive would move for every seat at once, so it counts as not set.
-  if (const BackendManager* backend = BackendManager::Instance();
-      backend && backend->gameSettings && backend->gameSettings->playMasterTimer > 0)
-    return static_cast<float>(backend->gameSettings->playMasterTimer);
-  return kDefaultPlayMasterTimer;
+  return CloudPlayMasterTimer(kDefaultPlayMasterTimer);
 }
 
 int OnlineMatchLink::Coins() {

@@ -83,16 +83,6 @@ void MatchLog::OnMatchEnd(const std::string& winnerName, const rules::SeatPoints
   lines.push_back("end " + winnerName + ' ' + std::to_string(p[0]) + '/' + std::to_string(p[1]));
 }
 
-rules::RandomRange ScriptedStock(std::vector<int> first) {
-  auto order = std::make_shared<std::vector<int>>(std::move(first));
-  for (int k = 0; k < rules::kDominoCount; ++k) {
-    if (std::find(order->begin(), order->end(), k) == order->end())
-      order->push_back(k);
-  }
-  auto next = std::make_shared<std::size_t>(0);
-  return [order, next](int, int) { return (*order)[(*next)++ % order->size()]; };
-}
-
 rules::RandomRange SeededStock(std::uint64_t seed) {
   auto random = std::make_shared<RandomSource>(seed);
   return [random](int low, int high) { return random->Range(low, high + 1); };

@@ -8,6 +8,7 @@
 #include "online/match/online_match_observer.h"
 #include "online/match/online_table.h"
 #include "tests/app_rooms/room_devices.h"
+#include "tests/online_match/scripted_stock.h"
 
 namespace quarzel::test {
 
@@ -79,8 +80,7 @@ class OnlineApps : public TwoDevices {
   std::vector<std::pair<ShellDevice*, MatchLog>> logs;
 };
 
-// A scripted shuffle: these tile ids first (in stock order), then the rest in id order.
-rules::RandomRange ScriptedStock(std::vector<int> first);
+using testing::ScriptedStock;
 // A seeded shuffle of the whole set.
 rules::RandomRange SeededStock(std::uint64_t seed);
 
