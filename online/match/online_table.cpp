@@ -42,7 +42,8 @@ OnlineTable BuildOnlineTable(Engine& engine, MatchRoom& room, OnlineMatchHost& m
   callbacks.onTarget = [&manager](const char* side) { manager.ConnectDominoRequest(side); };
   TableRefs refs = BuildMatchTable(engine, callbacks);
   auto board = refs.dominoGlobalParent.lock();
-  auto& positions = board->AddComponent<DominoPositionsManager>();
+  // Not the single instance: the offline table's board, when there is one, holds that.
+  auto& positions = board->AddComponent<DominoPositionsManager>(false);
   positions.refs = refs;
   positions.onlineConnect = [&manager](const std::string& side) {
     manager.ConnectDominoRequest(side);

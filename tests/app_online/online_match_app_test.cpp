@@ -13,6 +13,7 @@
 #include "engine/rules/domino.h"
 #include "online/match/online_dominoes_game_play_manager.h"
 #include "online/network/network_manager.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/harness.h"
@@ -123,6 +124,16 @@ TEST_F(OnlineMatch, APlayerLeavingMidMatchHandsTheOtherTheWin) {
   ASSERT_TRUE(Press(*b, std::string(kMatch) + "LeaveGamePanel/Panel/YesButton"));
   EXPECT_EQ(b->wallet.record.matchWinOrLose, "Leave");
   ASSERT_TRUE(Until([&] { return !InRoom(*b); }, 10));
+  // Back on the menu the online table is put away and the offline one draws again.
+  ASSERT_TRUE(Until([&] { return b->Showing(static_cast<int>(GameScreens::MainScreen)); }, 10));
+  EXPECT_TRUE(b->Get([&] {
+    const Camera* main = Engine::Current()->MainCamera();
+    return main != nullptr && main != TableOf(*b).manager->Presenter()->Refs().camera.lock().get();
+  }));
+  EXPECT_FALSE(b->Get([&] {
+    auto hud = TableOf(*b).manager->Presenter()->Refs().hud.lock();
+    return hud && hud->ActiveInHierarchy();
+  }));
   ASSERT_TRUE(Play([&] { return ResultShowing(*a); }, 10));
   EXPECT_EQ(MatchMessage(*a), "bob left the game");
   EXPECT_EQ(a->wallet.record.matchWinOrLose, "Win");

@@ -84,6 +84,9 @@ void ShellDevice::Start() {
   if (onlineMatch) {
     // The match screen's statistics go to the real server, as the program's do.
     defaults.services.cloudStats = &cloudStats;
+    // Both tables, as in the program: one world camera must draw at a time.
+    offline = std::make_unique<OfflineMatchLink>(defaults.services);
+    defaults.services.offlineMatch = offline.get();
     online = std::make_unique<OnlineMatchLink>(defaults.services);
     defaults.services.onlineMatch = online.get();
   }
@@ -95,14 +98,17 @@ void ShellDevice::Start() {
   harness->Step(2);
   AddBackendManager(*engine, deploymentFile, folder / "settings");
   roomLink.Build(*engine, deploymentFile);
-  if (online)
-    online->Build(*engine, nullptr);
+  if (online) {
+    offline->Build(*engine);
+    online->Build(*engine, offline->Manager());
+  }
 }
 
 void ShellDevice::Stop() {
   harness.reset();
   engine.reset();
   online.reset();
+  offline.reset();
   PreferenceManager::UseStore(nullptr);
   store.reset();
 }

@@ -14,6 +14,7 @@
 
 #include "app/app_services.h"
 #include "app/cloud_link.h"
+#include "app/offline_match_link.h"
 #include "app/online_match_link.h"
 #include "app/room_connection_link.h"
 #include "platform/null/null_audio_device.h"
@@ -86,6 +87,7 @@ class ShellDevice {
   RoomConnectionLink roomLink;
   FakeOfflineMatch match;
   RecordingShareSheet share;
+  std::unique_ptr<OfflineMatchLink> offline;
   std::unique_ptr<OnlineMatchLink> online;
   BackendCloudStats cloudStats;
   std::unique_ptr<SettingsStore> store;
