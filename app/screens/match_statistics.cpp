@@ -37,7 +37,7 @@ void MatchStatistics::Send(const std::string& what, Write write, std::function<v
       1);
 }
 
-void MatchStatistics::Attempt(std::shared_ptr<Job> job, int attempt) {
+void MatchStatistics::Attempt(const std::shared_ptr<Job>& job, int attempt) {
   CloudStatsPort* cloud = services().cloudStats;
   if (cloud == nullptr)
     return;

@@ -45,7 +45,7 @@ class MatchStatistics {
     std::function<void()> succeeded;
     std::function<void()> givenUp;
   };
-  void Attempt(std::shared_ptr<Job> job, int attempt);
+  void Attempt(const std::shared_ptr<Job>& job, int attempt);
 
   Behaviour& owner;
   std::function<AppServices&()> services;
