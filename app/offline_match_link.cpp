@@ -2,10 +2,10 @@
 
 #include "app/app_services.h"
 #include "app/audio_manager.h"
+#include "app/cloud_link.h"
 #include "app/game_play_background_handler.h"
 #include "app/ports/master_mode_port.h"
 #include "app/preference_manager.h"
-#include "backend/cloud/backend_manager.h"
 #include "engine/board/domino_positions_manager.h"
 #include "engine/presentation/art/ui_pieces.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
@@ -61,13 +61,7 @@ bool OfflineMatchLink::IsMasterModePlaying() {
 }
 
 float OfflineMatchLink::PlayerTimeOut() {
-  // Read anew at each use: the administrator may change it while the app runs. A value
-  // that is not positive (a node without the timer reads as 0) would end every master
-  // match on the person's first turn, so it counts as not set.
-  if (const BackendManager* backend = BackendManager::Instance();
-      backend && backend->gameSettings && backend->gameSettings->playMasterTimer > 0)
-    return static_cast<float>(backend->gameSettings->playMasterTimer);
-  return playMasterTimer;
+  return CloudPlayMasterTimer(playMasterTimer);
 }
 
 void OfflineMatchLink::PlayPointsSound() {

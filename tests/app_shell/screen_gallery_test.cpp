@@ -151,6 +151,7 @@ TEST_F(ScreenGallery, EveryScreenInBothThemes) {
     Press("Canvas/SettingsScreen/GameSettingsButton");
     // The tab change cancelled the hide; a tab change keeps a message up until the next.
     Ui().Handler<SettingsScreenHandler>(GameScreens::SettingsScreen)->HideMessage();
+    Run(0.5);  // the message slides away from over the back button
     Press("Canvas/SettingsScreen/BackButton");
 
     Game().connectedToRoomServer = true;
