@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/presentation/art/ui_pieces.h"
 #include "engine/presentation/player_icon.h"
 #include "engine/presentation/table_layout.h"
 #include "platform/engine/animator.h"
@@ -55,6 +56,17 @@ const std::vector<PicturePtr>& TablePresenter::FaceList(art::ArtTheme theme, art
     list = art::TileFaceList(theme, style, order);
   }
   return list;
+}
+
+PicturePtr TablePresenter::Felt(art::ArtTheme theme) {
+  static std::mutex mutex;
+  static std::map<art::ArtTheme, PicturePtr> felts;
+  const std::lock_guard lock(mutex);
+  auto& felt = felts[theme];
+  if (!felt)
+    felt =
+        std::make_shared<const Picture>(art::TableFelt(theme, art::kFeltWidth, art::kFeltHeight));
+  return felt;
 }
 
 GameObject* TablePresenter::TileObject(const rules::Domino& tile) const {

@@ -87,6 +87,8 @@ class TablePresenter {
   // The faces of one theme and style in the order of the tile set, drawn on first use and
   // shared by every table of the process.
   static const std::vector<PicturePtr>& FaceList(art::ArtTheme theme, art::TileStyle style);
+  // The table felt of a theme at the canvas's full size, drawn on first use and shared.
+  static PicturePtr Felt(art::ArtTheme theme);
 
  private:
   Behaviour& owner;

@@ -107,19 +107,36 @@ Picture PanelBackground(int width, int height, ArtTheme theme) {
 }
 
 Picture TableFelt(ArtTheme theme, int size) {
+  return TableFelt(theme, size, size);
+}
+
+Picture TableFelt(ArtTheme theme, int width, int height) {
   const bool light = theme == ArtTheme::Light;
   const ColorF base = ColorF::Hex(light ? 0x2E7D4F : 0x1C3A2B);
   const TilingNoise coarse(8, 11);
   const TilingNoise fine(64, 29);
-  const float s = F(std::max(size, 1));
-  Canvas canvas(size, size);
-  canvas.Fill(Shape::RoundedRect(Box{-2, -2, s + 2, s + 2}, 0),
+  // The grain keeps the size it has on a 256-pixel square at 256 pixels whatever the
+  // picture's size, so a full-screen felt is as fine as the small one, not magnified.
+  const float w = F(std::max(width, 1));
+  const float h = F(std::max(height, 1));
+  Canvas canvas(std::max(width, 1), std::max(height, 1));
+  canvas.Fill(Shape::RoundedRect(Box{-2, -2, w + 2, h + 2}, 0),
               Paint::Custom([&](float x, float y) {
-                const float cloud = coarse.At(x / s * 8.0F, y / s * 8.0F) - 0.5F;
-                const float grain = fine.At(x / s * 64.0F, y / s * 64.0F) - 0.5F;
+                const float cloud = coarse.At(x / 256.0F * 2.0F, y / 256.0F * 2.0F) - 0.5F;
+                const float grain = fine.At(x / 256.0F * 64.0F, y / 256.0F * 64.0F) - 0.5F;
                 return base.Lighter(cloud * 0.10F + grain * 0.12F);
               }));
   return canvas.ToPicture("TableFelt" + ToName(theme));
+}
+
+Picture SeatCard(int width, int height) {
+  Canvas canvas(width, height);
+  const Shape shape =
+      Shape::RoundedRect(Box{1, 1, F(width) - 1, F(height) - 1}, F(std::min(width, height)) * 0.5F);
+  canvas.Fill(shape, Paint::Linear(Point{0, 0}, ColorF{0.04F, 0.06F, 0.08F, 0.72F},
+                                   Point{0, F(height)}, ColorF{0.02F, 0.03F, 0.04F, 0.62F}));
+  canvas.Fill(shape.Offset(-0.5F).Outline(1.5F), ColorF{1, 1, 1, 0.22F});
+  return canvas.ToPicture("SeatCard");
 }
 
 Picture CoinIcon(int size) {
