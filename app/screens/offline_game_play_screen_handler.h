@@ -65,6 +65,7 @@ class OfflineGamePlayScreenHandler : public ScreenHandler, public OfflineMatchRe
   enum class Counter { GamesPlayed, Wins };
   void SendCount(Counter counter, int attempt);
   void SetWinningText(const std::string& text);
+  void ShowStakes();
   int SeatCount() const;
   bool MasterMode() const;
   int sendsGivenUp = 0;

@@ -186,6 +186,31 @@ SeatView BuildSeat(Engine& engine, int seat, GameObject& hud, GameObject& hands)
   return view;
 }
 
+void BuildNotices(Engine& engine, GameObject& hud, TableRefs& refs) {
+  const Color ink{250, 244, 228, 255};
+  const auto& area = table_layout::kBoardArea;
+  // A step of play, at the foot of the board near the person's eye.
+  GameObject& notice = Make(engine, "Notice", &hud, {360, area.bottom + 34, 0}, {340, 52});
+  static const PicturePtr pill = Share(art::SeatCard(340, 52));
+  AddImage(notice, pill);
+  GameObject& noticeText = Make(engine, "Text", &notice, {0, 0, 0}, {320, 44});
+  refs.notice = Weak(AddText(noticeText, "", 24, true, ink));
+  notice.SetActive(false);
+  // The end of a round: why, and the scores, in the middle of the board.
+  GameObject& banner = Make(engine, "RoundBanner", &hud, {360, 660, 0}, {560, 150});
+  static const PicturePtr ground = Share(art::SeatCard(560, 150));
+  AddImage(banner, ground);
+  GameObject& title = Make(engine, "Title", &banner, {0, 28, 0}, {520, 50});
+  refs.roundTitle = Weak(AddText(title, "", 32, true, Color{255, 214, 102, 255}));
+  GameObject& scores = Make(engine, "Scores", &banner, {0, -30, 0}, {530, 44});
+  refs.roundScores = Weak(AddText(scores, "", 22, true, ink));
+  banner.SetActive(false);
+  // Points a placement scored, rising from the tile.
+  GameObject& gain = Make(engine, "PointsGain", &hud, {360, 640, 0}, {140, 60});
+  refs.pointsGain = Weak(AddText(gain, "", 44, true, Color{255, 214, 102, 255}));
+  gain.SetActive(false);
+}
+
 }  // namespace
 
 TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
@@ -308,6 +333,7 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   }
   buttons.SetActive(false);
   refs.gamePlayButtons = buttons.Handle();
+  BuildNotices(engine, hud, refs);
   refs.autoCameraSprite = Share(art::CameraModeIcon(true));
   refs.manualCameraSprite = Share(art::CameraModeIcon(false));
   GameObject& camButton =

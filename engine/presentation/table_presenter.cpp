@@ -1,5 +1,6 @@
 #include "engine/presentation/table_presenter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text.h"
+#include "platform/engine/tween_system.h"
 
 namespace quarzel {
 namespace {
@@ -235,6 +237,7 @@ void TablePresenter::ShowScore(int seatIndex, int points) {
 }
 
 void TablePresenter::ColourTurnMarkers(bool master) {
+  markersMaster = master;
   for (const SeatView& seat : refs.seats) {
     auto icon = seat.icon.lock();
     auto marker = icon ? icon->timerImage.lock() : nullptr;
@@ -248,6 +251,160 @@ void TablePresenter::ColourTurnMarkers(bool master) {
     }
     if (auto* animator = marker->GetComponent<Animator>())
       animator->SetEnabled(master);
+  }
+}
+
+void TablePresenter::ShowTurnSeconds(int seatIndex, std::optional<float> seconds) {
+  if (seatIndex < 0 || seatIndex > 3)
+    return;
+  const auto i = static_cast<std::size_t>(seatIndex);
+  auto icon = refs.seats[i].icon.lock();
+  GameObject* badge = icon ? icon->Object().Find("Seconds") : nullptr;
+  if (badge == nullptr)
+    return;
+  const bool urgent = seconds && *seconds <= 3;
+  const std::string text =
+      seconds ? std::to_string(static_cast<int>(std::ceil(std::max(0.0F, *seconds)))) + "s"
+              : "no limit";
+  if (badge->ActiveSelf() && secondsShown[i] == text)
+    return;
+  secondsShown[i] = text;
+  badge->SetActive(true);
+  badge->transform.size.x = seconds ? 46 : 78;
+  if (GameObject* label = badge->Child(0)) {
+    label->transform.size.x = badge->transform.size.x;
+    if (auto* t = label->GetComponent<Text>()) {
+      t->text = text;
+      t->fontSize = seconds ? 16 : 14;
+      t->color = urgent ? Color{255, 92, 80, 255} : Color{250, 244, 228, 255};
+    }
+  }
+  auto marker = icon->timerImage.lock();
+  for (std::size_t k = 0; marker && k < marker->ChildCount() && k < 5; ++k) {
+    if (auto* image = marker->Child(k)->GetComponent<Image>())
+      image->color =
+          urgent ? Color{235, 52, 40, 255} : (markersMaster ? kMasterMarker : kNormalMarker);
+  }
+}
+
+void TablePresenter::HideTurnSeconds() {
+  for (std::size_t i = 0; i < refs.seats.size(); ++i) {
+    auto icon = refs.seats[i].icon.lock();
+    GameObject* badge = icon ? icon->Object().Find("Seconds") : nullptr;
+    if (badge == nullptr || !badge->ActiveSelf())
+      continue;
+    badge->SetActive(false);
+    secondsShown[i].clear();
+    auto marker = icon->timerImage.lock();
+    for (std::size_t k = 0; marker && k < marker->ChildCount() && k < 5; ++k) {
+      if (auto* image = marker->Child(k)->GetComponent<Image>())
+        image->color = markersMaster ? kMasterMarker : kNormalMarker;
+    }
+  }
+}
+
+namespace {
+
+void ShowFor(Behaviour& owner, const std::weak_ptr<GameObject>& weak, const std::string& name,
+             double seconds) {
+  auto o = weak.lock();
+  if (!o)
+    return;
+  o->SetActive(true);
+  owner.CancelInvoke(name);
+  owner.Invoke(name, seconds, [weak] {
+    if (auto shown = weak.lock())
+      shown->SetActive(false);
+  });
+}
+
+std::weak_ptr<GameObject> HolderOf(const std::weak_ptr<Text>& text, bool parent) {
+  auto t = text.lock();
+  if (!t)
+    return {};
+  GameObject* o = &t->Object();
+  if (parent && o->Parent() != nullptr)
+    o = o->Parent();
+  return o->Handle();
+}
+
+}  // namespace
+
+void TablePresenter::ShowNotice(const std::string& text, double seconds) {
+  if (auto t = refs.notice.lock())
+    t->text = text;
+  ShowFor(owner, HolderOf(refs.notice, true), "HideNotice", seconds);
+}
+
+void TablePresenter::ShowRoundEnd(const std::string& reason, const std::string& scores,
+                                  double seconds) {
+  if (auto t = refs.roundTitle.lock())
+    t->text = reason;
+  if (auto t = refs.roundScores.lock())
+    t->text = scores;
+  ShowFor(owner, HolderOf(refs.roundTitle, true), "HideRoundEnd", seconds);
+}
+
+void TablePresenter::ShowPointsGain(int points, rules::BoardPoint at) {
+  auto text = refs.pointsGain.lock();
+  auto camera = refs.camera.lock();
+  auto centre = refs.centerReferencePoint.lock();
+  if (!text || !camera || !centre)
+    return;
+  const Vec3 c = centre->transform.localPosition;
+  const auto screen = camera->WorldToScreen(
+      Vec3{c.x + static_cast<float>(at.x), c.y + static_cast<float>(at.y), c.z});
+  if (!screen)
+    return;
+  const auto& area = table_layout::kBoardArea;
+  const Vec2 from{std::clamp(screen->x, area.left + 60, area.right - 60),
+                  std::clamp(screen->y, area.bottom + 30, area.top - 110)};
+  text->text = "+" + std::to_string(points);
+  GameObject& o = text->Object();
+  o.transform.localPosition = Vec3{from.x, from.y, 0};
+  text->color.a = 255;
+  auto& tweens = owner.GetEngine().Tweens();
+  tweens.Cancel(o);
+  tweens.MoveLocal(o, Vec3{from.x, from.y + 80, 0}, 1.1).SetEase(Ease::easeOutQuad);
+  std::weak_ptr<Text> weak = text;
+  tweens.Value(o, 0, 1, 1.1, [weak](float k) {
+    if (auto t = weak.lock())
+      t->color.a = static_cast<std::uint8_t>(255 * std::clamp(1.6F - 1.6F * k, 0.0F, 1.0F));
+  });
+  ShowFor(owner, o.Handle(), "HidePointsGain", 1.1);
+}
+
+void TablePresenter::HideNotices() {
+  for (const std::weak_ptr<GameObject>& o :
+       {HolderOf(refs.notice, true), HolderOf(refs.roundTitle, true),
+        HolderOf(refs.pointsGain, false)}) {
+    if (auto shown = o.lock())
+      shown->SetActive(false);
+  }
+}
+
+void TablePresenter::DimTiles(const rules::DominoList& hand, const rules::Board& b, bool dim) {
+  auto tint = [](GameObject& tile, Color c) {
+    for (std::size_t k = 0; k < tile.ChildCount(); ++k) {
+      GameObject* child = tile.Child(k);
+      if (auto* image = child->GetComponent<Image>())
+        image->color = c;
+      for (std::size_t j = 0; j < child->ChildCount(); ++j) {
+        if (auto* image = child->Child(j)->GetComponent<Image>())
+          image->color = c;
+      }
+    }
+  };
+  constexpr Color kLit{255, 255, 255, 255};
+  constexpr Color kDim{120, 120, 128, 255};
+  for (const rules::Domino& d : hand) {
+    GameObject* tile = TileObject(d);
+    if (tile == nullptr)
+      continue;
+    bool fits = false;
+    for (rules::Arm arm : rules::kAllArms)
+      fits = fits || b.Fits(d, arm);
+    tint(*tile, dim && !fits ? kDim : kLit);
   }
 }
 

@@ -71,6 +71,19 @@ class TablePresenter {
   void DisplayTurnMarker(std::optional<int> seatIndex, float playerTimeOut);
   void HideTurnMarkers();
   void TurnOfAnimations(int val);
+  // The master countdown on a seat's ring: its remaining whole seconds, red with the ring
+  // in the last 3 s, or that the turn has no time limit any more (`seconds` empty).
+  void ShowTurnSeconds(int seatIndex, std::optional<float> seconds);
+  void HideTurnSeconds();
+
+  // Feedback for each step of play, on game time.
+  void ShowNotice(const std::string& text, double seconds);
+  void ShowRoundEnd(const std::string& reason, const std::string& scores, double seconds);
+  // "+N" rising from a board point (relative to the centre) and fading.
+  void ShowPointsGain(int points, rules::BoardPoint at);
+  void HideNotices();
+  // Dims the tiles of a hand that fit nowhere on the board; `dim` false undims them all.
+  void DimTiles(const rules::DominoList& hand, const rules::Board& board, bool dim);
   static void GetAndSetAnimatorSpeed(Animator* animator, float timer);
 
   // Camera.
@@ -97,6 +110,8 @@ class TablePresenter {
   std::function<const rules::Board&()> board;
   // The sweep speed each marker resumes at after a pause.
   std::array<float, 4> markerSpeed{1, 1, 1, 1};
+  bool markersMaster = false;
+  std::array<std::string, 4> secondsShown;
 };
 
 }  // namespace quarzel
