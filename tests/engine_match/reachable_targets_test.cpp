@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/presentation/player_icon.h"
 #include "engine/presentation/table_layout.h"
 #include "platform/engine/button.h"
 #include "platform/engine/game_object.h"
@@ -25,10 +26,20 @@ struct ReachableTargets : MatchFixture {
   int drawsThisTurn = 0;
   int drawTurns = 0;  // person's turns played after two draws or more
   int checkedMoves = 0;
+  int untimedTurns = 0;
 
   // Picks each fitting tile through its button and presses the target of its first
   // fitting arm where it is drawn; fails when something covers it.
   void PlayThroughTheScreen() {
+    if (drawsThisTurn >= 2 && !manager->Countdown().isTimerRunning) {
+      // The ring says the turn has no time limit any more.
+      harness.Step();
+      auto icon = manager->Presenter()->Refs().seats[0].icon.lock();
+      GameObject* badge = icon->Object().Find("Seconds");
+      ASSERT_TRUE(badge != nullptr && badge->ActiveInHierarchy());
+      EXPECT_EQ(badge->Child(0)->GetComponent<Text>()->text, "no limit");
+      ++untimedTurns;
+    }
     const auto& hand = State().Hand(Player::Player1);
     for (std::size_t k = 0; k < hand.size(); ++k) {
       for (rules::Arm arm : rules::kAllArms) {
@@ -92,6 +103,7 @@ TEST_F(ReachableTargets, EveryLegalMoveOfMasterMatchesIsOnScreenAndPressableAfte
   }
   EXPECT_GT(checkedMoves, 20);
   EXPECT_GE(drawTurns, 1) << "no turn came after two draws";
+  EXPECT_GE(untimedTurns, 1);
 }
 
 }  // namespace
