@@ -1,0 +1,172 @@
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/assets_path.h"
+#include "app/ports/master_mode_port.h"
+#include "app/shell_names.h"
+#include "engine/turn_flow/offline_dominoes_game_play_manager.h"
+#include "platform/engine/camera.h"
+#include "platform/sdl/sdl_window.h"
+#include "tests/app_shell/shell_app.h"
+
+namespace quarzel::test {
+namespace {
+
+// The real table at the moments a player sees most, in both themes, into
+// $QUARZEL_SCREENS_DIR as table-<theme>-<moment>.png (the docs/screens script sets it);
+// skipped in ordinary test runs.
+class TableShots : public ShellApp {
+ protected:
+  void SetUp() override {
+    const char* dir = std::getenv("QUARZEL_SCREENS_DIR");
+    if (dir == nullptr || *dir == '\0')
+      GTEST_SKIP() << "set QUARZEL_SCREENS_DIR to render the table shots";
+    out = dir;
+    std::filesystem::create_directories(out);
+    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    ASSERT_EQ(TTF_Init(), 0);
+    IMG_Init(IMG_INIT_PNG);
+    realMatch = std::make_unique<OfflineMatchLink>(services());
+    ShellApp::SetUp();
+    engine->Random().Seed(11);
+  }
+  void TearDown() override {
+    if (out.empty())
+      return;
+    ShellApp::TearDown();
+    IMG_Quit();
+    TTF_Quit();
+    SDL_Quit();
+  }
+  OfflineDominoesGamePlayManager& Manager() { return *realMatch->Manager(); }
+  void Shot(const std::string& name) {
+    DrawList list;
+    engine->BuildDrawList(list);
+    std::string error;
+    const std::string file = (out / ("table-" + theme + "-" + name + ".png")).string();
+    ASSERT_TRUE(SaveDrawListPng(list, file, AssetPath("fonts/DejaVuSans.ttf"),
+                                AssetPath("fonts/DejaVuSans-Bold.ttf"), error))
+        << file << ": " << error;
+  }
+  // Picks the person's first fitting tile, so its targets show; true when one fits.
+  bool PickFittingTile() {
+    const auto& state = Manager().Match().State();
+    const auto& hand = state.Hand(rules::Player::Player1);
+    for (std::size_t k = 0; k < hand.size(); ++k) {
+      for (rules::Arm arm : rules::kAllArms) {
+        if (state.board.Fits(hand[k], arm)) {
+          Manager().OnDominoButtonClick(static_cast<int>(k) + 1);
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  void PlayPicked() {
+    const auto& state = Manager().Match().State();
+    if (state.movedForward < 1)
+      return;
+    const auto& tile =
+        state.Hand(rules::Player::Player1)[static_cast<std::size_t>(state.movedForward - 1)];
+    for (rules::Arm arm : rules::kAllArms) {
+      if (state.board.Fits(tile, arm)) {
+        Manager().ConnectDominoRequest(std::string(rules::ToName(arm)));
+        return;
+      }
+    }
+  }
+  void Shoot(const std::string& mode) {
+    theme = mode == "Dark" ? "dark" : "light";
+    PreferenceManager::Mode(mode);
+    PreferenceManager::WinningPoints(150);
+    PreferenceManager::DifficultyMode("Easy");
+    Game().ModeChange.Raise();
+    ToMainMenu();
+    Press("Canvas/MainScreen/PlayOfflineButton");
+    Press("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/FourPlayersButton");
+    Run(3.1);
+    bool scoring = false, roundEnd = false, zoomed = false, turn = false;
+    auto cam = Manager().Presenter()->Refs().cameraObject.lock();
+    for (int i = 0; i < 40000 && !(scoring && roundEnd && zoomed && turn); ++i) {
+      if (!scoring && Active("MatchTableHud/PointsGain")) {
+        Run(0.35);
+        Shot("scoring");
+        scoring = true;
+      }
+      if (!roundEnd && Active("MatchTableHud/RoundBanner")) {
+        Run(0.4);
+        Shot("round-end");
+        roundEnd = true;
+      }
+      if (Manager().TileButtonsShown()) {
+        Run(0.3);
+        if (PickFittingTile()) {
+          Run(0.3);
+          if (!turn) {
+            Shot("your-turn-targets");
+            turn = true;
+          } else if (!zoomed && cam->transform.localPosition.z <= -700) {
+            Shot("zoomed-out");
+            zoomed = true;
+          }
+          PlayPicked();
+        }
+      }
+      Run(0.1);
+      if (Active("Canvas/OfflineGamePlayScreen/ResultPanel"))
+        break;
+    }
+    EXPECT_TRUE(scoring && roundEnd && turn);
+    if (Active("Canvas/OfflineGamePlayScreen/ResultPanel")) {
+      Press("Canvas/OfflineGamePlayScreen/ResultPanel/Panel/HomeButton");
+    } else {
+      Press("Canvas/OfflineGamePlayScreen/LeaveGameButton");
+      Press("Canvas/OfflineGamePlayScreen/LeaveGamePanel/Panel/YesButton");
+    }
+    Run(0.6);
+    if (Ads().RegularAdShowing())
+      Ads().CloseRegularAd();
+
+    // A master match: the stake and pot, the person's seconds on the ring.
+    services().masterMode->SetMasterModePlaying(true);
+    PreferenceManager::SetInt(keys::kEntryFeeAmount, 25);
+    Game().GameType = "OfflinePlayerVsAI";
+    Game().NumberOfPlayers = "FourPlayersGame";
+    Ui().ActivateSpecificScreen(GameScreens::OfflineGamePlayScreen);
+    Run(3.1);
+    bool counted = false;
+    for (int i = 0; i < 4000 && !counted; ++i) {
+      if (Manager().TileButtonsShown() && Manager().Countdown().isTimerRunning) {
+        Run(2.2);
+        Shot("master-countdown");
+        counted = true;
+      }
+      Run(0.1);
+    }
+    EXPECT_TRUE(counted);
+    Press("Canvas/OfflineGamePlayScreen/LeaveGameButton");
+    Run(0.4);
+    Shot("master-leave-panel");
+    Press("Canvas/OfflineGamePlayScreen/LeaveGamePanel/Panel/YesButton");
+    services().masterMode->SetMasterModePlaying(false);
+    Run(0.6);
+    if (Ads().RegularAdShowing())
+      Ads().CloseRegularAd();
+  }
+
+  std::filesystem::path out;
+  std::string theme;
+};
+
+TEST_F(TableShots, ScoringRoundEndTargetsZoomedOutAndMasterInBothThemes) {
+  Shoot("Light");
+  Restart();
+  Shoot("Dark");
+}
+
+}  // namespace
+}  // namespace quarzel::test
