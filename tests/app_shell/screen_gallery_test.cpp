@@ -17,6 +17,7 @@
 #include "platform/engine/image.h"
 #include "platform/engine/text_input.h"
 #include "platform/sdl/sdl_window.h"
+#include "tests/app_shell/png_shots.h"
 #include "tests/app_shell/shell_app.h"
 
 namespace quarzel::test {
@@ -27,33 +28,20 @@ namespace {
 class ScreenGallery : public ShellApp {
  protected:
   void SetUp() override {
-    const char* dir = std::getenv("QUARZEL_SCREENS_DIR");
-    if (dir == nullptr || *dir == '\0')
+    if (!shots.Begin())
       GTEST_SKIP() << "set QUARZEL_SCREENS_DIR to render the gallery";
-    out = dir;
-    std::filesystem::create_directories(out);
-    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    ASSERT_EQ(TTF_Init(), 0);
-    IMG_Init(IMG_INIT_PNG);
+    out = shots.Folder();
     ShellApp::SetUp();
   }
   void TearDown() override {
-    if (out.empty())
+    if (!shots.Started())
       return;
     ShellApp::TearDown();
-    IMG_Quit();
-    TTF_Quit();
-    SDL_Quit();
+    shots.End();
   }
   void Shot(const std::string& name) {
     Run(0.8);
-    DrawList list;
-    engine->BuildDrawList(list);
-    std::string error;
-    const std::string file = (out / (theme + "-" + name + ".png")).string();
-    ASSERT_TRUE(SaveDrawListPng(list, file, AssetPath("fonts/DejaVuSans.ttf"),
-                                AssetPath("fonts/DejaVuSans-Bold.ttf"), error))
-        << file << ": " << error;
+    shots.Save(*engine, theme + "-" + name);
   }
   void Theme(const std::string& mode) {
     theme = mode == "Dark" ? "dark" : "light";
@@ -92,6 +80,7 @@ class ScreenGallery : public ShellApp {
       SDL_FreeSurface(sheet);
     }
   }
+  PngShots shots;
   std::filesystem::path out;
   std::string theme = "light";
 };

@@ -1,16 +1,8 @@
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
-#include <SDL2/SDL_ttf.h>
-
-#include <cstdlib>
-#include <filesystem>
-
-#include "app/assets_path.h"
 #include "app/ports/master_mode_port.h"
 #include "app/shell_names.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
 #include "platform/engine/camera.h"
-#include "platform/sdl/sdl_window.h"
+#include "tests/app_shell/png_shots.h"
 #include "tests/app_shell/shell_app.h"
 
 namespace quarzel::test {
@@ -22,36 +14,20 @@ namespace {
 class TableShots : public ShellApp {
  protected:
   void SetUp() override {
-    const char* dir = std::getenv("QUARZEL_SCREENS_DIR");
-    if (dir == nullptr || *dir == '\0')
+    if (!shots.Begin())
       GTEST_SKIP() << "set QUARZEL_SCREENS_DIR to render the table shots";
-    out = dir;
-    std::filesystem::create_directories(out);
-    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    ASSERT_EQ(TTF_Init(), 0);
-    IMG_Init(IMG_INIT_PNG);
     realMatch = std::make_unique<OfflineMatchLink>(services());
     ShellApp::SetUp();
     engine->Random().Seed(11);
   }
   void TearDown() override {
-    if (out.empty())
+    if (!shots.Started())
       return;
     ShellApp::TearDown();
-    IMG_Quit();
-    TTF_Quit();
-    SDL_Quit();
+    shots.End();
   }
   OfflineDominoesGamePlayManager& Manager() { return *realMatch->Manager(); }
-  void Shot(const std::string& name) {
-    DrawList list;
-    engine->BuildDrawList(list);
-    std::string error;
-    const std::string file = (out / ("table-" + theme + "-" + name + ".png")).string();
-    ASSERT_TRUE(SaveDrawListPng(list, file, AssetPath("fonts/DejaVuSans.ttf"),
-                                AssetPath("fonts/DejaVuSans-Bold.ttf"), error))
-        << file << ": " << error;
-  }
+  void Shot(const std::string& name) { shots.Save(*engine, "table-" + theme + "-" + name); }
   // Picks the person's first fitting tile, so its targets show; true when one fits.
   bool PickFittingTile() {
     const auto& state = Manager().Match().State();
@@ -158,7 +134,7 @@ class TableShots : public ShellApp {
       Ads().CloseRegularAd();
   }
 
-  std::filesystem::path out;
+  PngShots shots;
   std::string theme;
 };
 
