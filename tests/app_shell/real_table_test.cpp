@@ -6,6 +6,9 @@
 #include <random>
 #include <string>
 
+#include "app/screens/main_screen_handler.h"
+#include "engine/presentation/dynamic_image.h"
+#include "engine/presentation/player_icon.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
 #include "platform/engine/selectable.h"
 #include "tests/app_shell/shell_app.h"
@@ -100,6 +103,31 @@ TEST_F(RealTable, FromTheMenuThroughAWholeMatchToTheResultAndHome) {
   Run(1);
   EXPECT_FALSE(Active("MatchTableHud")) << "the table is cleared after the match";
   EXPECT_EQ(Manager().Match().State().phase, rules::MatchPhase::Idle);
+}
+
+TEST_F(RealTable, TheSignedInPersonsSeatShowsTheMenusPicture) {
+  SignIn("Ada");
+  ToMainMenu();
+  auto* menu = Ui().Handler<MainScreenHandler>(GameScreens::MainScreen);
+  ASSERT_NE(menu, nullptr);
+  const PicturePtr picture = std::make_shared<const Picture>(4, 4, Color{200, 120, 40, 255});
+  menu->SetAvatar(picture);
+  Press("Canvas/MainScreen/PlayOfflineButton");
+  Press("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/TwoPlayersButton");
+  Run(3.1);
+  auto icon = Manager().Presenter()->Refs().seats[0].icon.lock();
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->avatarImage.lock()->GetImage(), picture);
+  EXPECT_EQ(Manager().SeatNames()[0], "Ada");
+  // Signed out, the seat shows the default picture again.
+  Press("Canvas/OfflineGamePlayScreen/LeaveGameButton");
+  Press("Canvas/OfflineGamePlayScreen/LeaveGamePanel/Panel/YesButton");
+  PreferenceManager::Username("");
+  menu->SetAvatar(nullptr);
+  Press("Canvas/MainScreen/PlayOfflineButton");
+  Press("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/TwoPlayersButton");
+  Run(3.1);
+  EXPECT_EQ(icon->avatarImage.lock()->GetImage(), Manager().defaultAvatarTexture);
 }
 
 }  // namespace
