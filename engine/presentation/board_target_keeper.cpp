@@ -46,7 +46,11 @@ void BoardTargetKeeper::LateUpdate() {
     if (!target || !marker || !target->ActiveSelf())
       continue;
     const bool across = i >= 2;  // the right and left targets are turned 90 degrees
-    const Placement placement = Keep(*camera, marker->transform.localPosition, across);
+    const Vec3 at = marker->transform.localPosition;
+    // A target drawn larger than its place grows away from the arm's last tile, not over it.
+    const float grow = (Keep(*camera, at, across).scale - 1) * kTargetLong / 2;
+    static constexpr Vec3 kOutwards[4] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}};
+    const Placement placement = Keep(*camera, at + kOutwards[i] * grow, across);
     target->transform.localPosition = placement.world;
     const Vec3 now = target->transform.localScale;
     if (now.x != written[i].x || now.y != written[i].y)

@@ -8,6 +8,7 @@
 #include "engine/presentation/art/tile_faces.h"
 #include "engine/presentation/art/turn_marker.h"
 #include "engine/presentation/art/ui_pieces.h"
+#include "engine/presentation/board_face_levels.h"
 #include "engine/presentation/board_target_keeper.h"
 #include "engine/presentation/camera_gestures.h"
 #include "engine/presentation/dynamic_image.h"
@@ -188,17 +189,17 @@ SeatView BuildSeat(Engine& engine, int seat, GameObject& hud, GameObject& hands)
 
 void BuildNotices(Engine& engine, GameObject& hud, TableRefs& refs) {
   const Color ink{250, 244, 228, 255};
-  const auto& area = table_layout::kBoardArea;
   // A step of play, at the foot of the board near the person's eye.
-  GameObject& notice = Make(engine, "Notice", &hud, {360, area.bottom + 34, 0}, {340, 52});
-  static const PicturePtr pill = Share(art::SeatCard(340, 52));
+  GameObject& notice = Make(engine, "Notice", &hud,
+                            {table_layout::kNotice.x, table_layout::kNotice.y, 0}, {340, 44});
+  static const PicturePtr pill = Share(art::SeatCard(340, 44, 0.85F));
   AddImage(notice, pill);
-  GameObject& noticeText = Make(engine, "Text", &notice, {0, 0, 0}, {320, 44});
+  GameObject& noticeText = Make(engine, "Text", &notice, {0, 0, 0}, {320, 40});
   refs.notice = Weak(AddText(noticeText, "", 24, true, ink));
   notice.SetActive(false);
   // The end of a round: why, and the scores, in the middle of the board.
   GameObject& banner = Make(engine, "RoundBanner", &hud, {360, 660, 0}, {560, 150});
-  static const PicturePtr ground = Share(art::SeatCard(560, 150));
+  static const PicturePtr ground = Share(art::SeatCard(560, 150, 0.94F));
   AddImage(banner, ground);
   GameObject& title = Make(engine, "Title", &banner, {0, 28, 0}, {520, 50});
   refs.roundTitle = Weak(AddText(title, "", 32, true, Color{255, 214, 102, 255}));
@@ -348,6 +349,7 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   });
   refs.cameraButton = Weak(cameraButton);
   board.AddComponent<BoardTargetKeeper>().refs = refs;
+  board.AddComponent<BoardFaceLevels>().refs = refs;
   return refs;
 }
 

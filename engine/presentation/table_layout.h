@@ -41,7 +41,9 @@ struct Area {
   float top;
 };
 // The board's own part of the screen: nothing of the hud lies over it.
-inline constexpr Area kBoardArea{68, 278, 652, 1026};
+inline constexpr Area kBoardArea{68, 326, 652, 1026};
+// The strip between the person's row and the board, where short notices show.
+inline constexpr Vec2 kNotice{360, 301};
 
 inline constexpr Vec2 kStock{488, 232};
 inline constexpr Vec2 kCameraButton{662, 232};

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
 #include "engine/presentation/art/ui_pieces.h"
@@ -41,7 +42,12 @@ Animator* MarkerAnimator(const SeatView& seat) {
 
 TablePresenter::TablePresenter(Behaviour& owner_, TableRefs refs_, DepthTable table,
                                std::function<const rules::Board&()> board_)
-    : owner(owner_), refs(std::move(refs_)), depthTable(table), board(std::move(board_)) {}
+    : owner(owner_), refs(std::move(refs_)), depthTable(table), board(std::move(board_)) {
+  if (auto parent = refs.dominoGlobalParent.lock()) {
+    if (auto* levels = parent->GetComponent<BoardFaceLevels>())
+      levels->faces = faces;
+  }
+}
 
 const std::vector<PicturePtr>& TablePresenter::FaceList(art::ArtTheme theme, art::TileStyle style) {
   // The pictures never change and take a while to draw; a theme or style nobody shows is
@@ -56,6 +62,22 @@ const std::vector<PicturePtr>& TablePresenter::FaceList(art::ArtTheme theme, art
     for (const rules::Domino& d : rules::MakeDominoSet())
       order.push_back(art::TilePips{d.leftDots, d.rightDots});
     list = art::TileFaceList(theme, style, order);
+  }
+  return list;
+}
+
+const std::vector<PicturePtr>& TablePresenter::FaceList(art::ArtTheme theme, art::TileStyle style,
+                                                        int level) {
+  if (level <= 0)
+    return FaceList(theme, style);
+  static std::mutex mutex;
+  static std::map<std::tuple<art::ArtTheme, art::TileStyle, int>, std::vector<PicturePtr>> lists;
+  const auto& full = FaceList(theme, style);
+  const std::lock_guard lock(mutex);
+  auto& list = lists[{theme, style, level}];
+  if (list.empty()) {
+    for (const PicturePtr& face : full)
+      list.push_back(std::make_shared<const Picture>(art::Shrunk(*face, 1 << level)));
   }
   return list;
 }
@@ -92,6 +114,10 @@ void TablePresenter::SetDominoesTexture(const rules::DominoSet& dominoes, const 
   if (!theme || !style)
     return;
   const auto& list = FaceList(*theme, *style);
+  // The board wears the smaller faces of the same lists when the camera backs off.
+  for (int level = 0; level < BoardFaceLevels::kLevels; ++level)
+    faces->lists[static_cast<std::size_t>(level)] = FaceList(*theme, *style, level);
+  ++faces->generation;
   for (std::size_t i = 0; i < dominoes.size() && i < list.size(); ++i) {
     GameObject* tile = TileObject(dominoes[i]);
     if (tile == nullptr || tile->ChildCount() < 2)
@@ -342,6 +368,10 @@ void TablePresenter::ShowRoundEnd(const std::string& reason, const std::string& 
     t->text = reason;
   if (auto t = refs.roundScores.lock())
     t->text = scores;
+  // A step's notice is over once the round is.
+  owner.CancelInvoke("HideNotice");
+  if (auto notice = HolderOf(refs.notice, true).lock())
+    notice->SetActive(false);
   ShowFor(owner, HolderOf(refs.roundTitle, true), "HideRoundEnd", seconds);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/presentation/art/tile_faces.h"
+#include "engine/presentation/board_face_levels.h"
 #include "engine/presentation/table_refs.h"
 #include "engine/rules/board.h"
 #include "engine/rules/deck.h"
@@ -100,6 +101,9 @@ class TablePresenter {
   // The faces of one theme and style in the order of the tile set, drawn on first use and
   // shared by every table of the process.
   static const std::vector<PicturePtr>& FaceList(art::ArtTheme theme, art::TileStyle style);
+  // The same faces shrunk for a zoomed-out board (level 1 by two, level 2 by four).
+  static const std::vector<PicturePtr>& FaceList(art::ArtTheme theme, art::TileStyle style,
+                                                 int level);
   // The table felt of a theme at the canvas's full size, drawn on first use and shared.
   static PicturePtr Felt(art::ArtTheme theme);
 
@@ -111,6 +115,7 @@ class TablePresenter {
   // The sweep speed each marker resumes at after a pause.
   std::array<float, 4> markerSpeed{1, 1, 1, 1};
   bool markersMaster = false;
+  std::shared_ptr<BoardFaceLevels::Faces> faces = std::make_shared<BoardFaceLevels::Faces>();
   std::array<std::string, 4> secondsShown;
 };
 

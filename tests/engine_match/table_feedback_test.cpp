@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
+#include "engine/presentation/art/tile_faces.h"
 #include "engine/presentation/player_icon.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
@@ -120,6 +122,38 @@ TEST_F(TableFeedback, MasterRingCountsWholeSecondsRedInTheLastThree) {
   for (const auto& s : seen)
     all += s + ",";
   EXPECT_TRUE(red) << "the last 3 seconds are red; seen " << all;
+}
+
+// Backing off, the board's tiles wear the same faces drawn smaller, box-filtered; the hand
+// keeps the full ones, and coming back restores them.
+TEST_F(TableFeedback, ZoomedOutBoardTilesWearSmallerFacesOfTheSameTiles) {
+  Start("TwoPlayersGame");
+  ASSERT_TRUE(
+      RunUntil([this] { return State().board.HasCenter() && !engine.Tweens().Count(); }, 60));
+  GameObject* centre = manager->Presenter()->TileObject(State().board.centerDomino);
+  GameObject* held = manager->Presenter()->TileObject(State().Hand(Player::Player1)[0]);
+  auto faceWidth = [](GameObject* tile) {
+    int widest = 0;
+    for (std::size_t c = 0; c < tile->ChildCount(); ++c) {
+      if (auto* image = tile->Child(c)->GetComponent<Image>(); image && image->picture)
+        widest = std::max(widest, image->picture->Width());
+    }
+    return widest;
+  };
+  ASSERT_EQ(faceWidth(centre), art::kTileFaceWidth);
+  auto cam = manager->Presenter()->Refs().cameraObject.lock();
+  const struct {
+    float z;
+    int width;
+  } rows[] = {
+      {-400, art::kTileFaceWidth / 2}, {-1300, art::kTileFaceWidth / 4}, {0, art::kTileFaceWidth}};
+  for (const auto& row : rows) {
+    engine.Tweens().Cancel(*cam);
+    cam->transform.localPosition.z = row.z;
+    harness.Step();
+    EXPECT_EQ(faceWidth(centre), row.width) << "camera at z " << row.z;
+    EXPECT_EQ(faceWidth(held), art::kTileFaceWidth) << "hand tiles keep their faces";
+  }
 }
 
 }  // namespace

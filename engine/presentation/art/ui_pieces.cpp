@@ -129,12 +129,14 @@ Picture TableFelt(ArtTheme theme, int width, int height) {
   return canvas.ToPicture("TableFelt" + ToName(theme));
 }
 
-Picture SeatCard(int width, int height) {
+Picture SeatCard(int width, int height, float opacity) {
   Canvas canvas(width, height);
   const Shape shape =
       Shape::RoundedRect(Box{1, 1, F(width) - 1, F(height) - 1}, F(std::min(width, height)) * 0.5F);
-  canvas.Fill(shape, Paint::Linear(Point{0, 0}, ColorF{0.04F, 0.06F, 0.08F, 0.72F},
-                                   Point{0, F(height)}, ColorF{0.02F, 0.03F, 0.04F, 0.62F}));
+  const float top = std::clamp(opacity + 0.05F, 0.0F, 1.0F);
+  const float bottom = std::clamp(opacity - 0.05F, 0.0F, 1.0F);
+  canvas.Fill(shape, Paint::Linear(Point{0, 0}, ColorF{0.04F, 0.06F, 0.08F, top},
+                                   Point{0, F(height)}, ColorF{0.02F, 0.03F, 0.04F, bottom}));
   canvas.Fill(shape.Offset(-0.5F).Outline(1.5F), ColorF{1, 1, 1, 0.22F});
   return canvas.ToPicture("SeatCard");
 }

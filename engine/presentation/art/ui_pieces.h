@@ -19,8 +19,9 @@ Picture TableFelt(ArtTheme theme, int size = 256);
 inline constexpr int kFeltWidth = 720;
 inline constexpr int kFeltHeight = 1280;
 Picture TableFelt(ArtTheme theme, int width, int height);
-// A seat's card on the table: a dark, see-through rounded ground with a fine light rim.
-Picture SeatCard(int width, int height);
+// A seat's card on the table: a dark rounded ground with a fine light rim, see-through
+// by `opacity`.
+Picture SeatCard(int width, int height, float opacity = 0.7F);
 // A gold coin.
 Picture CoinIcon(int size = 128);
 // The camera-mode button: a camera in focus brackets (automatic) or with move arrows
