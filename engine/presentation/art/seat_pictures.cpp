@@ -150,8 +150,8 @@ Picture DefaultAvatar() {
   Canvas canvas(kSeatPictureSize, kSeatPictureSize);
   const float size = static_cast<float>(kSeatPictureSize);
   canvas.Fill(Shape::RoundedRect(Box{0, 0, size, size}, 0),
-              Paint::Radial(Point{kCentre.x, kCentre.y - 50}, kRadius * 1.6F, ColorF::Hex(0xC4CCD6),
-                            ColorF::Hex(0x8391A3)));
+              Paint::Radial(Point{kCentre.x, kCentre.y - 50}, kRadius * 1.6F,
+                            ColorF::Hex(0xC4CCD6), ColorF::Hex(0x8391A3)));
   canvas.Clip(Shape::RoundedRect(Box{0, 0, size, size}, 0));
   const ColorF figure = ColorF::Hex(0xF4F6F9);
   canvas.Fill(Shape::Circle(Point{128, 104}, 46), figure);
