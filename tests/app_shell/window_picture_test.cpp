@@ -17,12 +17,17 @@ namespace {
 
 // The headless screenshot and the window must draw one table alike: rotated board tiles
 // and the side seats' turned tile backs once came out squashed off screen only, so the
-// screenshots misled. With no display the window opens on SDL's off-screen driver.
+// screenshots misled. With no display the window opens on SDL's dummy driver; with one,
+// on the display's own renderer.
 class WindowPicture : public ShellApp {
  protected:
   void SetUp() override {
-    if (std::getenv("DISPLAY") == nullptr)
-      setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (std::getenv("DISPLAY") == nullptr) {
+      // No screen: a window in memory, drawn by SDL's own renderer (the off-screen
+      // driver's GL would keep memory the leak checker reports).
+      setenv("SDL_VIDEODRIVER", "dummy", 0);
+      SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    }
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       SDL_Quit();
