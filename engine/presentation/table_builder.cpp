@@ -105,7 +105,7 @@ void BuildEmoji(Engine& engine, GameObject& icon, GameObject& hud, bool withPane
   Emoji& emoji = holder.AddComponent<Emoji>();
   static const auto emojiSet = art::EmojiSet();
   emoji.emojis = emojiSet;
-  GameObject& bubble = Make(engine, "emojiMsg", &holder, {46, -46, 0}, {70, 70});
+  GameObject& bubble = Make(engine, "emojiMsg", &holder, {40, 58, 0}, {70, 70});
   AddImage(bubble, nullptr, Color{255, 255, 255, 235});
   GameObject& shown = Make(engine, "emojiToShow", &bubble, {0, 0, 0}, {58, 58});
   AddImage(shown, nullptr);
@@ -139,15 +139,14 @@ SeatView BuildSeat(Engine& engine, int seat, GameObject& hud, GameObject& hands)
   static const PicturePtr card = Share(art::SeatCard(300, 80));
   AddImage(panel, card);
   // The name on the upper line, the score under it.
-  constexpr float kIconRoom = 78;  // the picture with its ring
+  constexpr float kIconRoom = 74;  // the picture with its ring
   const float textWidth = size.x - kIconRoom - 12;
   const float textX = -size.x / 2 + kIconRoom + textWidth / 2;
   GameObject& name = Make(engine, "Name", &panel, {textX, 14, 0}, {textWidth, 28});
-  view.nameLabel =
-      Weak(AddText(name, "Player :", person ? 19 : 16, true, ink, TextAnchor::MiddleLeft));
+  view.nameLabel = Weak(AddText(name, "Player :", 16, true, ink, TextAnchor::MiddleLeft));
   GameObject& score = Make(engine, "Score", &panel, {textX, -15, 0}, {textWidth, 32});
-  view.scoreText = Weak(AddText(score, "0", person ? 28 : 25, true, Color{255, 214, 102, 255},
-                                TextAnchor::MiddleLeft));
+  view.scoreText =
+      Weak(AddText(score, "0", 26, true, Color{255, 214, 102, 255}, TextAnchor::MiddleLeft));
   view.panel = panel.Handle();
 
   const Vec2 iconAt = table_layout::IconAt(seat);

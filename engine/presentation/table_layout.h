@@ -50,8 +50,9 @@ inline constexpr Vec2 kCameraButton{662, 232};
 // Seat cards (picture with its turn ring, name label, score): the person's at the bottom
 // left, the others in the top row in the order they sit round the table (left side,
 // opposite, right side).
-inline constexpr Vec2 kPanel[4] = {{160, 232}, {360, 1140}, {122, 1140}, {598, 1140}};
-inline constexpr Vec2 kPanelSize[4] = {{296, 76}, {228, 72}, {228, 72}, {228, 72}};
+// All cards are one size, so the online table can trade two seats' places.
+inline constexpr Vec2 kPanel[4] = {{126, 232}, {360, 1140}, {122, 1140}, {598, 1140}};
+inline constexpr Vec2 kPanelSize[4] = {{228, 72}, {228, 72}, {228, 72}, {228, 72}};
 inline constexpr float kAvatarSize = 54;
 inline constexpr float kTurnRingSize = 74;
 // The seat icon sits at the card's left end.

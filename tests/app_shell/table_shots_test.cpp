@@ -109,6 +109,7 @@ class TableShots : public ShellApp {
 
     // A master match: the stake and pot, the person's seconds on the ring.
     services().masterMode->SetMasterModePlaying(true);
+    PreferenceManager::DifficultyMode("Hard");  // what entering master mode sets
     PreferenceManager::SetInt(keys::kEntryFeeAmount, 25);
     Game().GameType = "OfflinePlayerVsAI";
     Game().NumberOfPlayers = "FourPlayersGame";
