@@ -258,8 +258,36 @@ bool TablePresenter::TileButtonsShown() const {
 void TablePresenter::ShowScore(int seatIndex, int points) {
   if (seatIndex < 0 || seatIndex > 3)
     return;
-  if (auto text = refs.seats[static_cast<std::size_t>(seatIndex)].scoreText.lock())
+  scoreShown[static_cast<std::size_t>(seatIndex)] = points;
+  if (auto text = refs.seats[static_cast<std::size_t>(seatIndex)].scoreText.lock()) {
+    owner.GetEngine().Tweens().Cancel(text->Object());
     text->text = std::to_string(points);
+  }
+}
+
+void TablePresenter::TickScore(int seatIndex, int points) {
+  if (seatIndex < 0 || seatIndex > 3)
+    return;
+  auto text = refs.seats[static_cast<std::size_t>(seatIndex)].scoreText.lock();
+  const int from = scoreShown[static_cast<std::size_t>(seatIndex)];
+  if (!text || points <= from) {
+    ShowScore(seatIndex, points);
+    return;
+  }
+  scoreShown[static_cast<std::size_t>(seatIndex)] = points;
+  std::weak_ptr<Text> weak = text;
+  auto& tweens = owner.GetEngine().Tweens();
+  tweens.Cancel(text->Object());
+  tweens
+      .Value(text->Object(), static_cast<float>(from), static_cast<float>(points), 0.6,
+             [weak](float v) {
+               if (auto t = weak.lock())
+                 t->text = std::to_string(static_cast<int>(std::lround(v)));
+             })
+      .OnComplete([weak, points] {
+        if (auto t = weak.lock())
+          t->text = std::to_string(points);
+      });
 }
 
 void TablePresenter::ColourTurnMarkers(bool master) {
@@ -373,6 +401,13 @@ void TablePresenter::ShowRoundEnd(const std::string& reason, const std::string& 
   if (auto notice = HolderOf(refs.notice, true).lock())
     notice->SetActive(false);
   ShowFor(owner, HolderOf(refs.roundTitle, true), "HideRoundEnd", seconds);
+  // It arrives with a small bounce.
+  if (auto banner = HolderOf(refs.roundTitle, true).lock()) {
+    auto& tweens = owner.GetEngine().Tweens();
+    tweens.Cancel(*banner);
+    banner->transform.localScale = {0.6F, 0.6F, 1};
+    tweens.Scale(*banner, Vec3{1, 1, 1}, 0.35).SetEase(Ease::easeOutBack);
+  }
 }
 
 void TablePresenter::ShowPointsGain(int points, rules::BoardPoint at) {

@@ -66,6 +66,8 @@ class TablePresenter {
   bool TileButtonsShown() const;
   // A seat's score text (seat 0..3).
   void ShowScore(int seatIndex, int points);
+  // The score counting up to `points` over a moment, as points are won.
+  void TickScore(int seatIndex, int points);
 
   // The turn marker: colour and whether it animates; show one seat's marker.
   void ColourTurnMarkers(bool master);
@@ -117,6 +119,7 @@ class TablePresenter {
   bool markersMaster = false;
   std::shared_ptr<BoardFaceLevels::Faces> faces = std::make_shared<BoardFaceLevels::Faces>();
   std::array<std::string, 4> secondsShown;
+  std::array<int, 4> scoreShown{};
 };
 
 }  // namespace quarzel

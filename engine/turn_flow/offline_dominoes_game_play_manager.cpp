@@ -323,9 +323,12 @@ void OfflineDominoesGamePlayManager::ApplyPlacement(const rules::PlacementResult
   ResetGameAfterTurn();
   if (p.scored)
     host->PlayPointsSound();
-  if (p.pointsGained > 0)
+  if (p.pointsGained > 0) {
     presenter->ShowPointsGain(p.pointsGained, p.geometry.position);
-  RefreshScore(p.seat);
+    presenter->TickScore(rules::SeatIndex(p.seat), match.State().Points(p.seat));
+  } else {
+    RefreshScore(p.seat);
+  }
   switch (p.end) {
     case rules::PlacementEnd::PlayOn:
       HandOver(FlowDelays::GiveTurnAfterPlacement);

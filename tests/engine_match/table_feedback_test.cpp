@@ -47,7 +47,13 @@ struct TableFeedback : MatchFixture {
     notices.insert(Shown(refs.notice));
     banners.insert(Shown(refs.roundTitle));
     gains.insert(Shown(refs.pointsGain, false));
+    for (const SeatView& seat : refs.seats) {
+      // Scores are multiples of five; anything else is the count on its way up.
+      if (auto t = seat.scoreText.lock(); t && !t->text.empty() && std::stoi(t->text) % 5 != 0)
+        ticked = true;
+    }
   }
+  bool ticked = false;
   void CheckHand(bool dimsExpected) {
     if (!manager->TileButtonsShown())
       return;
@@ -89,6 +95,14 @@ TEST_F(TableFeedback, EveryStepOfPlayIsAnnouncedAndUnfittingTilesDimOnlyWithHelp
     ended = ended || b.ends_with("went out") || b == "Blocked board" || b.ends_with("the match!");
   EXPECT_TRUE(ended);
   EXPECT_GT(turnsChecked, 5);
+  EXPECT_TRUE(ticked) << "scores jump instead of counting up";
+  harness.Run(1);
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_EQ(
+        manager->Presenter()->Refs().seats[static_cast<std::size_t>(s)].scoreText.lock()->text,
+        std::to_string(State().points[static_cast<std::size_t>(s)]))
+        << "seat " << s + 1 << " ends on its score";
+  }
 }
 
 TEST_F(TableFeedback, HardDimsNothing) {
