@@ -16,7 +16,6 @@
 #include "engine/presentation/player_icon.h"
 #include "engine/presentation/screen_fixed_parent.h"
 #include "engine/presentation/table_layout.h"
-#include "engine/presentation/table_presenter.h"
 #include "engine/rules/board.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/button.h"
@@ -279,7 +278,8 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   // The felt rides with the camera so it always fills the screen at its own resolution.
   GameObject& felt = Make(engine, "TableBackground", &hands, {0, 0, 0}, {720, 1280});
   felt.tag = "TableBackground";
-  AddImage(felt, TablePresenter::Felt(art::ArtTheme::Light)).sortingOrder = -100;
+  // Plain green until a theme's felt is laid on it (drawn once, on first use).
+  AddImage(felt, nullptr, Color{46, 125, 79, 255}).sortingOrder = -100;
   refs.background = felt.Handle();
   GameObject& deck = Make(engine, "dominoDeckPosition", &hands,
                           ScreenToHandLocal(table_layout::kStock), {65, 130});

@@ -114,6 +114,13 @@ void TablePresenter::SetDominoesTexture(const rules::DominoSet& dominoes, const 
   if (!theme || !style)
     return;
   const auto& list = FaceList(*theme, *style);
+  // A table nobody dressed in felt yet takes the felt of the tiles' theme.
+  if (auto felt = refs.background.lock()) {
+    if (auto* image = felt->GetComponent<Image>(); image != nullptr && !image->picture) {
+      image->picture = Felt(*theme);
+      image->color = Color{};
+    }
+  }
   // The board wears the smaller faces of the same lists when the camera backs off.
   for (int level = 0; level < BoardFaceLevels::kLevels; ++level)
     faces->lists[static_cast<std::size_t>(level)] = FaceList(*theme, *style, level);
