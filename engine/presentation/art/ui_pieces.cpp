@@ -106,27 +106,36 @@ Picture PanelBackground(int width, int height, ArtTheme theme) {
   return canvas.ToPicture("Panel" + ToName(theme));
 }
 
-Picture TableFelt(ArtTheme theme, int size) {
-  return TableFelt(theme, size, size);
-}
+namespace {
 
-Picture TableFelt(ArtTheme theme, int width, int height) {
+// Felt of `width` x `height` whose pattern repeats every `period` pixels both ways.
+Picture Felt(ArtTheme theme, int width, int height, int period) {
   const bool light = theme == ArtTheme::Light;
   const ColorF base = ColorF::Hex(light ? 0x2E7D4F : 0x1C3A2B);
   const TilingNoise coarse(8, 11);
   const TilingNoise fine(64, 29);
-  // The grain keeps the size it has on a 256-pixel square at 256 pixels whatever the
-  // picture's size, so a full-screen felt is as fine as the small one, not magnified.
+  const float p = F(std::max(period, 1));
   const float w = F(std::max(width, 1));
   const float h = F(std::max(height, 1));
   Canvas canvas(std::max(width, 1), std::max(height, 1));
   canvas.Fill(Shape::RoundedRect(Box{-2, -2, w + 2, h + 2}, 0),
               Paint::Custom([&](float x, float y) {
-                const float cloud = coarse.At(x / 256.0F * 2.0F, y / 256.0F * 2.0F) - 0.5F;
-                const float grain = fine.At(x / 256.0F * 64.0F, y / 256.0F * 64.0F) - 0.5F;
+                const float cloud = coarse.At(x / p * 8.0F, y / p * 8.0F) - 0.5F;
+                const float grain = fine.At(x / p * 64.0F, y / p * 64.0F) - 0.5F;
                 return base.Lighter(cloud * 0.10F + grain * 0.12F);
               }));
   return canvas.ToPicture("TableFelt" + ToName(theme));
+}
+
+}  // namespace
+
+Picture TableFelt(ArtTheme theme, int size) {
+  return Felt(theme, size, size, size);
+}
+
+Picture TableFelt(ArtTheme theme, int width, int height) {
+  // The grain a 256-pixel square has, unmagnified, over the whole picture.
+  return Felt(theme, width, height, 256);
 }
 
 Picture SeatCard(int width, int height, float opacity) {
