@@ -2,7 +2,7 @@
 #include "app/shell_names.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
 #include "platform/engine/camera.h"
-#include "tests/app_shell/png_shots.h"
+#include "tests/app_shell/gallery_shots.h"
 #include "tests/app_shell/shell_app.h"
 
 namespace quarzel::test {
@@ -14,20 +14,29 @@ namespace {
 class TableShots : public ShellApp {
  protected:
   void SetUp() override {
-    if (!shots.Begin())
+    out = GalleryShots::Dir();
+    if (out.empty())
       GTEST_SKIP() << "set QUARZEL_SCREENS_DIR to render the table shots";
+    std::filesystem::create_directories(out);
+    sdl = std::make_unique<GalleryShots>();
+    ASSERT_TRUE(sdl->Ready()) << SDL_GetError();
     realMatch = std::make_unique<OfflineMatchLink>(services());
     ShellApp::SetUp();
     engine->Random().Seed(11);
   }
   void TearDown() override {
-    if (!shots.Started())
+    if (out.empty())
       return;
     ShellApp::TearDown();
-    shots.End();
+    sdl.reset();
   }
   OfflineDominoesGamePlayManager& Manager() { return *realMatch->Manager(); }
-  void Shot(const std::string& name) { shots.Save(*engine, "table-" + theme + "-" + name); }
+  // The table as it is this frame.
+  void Shot(const std::string& name) {
+    std::string error;
+    const auto file = out / ("table-" + theme + "-" + name + ".png");
+    ASSERT_TRUE(GalleryShots::Save(*engine, file, error)) << file << ": " << error;
+  }
   // Picks the person's first fitting tile, so its targets show; true when one fits.
   bool PickFittingTile() {
     const auto& state = Manager().Match().State();
@@ -135,7 +144,8 @@ class TableShots : public ShellApp {
       Ads().CloseRegularAd();
   }
 
-  PngShots shots;
+  std::unique_ptr<GalleryShots> sdl;
+  std::filesystem::path out;
   std::string theme;
 };
 
