@@ -8,31 +8,24 @@
 namespace quarzel::test {
 namespace {
 
-// The real table at the moments a player sees most, in both themes, into
-// $QUARZEL_SCREENS_DIR as table-<theme>-<moment>.png (the docs/screens script sets it);
-// skipped in ordinary test runs.
-class TableShots : public ShellApp {
+// The shell over the real offline table.
+class RealTableApp : public ShellApp {
  protected:
   void SetUp() override {
-    out = GalleryShots::Dir();
-    if (out.empty())
-      GTEST_SKIP() << "set QUARZEL_SCREENS_DIR to render the table shots";
-    std::filesystem::create_directories(out);
-    sdl = std::make_unique<GalleryShots>();
-    ASSERT_TRUE(sdl->Ready()) << SDL_GetError();
     realMatch = std::make_unique<OfflineMatchLink>(services());
     ShellApp::SetUp();
     engine->Random().Seed(11);
   }
-  void TearDown() override {
-    if (out.empty())
-      return;
-    ShellApp::TearDown();
-    sdl.reset();
-  }
+};
+
+// The real table at the moments a player sees most, in both themes, into
+// $QUARZEL_SCREENS_DIR as table-<theme>-<moment>.png (the docs/screens script sets it);
+// skipped in ordinary test runs.
+class TableShots : public ScreenGalleryOf<RealTableApp> {
+ protected:
   OfflineDominoesGamePlayManager& Manager() { return *realMatch->Manager(); }
-  // The table as it is this frame.
-  void Shot(const std::string& name) {
+  // The table as it is this frame, as table-<theme>-<name>.png.
+  void Snap(const std::string& name) {
     std::string error;
     const auto file = out / ("table-" + theme + "-" + name + ".png");
     ASSERT_TRUE(GalleryShots::Save(*engine, file, error)) << file << ": " << error;
@@ -65,11 +58,9 @@ class TableShots : public ShellApp {
     }
   }
   void Shoot(const std::string& mode) {
-    theme = mode == "Dark" ? "dark" : "light";
-    PreferenceManager::Mode(mode);
+    Theme(mode);
     PreferenceManager::WinningPoints(150);
     PreferenceManager::DifficultyMode("Easy");
-    Game().ModeChange.Raise();
     ToMainMenu();
     Press("Canvas/MainScreen/PlayOfflineButton");
     Press("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/FourPlayersButton");
@@ -79,12 +70,12 @@ class TableShots : public ShellApp {
     for (int i = 0; i < 40000 && !(scoring && roundEnd && zoomed && turn); ++i) {
       if (!scoring && Active("MatchTableHud/PointsGain")) {
         Run(0.35);
-        Shot("scoring");
+        Snap("scoring");
         scoring = true;
       }
       if (!roundEnd && Active("MatchTableHud/RoundBanner")) {
         Run(0.4);
-        Shot("round-end");
+        Snap("round-end");
         roundEnd = true;
       }
       if (Manager().TileButtonsShown()) {
@@ -92,10 +83,10 @@ class TableShots : public ShellApp {
         if (PickFittingTile()) {
           Run(0.3);
           if (!turn) {
-            Shot("your-turn-targets");
+            Snap("your-turn-targets");
             turn = true;
           } else if (!zoomed && cam->transform.localPosition.z <= -700) {
-            Shot("zoomed-out");
+            Snap("zoomed-out");
             zoomed = true;
           }
           PlayPicked();
@@ -128,7 +119,7 @@ class TableShots : public ShellApp {
     for (int i = 0; i < 4000 && !counted; ++i) {
       if (Manager().TileButtonsShown() && Manager().Countdown().isTimerRunning) {
         Run(2.2);
-        Shot("master-countdown");
+        Snap("master-countdown");
         counted = true;
       }
       Run(0.1);
@@ -136,17 +127,13 @@ class TableShots : public ShellApp {
     EXPECT_TRUE(counted);
     Press("Canvas/OfflineGamePlayScreen/LeaveGameButton");
     Run(0.4);
-    Shot("master-leave-panel");
+    Snap("master-leave-panel");
     Press("Canvas/OfflineGamePlayScreen/LeaveGamePanel/Panel/YesButton");
     services().masterMode->SetMasterModePlaying(false);
     Run(0.6);
     if (Ads().RegularAdShowing())
       Ads().CloseRegularAd();
   }
-
-  std::unique_ptr<GalleryShots> sdl;
-  std::filesystem::path out;
-  std::string theme;
 };
 
 TEST_F(TableShots, ScoringRoundEndTargetsZoomedOutAndMasterInBothThemes) {
