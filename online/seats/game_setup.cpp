@@ -143,16 +143,16 @@ void GameSetup::ShowSeat(Nickname seat, const std::string& playerName,
   std::weak_ptr<PlayerIcon> weakIcon = view.icon;
   std::weak_ptr<Behaviour> alive = weak_from_this();
   SeatsHost* seatsHost = host;
-  host->GetAvatarPicture(dataBaseID,
-                         [alive, seatsHost, weakIcon, index, playerName](PicturePtr picture) {
-                           if (!picture || alive.expired())
-                             return;  // the default picture stays
-                           if (auto i = weakIcon.lock()) {
-                             if (auto avatar = i->avatarImage.lock())
-                               avatar->SetImage(picture);
-                           }
-                           seatsHost->SetResultEntry(index, playerName, picture);
-                         });
+  host->GetAvatarPicture(
+      dataBaseID, [alive, seatsHost, weakIcon, index, playerName](const PicturePtr& picture) {
+        if (!picture || alive.expired())
+          return;  // the default picture stays
+        if (auto i = weakIcon.lock()) {
+          if (auto avatar = i->avatarImage.lock())
+            avatar->SetImage(picture);
+        }
+        seatsHost->SetResultEntry(index, playerName, picture);
+      });
 }
 
 void GameSetup::RPC_ShareRoomKey(const std::string& tableKey) {

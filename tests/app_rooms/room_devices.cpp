@@ -27,6 +27,8 @@
 #include "platform/engine/text_input.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/storage/settings_store.h"
+#include "tests/app_shell/control_ready.h"
+#include "tests/app_shell/headless_start.h"
 
 namespace quarzel::test {
 
@@ -71,20 +73,11 @@ void ShellDevice::On(const std::function<void()>& work) {
 }
 
 void ShellDevice::Start() {
-  SettingsStoreOptions options;
-  options.directory = folder / "settings";
-  store = std::make_unique<SettingsStore>(options);
-  PreferenceManager::UseStore(store.get());
   defaults.services.wallet = &wallet;
   defaults.services.room = &roomLink;
   defaults.services.offlineMatch = &match;
   defaults.services.share = &share;
-  engine = std::make_unique<Engine>();
-  engine->SetAudioDevice(&audio);
-  harness = std::make_unique<Harness>(*engine);
-  RegisterScenes(*engine, defaults.services);
-  engine->LoadScene(kFirstSceneIndex);
-  harness->Step(2);
+  StartFirstScene(folder / "settings", defaults.services, audio, store, engine, harness);
   AddBackendManager(*engine, deploymentFile, folder / "settings");
   roomLink.Build(*engine, deploymentFile);
 }
@@ -107,6 +100,10 @@ bool ShellDevice::Click(const std::string& path) {
     harness->Step();
     return true;
   });
+}
+
+bool ShellDevice::ReadyToPress(const std::string& path) {
+  return Get([&] { return ::quarzel::test::ReadyToPress(*engine, path); });
 }
 
 bool ShellDevice::TypeInto(const std::string& path, const std::string& text) {
@@ -253,25 +250,14 @@ std::filesystem::path TwoDevices::ScreensDir() const {
 }
 
 bool TwoDevices::Until(const std::function<bool()>& done, double seconds) {
-  const auto until = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(seconds));
-  auto last = std::chrono::steady_clock::now();
-  while (!done()) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now > until)
-      return false;
-    const double dt = std::min(0.05, std::chrono::duration<double>(now - last).count());
-    last = now;
+  return RealTimeFramesUntil(done, seconds, [this](double dt) {
     for (ShellDevice* d : {a.get(), b.get()}) {
       if (d != nullptr)
         d->Frame(dt);
     }
     for (const auto& d : extra)
       d->Frame(dt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  });
 }
 
 void TwoDevices::Wait(double seconds) {
@@ -279,7 +265,8 @@ void TwoDevices::Wait(double seconds) {
 }
 
 bool TwoDevices::Press(ShellDevice& d, const std::string& path) {
-  Wait(0.5);
+  Until([&] { return d.Active(path); }, 10);
+  Until([&] { return d.ReadyToPress(path); }, kMaxAnimationWait);
   return d.Click(path);
 }
 

@@ -53,6 +53,8 @@ class ShellDevice {
   bool Click(const std::string& path);
   bool TypeInto(const std::string& path, const std::string& text);
   bool Active(const std::string& path);
+  // Shown, on screen and still (tests/app_shell/control_ready.h).
+  bool ReadyToPress(const std::string& path);
   std::string TextAt(const std::string& path);
   bool Showing(int screen);
   // Registers an account through the app's cloud client and counts it as signed in; the
@@ -100,7 +102,9 @@ class TwoDevices : public ::testing::Test {
   // Lockstep real-time frames of both apps until `done` holds; false after `seconds`.
   bool Until(const std::function<bool()>& done, double seconds = 20);
   void Wait(double seconds);
-  // Lets animations settle, then presses on that app.
+  // Presses on that app once the control is shown, on screen and still (a looping clip
+  // never is: past kMaxAnimationWait the press goes ahead). The control may wait on a
+  // server answer, so the wait keeps real time.
   bool Press(ShellDevice& d, const std::string& path);
   bool Type(ShellDevice& d, const std::string& path, const std::string& text);
   // Main menu → online lobby.
