@@ -205,8 +205,12 @@ int RunGame(const AppOptions& options) {
       ui->ActivateSpecificScreen(GameScreens::OfflineGamePlayScreen);
   }
 
+  // In a window the shot is what the window shows; without one, the same list drawn
+  // off screen.
   auto saveScreenshot = [&](const std::string& path, std::string& error) {
     engine.BuildDrawList(drawList);
+    if (window)
+      return window->PresentAndSavePng(drawList, path, error);
     return SaveDrawListPng(drawList, path, regular, bold, error);
   };
   std::unique_ptr<ScriptRunner> script;

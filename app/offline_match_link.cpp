@@ -6,8 +6,10 @@
 #include "app/game_play_background_handler.h"
 #include "app/ports/master_mode_port.h"
 #include "app/preference_manager.h"
+#include "app/screens/main_screen_handler.h"
+#include "app/ui_manager.h"
 #include "engine/board/domino_positions_manager.h"
-#include "engine/presentation/art/ui_pieces.h"
+#include "engine/presentation/table_presenter.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
 #include "engine/turn_flow/offline_table.h"
 #include "platform/engine/engine.h"
@@ -25,8 +27,8 @@ void OfflineMatchLink::Build(Engine& engine) {
     return;
   if (modeOverride) {
     const bool dark = *modeOverride == "Dark";
-    felt->GetComponent<Image>()->picture = std::make_shared<const Picture>(
-        art::TableFelt(dark ? art::ArtTheme::Dark : art::ArtTheme::Light, 512));
+    felt->GetComponent<Image>()->picture =
+        TablePresenter::Felt(dark ? art::ArtTheme::Dark : art::ArtTheme::Light);
   } else {
     felt->AddComponent<GamePlayBackgroundHandler>();
   }
@@ -50,6 +52,14 @@ std::string OfflineMatchLink::Vibration() {
 
 int OfflineMatchLink::WinningPoints() {
   return PreferenceManager::WinningPoints();
+}
+
+PicturePtr OfflineMatchLink::PlayerAvatar() {
+  // The picture the main screen shows as the player's avatar, whatever fetched it.
+  const UIManager* ui = UIManager::Instance();
+  const auto* menu =
+      ui != nullptr ? ui->Handler<MainScreenHandler>(GameScreens::MainScreen) : nullptr;
+  return menu != nullptr ? menu->AvatarPicture() : nullptr;
 }
 
 std::string OfflineMatchLink::Username() {

@@ -101,6 +101,8 @@ TEST_F(ScreenGallery, EveryScreenInBothThemes) {
     Shot("10-quit-overlay");
     Press("Canvas/QuitScreen/Panel/NoButton");
 
+    // The result shots below end matches at 105 and 100 points.
+    PreferenceManager::WinningPoints(100);
     Press("Canvas/MainScreen/PlayOfflineButton");
     Shot("11-select-seats-offline");
     Press("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/BackButton");
