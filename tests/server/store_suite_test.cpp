@@ -1,5 +1,6 @@
 // The same store tests on SQLite and on PostgreSQL.
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <thread>
 
@@ -158,6 +159,51 @@ TEST_P(StoreSuite, ConcurrentReplacesOfOneSubtreeNeverMix) {
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, StoreSuite, ::testing::Values(Backend::Sqlite), BackendName);
 INSTANTIATE_TEST_SUITE_P(Postgres, StoreSuite, ::testing::Values(Backend::Postgres), BackendName);
+
+// Runs one statement on a connection of its own; returns the error text, empty on success.
+std::string SqlOnTheSide(const std::string& url, const std::string& sql) {
+  PGconn* conn = PQconnectdb(url.c_str());
+  std::string error;
+  if (PQstatus(conn) != CONNECTION_OK) {
+    error = PQerrorMessage(conn);
+  } else {
+    PGresult* result = PQexec(conn, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+      error = PQerrorMessage(conn);
+    PQclear(result);
+  }
+  PQfinish(conn);
+  return error;
+}
+
+using PostgresStore = StoreSuite;
+
+// Pooled connections keep their prepared statements; one the database drops (a restart, a
+// terminated backend) is opened again and prepares them anew, and the write on it succeeds.
+TEST_P(PostgresStore, ADroppedConnectionIsOpenedAgainWithItsStatements) {
+  std::vector<std::thread> users;
+  for (int t = 0; t < 6; ++t) {
+    users.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i)
+        store->Replace(P("users/u" + std::to_string(t)), json{{"coins", i}});
+    });
+  }
+  for (auto& t : users)
+    t.join();
+  ASSERT_EQ(SqlOnTheSide(databaseUrl,
+                         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                         "current_database() AND pid <> pg_backend_pid()"),
+            "");
+  for (int i = 0; i < 12; ++i) {
+    store->Replace(P("users/u0/coins"), i);
+    EXPECT_EQ(Read("users/u0/coins"), i);
+  }
+  EXPECT_EQ(Read("users/u5"), (json{{"coins", 9}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Postgres, PostgresStore, ::testing::Values(Backend::Postgres),
+                         BackendName);
 
 }  // namespace
 }  // namespace quarzel::server::testing

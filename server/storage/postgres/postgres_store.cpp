@@ -2,14 +2,20 @@
 
 #include <libpq-fe.h>
 
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "server/storage/store_error.h"
 
 namespace quarzel::server {
 
+// One database connection and the statements prepared on it under generated names, kept
+// until the connection is reset (which forgets them on the server side too).
 struct PostgresStore::Connection {
   PGconn* conn = nullptr;
+  // Keyed by the statement's text, which is always a string literal.
+  std::unordered_map<std::string_view, std::string> prepared;
   ~Connection() {
     if (conn)
       PQfinish(conn);
@@ -54,8 +60,31 @@ class Result {
   PGresult* result;
 };
 
-Result Run(PGconn* conn, const char* sql, const std::vector<Param>& params = {},
-           bool binaryResult = false, bool allowUniqueViolation = false) {
+[[noreturn]] void Fail(PGconn* conn) {
+  throw StoreError(std::string("postgresql: ") + PQerrorMessage(conn));
+}
+
+// A statement without parameters, sent as plain text (transaction control, schema).
+void Exec(PGconn* conn, const char* sql) {
+  const Result result(PQexec(conn, sql));
+  if (!result.Ok())
+    Fail(conn);
+}
+
+// A parameterised statement, prepared on its first use on this connection.
+Result Run(PostgresStore::Connection& connection, const char* sql,
+           const std::vector<Param>& params = {}, bool binaryResult = false,
+           bool allowUniqueViolation = false) {
+  PGconn* conn = connection.conn;
+  auto named = connection.prepared.find(sql);
+  if (named == connection.prepared.end()) {
+    std::string name = "q" + std::to_string(connection.prepared.size());
+    const Result prepared(
+        PQprepare(conn, name.c_str(), sql, static_cast<int>(params.size()), nullptr));
+    if (!prepared.Ok())
+      Fail(conn);
+    named = connection.prepared.emplace(sql, std::move(name)).first;
+  }
   std::vector<const char*> values;
   std::vector<int> lengths;
   std::vector<int> formats;
@@ -64,19 +93,20 @@ Result Run(PGconn* conn, const char* sql, const std::vector<Param>& params = {},
     lengths.push_back(static_cast<int>(p.value.size()));
     formats.push_back(p.binary ? 1 : 0);
   }
-  Result result(PQexecParams(conn, sql, static_cast<int>(params.size()), nullptr, values.data(),
-                             lengths.data(), formats.data(), binaryResult ? 1 : 0));
+  Result result(PQexecPrepared(conn, named->second.c_str(), static_cast<int>(params.size()),
+                               values.data(), lengths.data(), formats.data(),
+                               binaryResult ? 1 : 0));
   if (!result.Ok()) {
     if (allowUniqueViolation && result.SqlState() == "23505")
       return result;
-    throw StoreError(std::string("postgresql: ") + PQerrorMessage(conn));
+    Fail(conn);
   }
   return result;
 }
 
 class PostgresRows : public RowTransaction {
  public:
-  explicit PostgresRows(PGconn* conn) : conn(conn) {}
+  explicit PostgresRows(PostgresStore::Connection& conn) : conn(conn) {}
 
   std::vector<TreeRow> SelectSubtree(const std::string& path) override {
     std::vector<TreeRow> rows;
@@ -121,7 +151,7 @@ class PostgresRows : public RowTransaction {
   }
 
  private:
-  PGconn* conn;
+  PostgresStore::Connection& conn;
 };
 
 std::unique_ptr<PostgresStore::Connection> Connect(const std::string& url) {
@@ -132,21 +162,42 @@ std::unique_ptr<PostgresStore::Connection> Connect(const std::string& url) {
     throw StoreError(std::string("postgresql connect: ") +
                      (connection->conn ? PQerrorMessage(connection->conn) : "out of memory"));
   }
-  Run(connection->conn, "SET client_min_messages TO warning");
+  Exec(connection->conn, "SET client_min_messages TO warning");
   return connection;
 }
 
+// Opens a dropped connection again (a database restart, a failover, a terminated backend);
+// its prepared statements went with the old session.
+void Reopen(PostgresStore::Connection& connection) {
+  connection.prepared.clear();
+  PQreset(connection.conn);
+  if (PQstatus(connection.conn) != CONNECTION_OK)
+    Fail(connection.conn);
+  Exec(connection.conn, "SET client_min_messages TO warning");
+}
+
+void Begin(PostgresStore::Connection& connection, const char* sql) {
+  const Result result(PQexec(connection.conn, sql));
+  if (result.Ok())
+    return;
+  if (PQstatus(connection.conn) != CONNECTION_BAD)
+    Fail(connection.conn);
+  // Nothing was done in this transaction yet, so trying once more on a new session is safe.
+  Reopen(connection);
+  Exec(connection.conn, sql);
+}
+
 template <typename Work>
-void InTransaction(PGconn* conn, bool write, Work&& work) {
-  Run(conn, write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+void InTransaction(PostgresStore::Connection& connection, bool write, Work&& work) {
+  Begin(connection, write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   try {
     // One lock for every tree write keeps overlapping delete-range + insert apart.
     if (write)
-      Run(conn, "SELECT pg_advisory_xact_lock(7715041)");
+      Run(connection, "SELECT pg_advisory_xact_lock(7715041)");
     work();
-    Run(conn, "COMMIT");
+    Exec(connection.conn, "COMMIT");
   } catch (...) {
-    PQclear(PQexec(conn, "ROLLBACK"));
+    PQclear(PQexec(connection.conn, "ROLLBACK"));
     throw;
   }
 }
@@ -155,20 +206,20 @@ void InTransaction(PGconn* conn, bool write, Work&& work) {
 
 PostgresStore::PostgresStore(const std::string& url, int connections) {
   auto first = Connect(url);
-  Run(first->conn, "SELECT pg_advisory_lock(7715042)");
-  Run(first->conn,
-      "CREATE TABLE IF NOT EXISTS tree(path TEXT COLLATE \"C\" PRIMARY KEY, value TEXT NOT NULL)");
-  Run(first->conn, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-  Run(first->conn,
-      "CREATE TABLE IF NOT EXISTS accounts(uid TEXT PRIMARY KEY, email TEXT NOT NULL,"
-      " email_key TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL, created_at BIGINT NOT NULL)");
-  Run(first->conn,
-      "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY,"
-      " uid TEXT NOT NULL REFERENCES accounts(uid), expires_at BIGINT NOT NULL)");
-  Run(first->conn,
-      "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
-      " content BYTEA NOT NULL)");
-  Run(first->conn, "SELECT pg_advisory_unlock(7715042)");
+  Exec(first->conn, "SELECT pg_advisory_lock(7715042)");
+  Exec(first->conn,
+       "CREATE TABLE IF NOT EXISTS tree(path TEXT COLLATE \"C\" PRIMARY KEY, value TEXT NOT NULL)");
+  Exec(first->conn, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+  Exec(first->conn,
+       "CREATE TABLE IF NOT EXISTS accounts(uid TEXT PRIMARY KEY, email TEXT NOT NULL,"
+       " email_key TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL, created_at BIGINT NOT NULL)");
+  Exec(first->conn,
+       "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY,"
+       " uid TEXT NOT NULL REFERENCES accounts(uid), expires_at BIGINT NOT NULL)");
+  Exec(first->conn,
+       "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
+       " content BYTEA NOT NULL)");
+  Exec(first->conn, "SELECT pg_advisory_unlock(7715042)");
   pool.Add(std::move(first));
   for (int i = 1; i < std::max(connections, 1); ++i)
     pool.Add(Connect(url));
@@ -178,21 +229,28 @@ PostgresStore::~PostgresStore() {
   pool.Clear();
 }
 
-void PostgresStore::RunRead(const std::function<void(RowTransaction&)>& work) {
+ConnectionPool<PostgresStore::Connection>::Lease PostgresStore::Take() {
   auto lease = pool.Acquire();
-  PostgresRows rows(lease->conn);
-  InTransaction(lease->conn, false, [&] { work(rows); });
+  if (PQstatus(lease->conn) == CONNECTION_BAD)
+    Reopen(*lease);
+  return lease;
+}
+
+void PostgresStore::RunRead(const std::function<void(RowTransaction&)>& work) {
+  auto lease = Take();
+  PostgresRows rows(*lease);
+  InTransaction(*lease, false, [&] { work(rows); });
 }
 
 void PostgresStore::RunWrite(const std::function<void(RowTransaction&)>& work) {
-  auto lease = pool.Acquire();
-  PostgresRows rows(lease->conn);
-  InTransaction(lease->conn, true, [&] { work(rows); });
+  auto lease = Take();
+  PostgresRows rows(*lease);
+  InTransaction(*lease, true, [&] { work(rows); });
 }
 
 bool PostgresStore::CreateAccount(const AccountRecord& account) {
-  auto lease = pool.Acquire();
-  const Result result = Run(lease->conn,
+  auto lease = Take();
+  const Result result = Run(*lease,
                             "INSERT INTO accounts(uid, email, email_key, password_hash, created_at)"
                             " VALUES($1, $2, $3, $4, $5)",
                             {{account.uid},
@@ -205,8 +263,8 @@ bool PostgresStore::CreateAccount(const AccountRecord& account) {
 }
 
 std::optional<AccountRecord> PostgresStore::FindAccountByEmail(const std::string& emailKey) {
-  auto lease = pool.Acquire();
-  const Result result = Run(lease->conn,
+  auto lease = Take();
+  const Result result = Run(*lease,
                             "SELECT uid, email, email_key, password_hash, created_at FROM accounts"
                             " WHERE email_key = $1",
                             {{emailKey}});
@@ -218,16 +276,16 @@ std::optional<AccountRecord> PostgresStore::FindAccountByEmail(const std::string
 
 void PostgresStore::CreateSession(const std::string& tokenHash, const std::string& uid,
                                   std::int64_t expiresAt) {
-  auto lease = pool.Acquire();
-  Run(lease->conn, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES($1, $2, $3)",
+  auto lease = Take();
+  Run(*lease, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES($1, $2, $3)",
       {{tokenHash}, {uid}, {std::to_string(expiresAt)}});
 }
 
 std::optional<std::string> PostgresStore::FindSession(const std::string& tokenHash,
                                                       std::int64_t now) {
-  auto lease = pool.Acquire();
+  auto lease = Take();
   const Result result =
-      Run(lease->conn, "SELECT uid FROM sessions WHERE token_hash = $1 AND expires_at > $2",
+      Run(*lease, "SELECT uid FROM sessions WHERE token_hash = $1 AND expires_at > $2",
           {{tokenHash}, {std::to_string(now)}});
   if (result.Rows() == 0)
     return std::nullopt;
@@ -235,35 +293,35 @@ std::optional<std::string> PostgresStore::FindSession(const std::string& tokenHa
 }
 
 void PostgresStore::DeleteSession(const std::string& tokenHash) {
-  auto lease = pool.Acquire();
-  Run(lease->conn, "DELETE FROM sessions WHERE token_hash = $1", {{tokenHash}});
+  auto lease = Take();
+  Run(*lease, "DELETE FROM sessions WHERE token_hash = $1", {{tokenHash}});
 }
 
 void PostgresStore::DeleteExpiredSessions(std::int64_t now) {
-  auto lease = pool.Acquire();
-  Run(lease->conn, "DELETE FROM sessions WHERE expires_at <= $1", {{std::to_string(now)}});
+  auto lease = Take();
+  Run(*lease, "DELETE FROM sessions WHERE expires_at <= $1", {{std::to_string(now)}});
 }
 
 void PostgresStore::PutFile(const std::string& path, const StoredFile& file) {
-  auto lease = pool.Acquire();
-  Run(lease->conn,
+  auto lease = Take();
+  Run(*lease,
       "INSERT INTO files(path, content_type, content) VALUES($1, $2, $3) ON CONFLICT (path) DO "
       "UPDATE SET content_type = EXCLUDED.content_type, content = EXCLUDED.content",
       {{path}, {file.contentType}, {file.bytes, true}});
 }
 
 std::optional<StoredFile> PostgresStore::GetFile(const std::string& path) {
-  auto lease = pool.Acquire();
+  auto lease = Take();
   const Result result =
-      Run(lease->conn, "SELECT content_type, content FROM files WHERE path = $1", {{path}}, true);
+      Run(*lease, "SELECT content_type, content FROM files WHERE path = $1", {{path}}, true);
   if (result.Rows() == 0)
     return std::nullopt;
   return StoredFile{result.Text(0, 0), result.Text(0, 1)};
 }
 
 void PostgresStore::Ping() {
-  auto lease = pool.Acquire();
-  Run(lease->conn, "SELECT 1");
+  auto lease = Take();
+  Run(*lease, "SELECT 1");
 }
 
 void PostgresStore::Close() {

@@ -36,6 +36,8 @@ class PostgresStore : public Store {
   void RunWrite(const std::function<void(RowTransaction&)>& work) override;
 
  private:
+  ConnectionPool<Connection>::Lease Take();
+
   ConnectionPool<Connection> pool;
 };
 

@@ -3,14 +3,27 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 
 #include "server/storage/store_error.h"
 
 namespace quarzel::server {
 
+// One database connection and the statements prepared on it, kept for its whole life:
+// preparing anew on every use cost more than most of the statements themselves.
 struct SqliteStore::Connection {
+  struct Cached {
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+  };
   sqlite3* db = nullptr;
+  // Keyed by the statement's text, which is always a string literal.
+  std::unordered_map<std::string_view, Cached> statements;
+
   ~Connection() {
+    for (auto& [sql, cached] : statements)
+      sqlite3_finalize(cached.stmt);
     if (db)
       sqlite3_close_v2(db);
   }
@@ -31,14 +44,35 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
-// One prepared statement, bound by position and stepped row by row.
+// One use of a statement, bound by position and stepped row by row. The statement comes
+// from the connection's cache and goes back to it reset; only when the same text is already
+// in use on this connection (a nested use) is a second one prepared and dropped after.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db(db) {
+  Statement(SqliteStore::Connection& connection, const char* sql) : db(connection.db) {
+    SqliteStore::Connection::Cached& cached = connection.statements[sql];
+    if (!cached.inUse) {
+      if (!cached.stmt && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &cached.stmt,
+                                             nullptr) != SQLITE_OK) {
+        Fail(db, "prepare");
+      }
+      cached.inUse = true;
+      stmt = cached.stmt;
+      owner = &cached;
+      return;
+    }
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
       Fail(db, "prepare");
   }
-  ~Statement() { sqlite3_finalize(stmt); }
+  ~Statement() {
+    if (!owner) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    owner->inUse = false;
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -88,11 +122,12 @@ class Statement {
  private:
   sqlite3* db;
   sqlite3_stmt* stmt = nullptr;
+  SqliteStore::Connection::Cached* owner = nullptr;
 };
 
 class SqliteRows : public RowTransaction {
  public:
-  explicit SqliteRows(sqlite3* db) : db(db) {}
+  explicit SqliteRows(SqliteStore::Connection& db) : db(db) {}
 
   std::vector<TreeRow> SelectSubtree(const std::string& path) override {
     std::vector<TreeRow> rows;
@@ -142,7 +177,7 @@ class SqliteRows : public RowTransaction {
   }
 
  private:
-  sqlite3* db;
+  SqliteStore::Connection& db;
 };
 
 std::unique_ptr<SqliteStore::Connection> Open(const std::string& file) {
@@ -160,13 +195,13 @@ std::unique_ptr<SqliteStore::Connection> Open(const std::string& file) {
 }
 
 template <typename Work>
-void InTransaction(sqlite3* db, const char* begin, Work&& work) {
-  Exec(db, begin);
+void InTransaction(SqliteStore::Connection& connection, const char* begin, Work&& work) {
+  Statement(connection, begin).Step();
   try {
     work();
-    Exec(db, "COMMIT");
+    Statement(connection, "COMMIT").Step();
   } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(connection.db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
@@ -200,19 +235,19 @@ SqliteStore::~SqliteStore() {
 
 void SqliteStore::RunRead(const std::function<void(RowTransaction&)>& work) {
   auto lease = pool.Acquire();
-  SqliteRows rows(lease->db);
-  InTransaction(lease->db, "BEGIN", [&] { work(rows); });
+  SqliteRows rows(*lease);
+  InTransaction(*lease, "BEGIN", [&] { work(rows); });
 }
 
 void SqliteStore::RunWrite(const std::function<void(RowTransaction&)>& work) {
   auto lease = pool.Acquire();
-  SqliteRows rows(lease->db);
-  InTransaction(lease->db, "BEGIN IMMEDIATE", [&] { work(rows); });
+  SqliteRows rows(*lease);
+  InTransaction(*lease, "BEGIN IMMEDIATE", [&] { work(rows); });
 }
 
 bool SqliteStore::CreateAccount(const AccountRecord& account) {
   auto lease = pool.Acquire();
-  Statement st(lease->db,
+  Statement st(*lease,
                "INSERT INTO accounts(uid, email, email_key, password_hash, created_at) "
                "VALUES(?1, ?2, ?3, ?4, ?5)");
   st.Bind(1, account.uid)
@@ -225,7 +260,7 @@ bool SqliteStore::CreateAccount(const AccountRecord& account) {
 
 std::optional<AccountRecord> SqliteStore::FindAccountByEmail(const std::string& emailKey) {
   auto lease = pool.Acquire();
-  Statement st(lease->db,
+  Statement st(*lease,
                "SELECT uid, email, email_key, password_hash, created_at FROM accounts "
                "WHERE email_key = ?1");
   st.Bind(1, emailKey);
@@ -237,7 +272,7 @@ std::optional<AccountRecord> SqliteStore::FindAccountByEmail(const std::string& 
 void SqliteStore::CreateSession(const std::string& tokenHash, const std::string& uid,
                                 std::int64_t expiresAt) {
   auto lease = pool.Acquire();
-  Statement(lease->db, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES(?1, ?2, ?3)")
+  Statement(*lease, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES(?1, ?2, ?3)")
       .Bind(1, tokenHash)
       .Bind(2, uid)
       .Bind(3, expiresAt)
@@ -247,7 +282,7 @@ void SqliteStore::CreateSession(const std::string& tokenHash, const std::string&
 std::optional<std::string> SqliteStore::FindSession(const std::string& tokenHash,
                                                     std::int64_t now) {
   auto lease = pool.Acquire();
-  Statement st(lease->db, "SELECT uid FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
+  Statement st(*lease, "SELECT uid FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
   st.Bind(1, tokenHash).Bind(2, now);
   if (!st.Step())
     return std::nullopt;
@@ -256,18 +291,17 @@ std::optional<std::string> SqliteStore::FindSession(const std::string& tokenHash
 
 void SqliteStore::DeleteSession(const std::string& tokenHash) {
   auto lease = pool.Acquire();
-  Statement(lease->db, "DELETE FROM sessions WHERE token_hash = ?1").Bind(1, tokenHash).Step();
+  Statement(*lease, "DELETE FROM sessions WHERE token_hash = ?1").Bind(1, tokenHash).Step();
 }
 
 void SqliteStore::DeleteExpiredSessions(std::int64_t now) {
   auto lease = pool.Acquire();
-  Statement(lease->db, "DELETE FROM sessions WHERE expires_at <= ?1").Bind(1, now).Step();
+  Statement(*lease, "DELETE FROM sessions WHERE expires_at <= ?1").Bind(1, now).Step();
 }
 
 void SqliteStore::PutFile(const std::string& path, const StoredFile& file) {
   auto lease = pool.Acquire();
-  Statement(lease->db,
-            "INSERT OR REPLACE INTO files(path, content_type, content) VALUES(?1, ?2, ?3)")
+  Statement(*lease, "INSERT OR REPLACE INTO files(path, content_type, content) VALUES(?1, ?2, ?3)")
       .Bind(1, path)
       .Bind(2, file.contentType)
       .BindBlob(3, file.bytes)
@@ -276,7 +310,7 @@ void SqliteStore::PutFile(const std::string& path, const StoredFile& file) {
 
 std::optional<StoredFile> SqliteStore::GetFile(const std::string& path) {
   auto lease = pool.Acquire();
-  Statement st(lease->db, "SELECT content_type, content FROM files WHERE path = ?1");
+  Statement st(*lease, "SELECT content_type, content FROM files WHERE path = ?1");
   st.Bind(1, path);
   if (!st.Step())
     return std::nullopt;
@@ -285,7 +319,7 @@ std::optional<StoredFile> SqliteStore::GetFile(const std::string& path) {
 
 void SqliteStore::Ping() {
   auto lease = pool.Acquire();
-  Statement(lease->db, "SELECT 1").Step();
+  Statement(*lease, "SELECT 1").Step();
 }
 
 void SqliteStore::Close() {
