@@ -17,6 +17,8 @@ struct ServerConfig {
   std::vector<std::string> regions = {"eu", "us", "usw", "asia", "jp", "sa"};
 
   std::int64_t sessionLifetimeSeconds = 30LL * 24 * 3600;
+  // Sessions kept in memory so that most requests need no database lookup of their token.
+  std::size_t sessionCacheEntries = 100000;
   // Sign-in throttling: failed attempts per e-mail, any attempts per address.
   int signInFailuresPerEmail = 5;
   int signInEmailWindowSeconds = 15 * 60;

@@ -62,6 +62,25 @@ void Store::Remove(const TreePath& path) {
   RunWrite([&](RowTransaction& tx) { tx.DeleteSubtree(path.Text()); });
 }
 
+std::optional<std::string> Store::FindSession(const std::string& tokenHash, std::int64_t now) {
+  if (RevocationsCaughtUp()) {
+    if (std::optional<std::string> uid = sessions.Find(tokenHash, now))
+      return uid;
+  }
+  const std::uint64_t stamp = sessions.Stamp();
+  std::optional<SessionRecord> record = LoadSession(tokenHash, now);
+  if (!record)
+    return std::nullopt;
+  if (RevocationsCaughtUp())
+    sessions.Remember(tokenHash, record->uid, record->expiresAt, stamp);
+  return std::move(record->uid);
+}
+
+void Store::DeleteSession(const std::string& tokenHash) {
+  RemoveSession(tokenHash);
+  sessions.Forget(tokenHash);
+}
+
 void Store::SeedIfNew(const std::vector<std::pair<TreePath, nlohmann::json>>& entries) {
   std::vector<std::pair<TreePath, std::vector<TreeRow>>> writes;
   for (const auto& [path, value] : entries)

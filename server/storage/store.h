@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/storage/session_cache.h"
 #include "server/storage/tree_path.h"
 #include "server/storage/tree_rows.h"
 
@@ -19,6 +20,11 @@ struct AccountRecord {
   std::string emailKey;  // lower-cased: the identity
   std::string passwordHash;
   std::int64_t createdAt = 0;
+};
+
+struct SessionRecord {
+  std::string uid;
+  std::int64_t expiresAt = 0;
 };
 
 struct StoredFile {
@@ -43,6 +49,8 @@ class RowTransaction {
 // Every operation is one transaction; a failure throws StoreError and commits nothing.
 class Store {
  public:
+  static constexpr std::size_t defaultSessionCacheEntries = 100000;
+
   virtual ~Store() = default;
 
   virtual std::string BackendName() const = 0;
@@ -62,10 +70,12 @@ class Store {
   virtual std::optional<AccountRecord> FindAccountByEmail(const std::string& emailKey) = 0;
   virtual void CreateSession(const std::string& tokenHash, const std::string& uid,
                              std::int64_t expiresAt) = 0;
-  // The uid of an unexpired session.
-  virtual std::optional<std::string> FindSession(const std::string& tokenHash,
-                                                 std::int64_t now) = 0;
-  virtual void DeleteSession(const std::string& tokenHash) = 0;
+  // The uid of an unexpired session; answered from the session cache when the store knows
+  // of every revocation up to now, else from the database.
+  std::optional<std::string> FindSession(const std::string& tokenHash, std::int64_t now);
+  // Revokes a session: no later FindSession, in this process or another sharing the
+  // database, answers it.
+  void DeleteSession(const std::string& tokenHash);
   virtual void DeleteExpiredSessions(std::int64_t now) = 0;
 
   virtual void PutFile(const std::string& path, const StoredFile& file) = 0;
@@ -77,6 +87,18 @@ class Store {
   virtual void Close() = 0;
 
  protected:
+  explicit Store(std::size_t sessionCacheEntries) : sessions(sessionCacheEntries) {}
+
+  virtual std::optional<SessionRecord> LoadSession(const std::string& tokenHash,
+                                                   std::int64_t now) = 0;
+  virtual void RemoveSession(const std::string& tokenHash) = 0;
+  // True when every session revoked so far other than through this object has reached
+  // `sessions` (a store that other processes share passes their revocations on). While
+  // false, sessions are looked up in the database.
+  virtual bool RevocationsCaughtUp() { return true; }
+
+  SessionCache sessions;
+
   virtual void RunRead(const std::function<void(RowTransaction&)>& work) = 0;
   virtual void RunWrite(const std::function<void(RowTransaction&)>& work) = 0;
 };

@@ -26,9 +26,10 @@ std::unique_ptr<Store> StoreFactory::Open(const ServerConfig& config) {
         config.databaseUrl.rfind("postgres://", 0) != 0) {
       throw StoreError("--database takes a postgresql:// URL");
     }
-    store = std::make_unique<PostgresStore>(config.databaseUrl, connections);
+    store = std::make_unique<PostgresStore>(config.databaseUrl, connections,
+                                            config.sessionCacheEntries);
   } else {
-    store = std::make_unique<SqliteStore>(config.dataDir, connections);
+    store = std::make_unique<SqliteStore>(config.dataDir, connections, config.sessionCacheEntries);
   }
   store->SeedIfNew(SeedEntries(config));
   return store;

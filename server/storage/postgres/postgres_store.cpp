@@ -2,10 +2,12 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "server/core/logger.h"
 #include "server/storage/store_error.h"
 
 namespace quarzel::server {
@@ -204,7 +206,9 @@ void InTransaction(PostgresStore::Connection& connection, bool write, Work&& wor
 
 }  // namespace
 
-PostgresStore::PostgresStore(const std::string& url, int connections) {
+PostgresStore::PostgresStore(const std::string& url, int connections,
+                             std::size_t sessionCacheEntries)
+    : Store(sessionCacheEntries) {
   auto first = Connect(url);
   Exec(first->conn, "SELECT pg_advisory_lock(7715042)");
   Exec(first->conn,
@@ -219,13 +223,43 @@ PostgresStore::PostgresStore(const std::string& url, int connections) {
   Exec(first->conn,
        "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
        " content BYTEA NOT NULL)");
+  // Every way a session stops being valid outside a sign-out of this process (an expiry
+  // purge, another process's sign-out, an operator emptying or editing the table) tells
+  // every listening server, which then drops it from its cache.
+  Exec(first->conn,
+       "CREATE OR REPLACE FUNCTION quarzel_sessions_gone() RETURNS trigger LANGUAGE plpgsql AS $$"
+       " BEGIN"
+       "  IF (SELECT count(*) FROM gone) > 64 THEN"
+       "   PERFORM pg_notify('quarzel_sessions', '*');"
+       "  ELSE"
+       "   PERFORM pg_notify('quarzel_sessions', token_hash) FROM gone;"
+       "  END IF;"
+       "  RETURN NULL;"
+       " END $$");
+  Exec(first->conn,
+       "CREATE OR REPLACE FUNCTION quarzel_sessions_emptied() RETURNS trigger LANGUAGE plpgsql"
+       " AS $$ BEGIN PERFORM pg_notify('quarzel_sessions', '*'); RETURN NULL; END $$");
+  Exec(first->conn,
+       "BEGIN;"
+       "DROP TRIGGER IF EXISTS quarzel_sessions_deleted ON sessions;"
+       "DROP TRIGGER IF EXISTS quarzel_sessions_changed ON sessions;"
+       "DROP TRIGGER IF EXISTS quarzel_sessions_emptied ON sessions;"
+       "CREATE TRIGGER quarzel_sessions_deleted AFTER DELETE ON sessions"
+       " REFERENCING OLD TABLE AS gone FOR EACH STATEMENT EXECUTE FUNCTION quarzel_sessions_gone();"
+       "CREATE TRIGGER quarzel_sessions_changed AFTER UPDATE ON sessions"
+       " REFERENCING OLD TABLE AS gone FOR EACH STATEMENT EXECUTE FUNCTION quarzel_sessions_gone();"
+       "CREATE TRIGGER quarzel_sessions_emptied AFTER TRUNCATE ON sessions"
+       " FOR EACH STATEMENT EXECUTE FUNCTION quarzel_sessions_emptied();"
+       "COMMIT");
   Exec(first->conn, "SELECT pg_advisory_unlock(7715042)");
   pool.Add(std::move(first));
   for (int i = 1; i < std::max(connections, 1); ++i)
     pool.Add(Connect(url));
+  feed = std::make_unique<SessionFeed>(url, sessions);
 }
 
 PostgresStore::~PostgresStore() {
+  feed.reset();
   pool.Clear();
 }
 
@@ -281,20 +315,36 @@ void PostgresStore::CreateSession(const std::string& tokenHash, const std::strin
       {{tokenHash}, {uid}, {std::to_string(expiresAt)}});
 }
 
-std::optional<std::string> PostgresStore::FindSession(const std::string& tokenHash,
-                                                      std::int64_t now) {
+std::optional<SessionRecord> PostgresStore::LoadSession(const std::string& tokenHash,
+                                                        std::int64_t now) {
   auto lease = Take();
   const Result result =
-      Run(*lease, "SELECT uid FROM sessions WHERE token_hash = $1 AND expires_at > $2",
+      Run(*lease, "SELECT uid, expires_at FROM sessions WHERE token_hash = $1 AND expires_at > $2",
           {{tokenHash}, {std::to_string(now)}});
   if (result.Rows() == 0)
     return std::nullopt;
-  return result.Text(0, 0);
+  return SessionRecord{result.Text(0, 0), std::stoll(result.Text(0, 1))};
 }
 
-void PostgresStore::DeleteSession(const std::string& tokenHash) {
-  auto lease = Take();
-  Run(*lease, "DELETE FROM sessions WHERE token_hash = $1", {{tokenHash}});
+void PostgresStore::RemoveSession(const std::string& tokenHash) {
+  if (feed)
+    feed->Expect(tokenHash);
+  long long removed = 0;
+  {
+    auto lease = Take();
+    removed = Run(*lease, "DELETE FROM sessions WHERE token_hash = $1", {{tokenHash}}).Affected();
+  }
+  // Answered once the revocation has gone round the notification channel, which every
+  // other server process hears too, so that none of them still answers from its cache.
+  if (!feed)
+    return;
+  const std::chrono::milliseconds wait(removed > 0 ? 1000 : 0);
+  if (!feed->Await(tokenHash, wait) && removed > 0)
+    Logger::Log("warn", "session_notice_late", {});
+}
+
+bool PostgresStore::RevocationsCaughtUp() {
+  return feed && feed->CatchUp();
 }
 
 void PostgresStore::DeleteExpiredSessions(std::int64_t now) {
@@ -325,6 +375,7 @@ void PostgresStore::Ping() {
 }
 
 void PostgresStore::Close() {
+  feed.reset();
   pool.Clear();
 }
 

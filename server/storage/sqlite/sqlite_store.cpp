@@ -208,7 +208,9 @@ void InTransaction(SqliteStore::Connection& connection, const char* begin, Work&
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& directory, int connections) {
+SqliteStore::SqliteStore(const std::string& directory, int connections,
+                         std::size_t sessionCacheEntries)
+    : Store(sessionCacheEntries) {
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
   if (ec)
@@ -279,17 +281,18 @@ void SqliteStore::CreateSession(const std::string& tokenHash, const std::string&
       .Step();
 }
 
-std::optional<std::string> SqliteStore::FindSession(const std::string& tokenHash,
-                                                    std::int64_t now) {
+std::optional<SessionRecord> SqliteStore::LoadSession(const std::string& tokenHash,
+                                                      std::int64_t now) {
   auto lease = pool.Acquire();
-  Statement st(*lease, "SELECT uid FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
+  Statement st(*lease,
+               "SELECT uid, expires_at FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
   st.Bind(1, tokenHash).Bind(2, now);
   if (!st.Step())
     return std::nullopt;
-  return st.Text(0);
+  return SessionRecord{st.Text(0), st.Int(1)};
 }
 
-void SqliteStore::DeleteSession(const std::string& tokenHash) {
+void SqliteStore::RemoveSession(const std::string& tokenHash) {
   auto lease = pool.Acquire();
   Statement(*lease, "DELETE FROM sessions WHERE token_hash = ?1").Bind(1, tokenHash).Step();
 }
