@@ -32,7 +32,7 @@ std::optional<nlohmann::json> Store::Read(const TreePath& path) {
 
 void Store::Replace(const TreePath& path, const nlohmann::json& value) {
   const std::vector<TreeRow> rows = TreeRows::Flatten(path, value);
-  RunWrite([&](RowTransaction& tx) { ReplaceIn(tx, path, rows); });
+  RunWrite({path}, [&](RowTransaction& tx) { ReplaceIn(tx, path, rows); });
 }
 
 void Store::Update(const TreePath& path, const nlohmann::json& children) {
@@ -52,14 +52,17 @@ void Store::Update(const TreePath& path, const nlohmann::json& children) {
     }
     writes.emplace_back(target, TreeRows::Flatten(target, value));
   }
-  RunWrite([&](RowTransaction& tx) {
+  std::vector<TreePath> targets;
+  for (const auto& write : writes)
+    targets.push_back(write.first);
+  RunWrite(targets, [&](RowTransaction& tx) {
     for (const auto& [target, rows] : writes)
       ReplaceIn(tx, target, rows);
   });
 }
 
 void Store::Remove(const TreePath& path) {
-  RunWrite([&](RowTransaction& tx) { tx.DeleteSubtree(path.Text()); });
+  RunWrite({path}, [&](RowTransaction& tx) { tx.DeleteSubtree(path.Text()); });
 }
 
 std::optional<std::string> Store::FindSession(const std::string& tokenHash, std::int64_t now) {
@@ -83,9 +86,12 @@ void Store::DeleteSession(const std::string& tokenHash) {
 
 void Store::SeedIfNew(const std::vector<std::pair<TreePath, nlohmann::json>>& entries) {
   std::vector<std::pair<TreePath, std::vector<TreeRow>>> writes;
-  for (const auto& [path, value] : entries)
+  std::vector<TreePath> targets;
+  for (const auto& [path, value] : entries) {
     writes.emplace_back(path, TreeRows::Flatten(path, value));
-  RunWrite([&](RowTransaction& tx) {
+    targets.push_back(path);
+  }
+  RunWrite(targets, [&](RowTransaction& tx) {
     if (tx.GetMeta("seeded"))
       return;
     for (const auto& [path, rows] : writes) {

@@ -100,7 +100,10 @@ class Store {
   SessionCache sessions;
 
   virtual void RunRead(const std::function<void(RowTransaction&)>& work) = 0;
-  virtual void RunWrite(const std::function<void(RowTransaction&)>& work) = 0;
+  // `paths` are the subtrees the work replaces (and whose ancestors' leaves it may delete);
+  // a back end that runs writes side by side orders those that overlap.
+  virtual void RunWrite(const std::vector<TreePath>& paths,
+                        const std::function<void(RowTransaction&)>& work) = 0;
 };
 
 }  // namespace quarzel::server

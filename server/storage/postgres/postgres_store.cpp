@@ -9,6 +9,7 @@
 
 #include "server/core/logger.h"
 #include "server/storage/store_error.h"
+#include "server/storage/tree_write_locks.h"
 
 namespace quarzel::server {
 
@@ -189,13 +190,37 @@ void Begin(PostgresStore::Connection& connection, const char* sql) {
   Exec(connection.conn, sql);
 }
 
+// Takes the locks of TreeWriteLocks in their order, in one round trip, until the
+// transaction ends: overlapping delete-range + insert writes apply one after the other,
+// others side by side.
+void LockForWrite(PostgresStore::Connection& connection,
+                  const std::vector<TreeWriteLocks::Lock>& locks) {
+  std::string keys = "{";
+  std::string modes = "{";
+  for (const TreeWriteLocks::Lock& lock : locks) {
+    if (keys.size() > 1) {
+      keys += ',';
+      modes += ',';
+    }
+    keys += std::to_string(lock.key);
+    modes += lock.exclusive ? 't' : 'f';
+  }
+  keys += '}';
+  modes += '}';
+  Run(connection,
+      "SELECT count(CASE WHEN x THEN pg_advisory_xact_lock(k)::text"
+      " ELSE pg_advisory_xact_lock_shared(k)::text END)"
+      " FROM unnest($1::bigint[], $2::boolean[]) WITH ORDINALITY AS t(k, x, n)",
+      {{keys}, {modes}});
+}
+
 template <typename Work>
-void InTransaction(PostgresStore::Connection& connection, bool write, Work&& work) {
-  Begin(connection, write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+void InTransaction(PostgresStore::Connection& connection,
+                   const std::vector<TreeWriteLocks::Lock>* writeLocks, Work&& work) {
+  Begin(connection, writeLocks ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   try {
-    // One lock for every tree write keeps overlapping delete-range + insert apart.
-    if (write)
-      Run(connection, "SELECT pg_advisory_xact_lock(7715041)");
+    if (writeLocks)
+      LockForWrite(connection, *writeLocks);
     work();
     Exec(connection.conn, "COMMIT");
   } catch (...) {
@@ -273,13 +298,15 @@ ConnectionPool<PostgresStore::Connection>::Lease PostgresStore::Take() {
 void PostgresStore::RunRead(const std::function<void(RowTransaction&)>& work) {
   auto lease = Take();
   PostgresRows rows(*lease);
-  InTransaction(*lease, false, [&] { work(rows); });
+  InTransaction(*lease, nullptr, [&] { work(rows); });
 }
 
-void PostgresStore::RunWrite(const std::function<void(RowTransaction&)>& work) {
+void PostgresStore::RunWrite(const std::vector<TreePath>& paths,
+                             const std::function<void(RowTransaction&)>& work) {
+  const std::vector<TreeWriteLocks::Lock> locks = TreeWriteLocks::For(paths);
   auto lease = Take();
   PostgresRows rows(*lease);
-  InTransaction(*lease, true, [&] { work(rows); });
+  InTransaction(*lease, &locks, [&] { work(rows); });
 }
 
 bool PostgresStore::CreateAccount(const AccountRecord& account) {

@@ -10,8 +10,9 @@
 namespace quarzel::server {
 
 // The store on PostgreSQL, reached by a postgresql:// URL through libpq. Every query is
-// parameterised and prepared once per connection; tree writes take one advisory lock so
-// overlapping subtree replaces apply one after the other, as they do on SQLite. Several
+// parameterised and prepared once per connection; tree writes take advisory locks by path
+// (TreeWriteLocks) so that overlapping subtree replaces apply one after the other, as they
+// do on SQLite, while writes of unrelated paths commit side by side. Several
 // server processes may share the database: a session revoked by one is refused by all
 // (SessionFeed).
 class PostgresStore : public Store {
@@ -38,7 +39,8 @@ class PostgresStore : public Store {
   void RemoveSession(const std::string& tokenHash) override;
   bool RevocationsCaughtUp() override;
   void RunRead(const std::function<void(RowTransaction&)>& work) override;
-  void RunWrite(const std::function<void(RowTransaction&)>& work) override;
+  void RunWrite(const std::vector<TreePath>& paths,
+                const std::function<void(RowTransaction&)>& work) override;
 
  private:
   ConnectionPool<Connection>::Lease Take();

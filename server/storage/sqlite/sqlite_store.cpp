@@ -241,7 +241,9 @@ void SqliteStore::RunRead(const std::function<void(RowTransaction&)>& work) {
   InTransaction(*lease, "BEGIN", [&] { work(rows); });
 }
 
-void SqliteStore::RunWrite(const std::function<void(RowTransaction&)>& work) {
+// SQLite runs one write transaction at a time, which orders every pair of writes.
+void SqliteStore::RunWrite(const std::vector<TreePath>&,
+                           const std::function<void(RowTransaction&)>& work) {
   auto lease = pool.Acquire();
   SqliteRows rows(*lease);
   InTransaction(*lease, "BEGIN IMMEDIATE", [&] { work(rows); });

@@ -36,7 +36,8 @@ class SqliteStore : public Store {
   std::optional<SessionRecord> LoadSession(const std::string& tokenHash, std::int64_t now) override;
   void RemoveSession(const std::string& tokenHash) override;
   void RunRead(const std::function<void(RowTransaction&)>& work) override;
-  void RunWrite(const std::function<void(RowTransaction&)>& work) override;
+  void RunWrite(const std::vector<TreePath>& paths,
+                const std::function<void(RowTransaction&)>& work) override;
 
  private:
   ConnectionPool<Connection> pool;
