@@ -33,6 +33,11 @@ struct ServerConfig {
   // that answer reads, writes and /health; over the queue bound they are answered 503.
   int hashingThreads = 2;
   int hashingQueue = 64;
+  // Reads of a subtree too large for one answer (the whole users list) are streamed on
+  // their own threads and database connections, so they cannot starve small requests;
+  // over the queue bound they are answered 503.
+  int scanThreads = 2;
+  int scanQueue = 16;
 
   // Connections (HTTP and WebSocket) open at once, overall and from one address; a new one
   // over either cap is answered 503 and closed. The overall cap is lowered to fit the

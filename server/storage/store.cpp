@@ -30,6 +30,18 @@ std::optional<nlohmann::json> Store::Read(const TreePath& path) {
   return TreeRows::Assemble(path, rows);
 }
 
+std::optional<std::vector<TreeRow>> Store::ReadRowsUpTo(const TreePath& path, std::size_t maxRows) {
+  std::vector<TreeRow> rows;
+  RunRead([&](RowTransaction& tx) { rows = tx.SelectSubtree(path.Text(), maxRows + 1); });
+  if (rows.size() > maxRows)
+    return std::nullopt;
+  return rows;
+}
+
+void Store::Scan(const TreePath& path, std::size_t batchRows, const RowSink& sink) {
+  RunScan(path.Text(), std::max<std::size_t>(batchRows, 1), sink);
+}
+
 void Store::Replace(const TreePath& path, const nlohmann::json& value) {
   const std::vector<TreeRow> rows = TreeRows::Flatten(path, value);
   RunWrite({path}, [&](RowTransaction& tx) { ReplaceIn(tx, path, rows); });

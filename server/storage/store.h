@@ -27,6 +27,14 @@ struct SessionRecord {
   std::int64_t expiresAt = 0;
 };
 
+struct StoreOptions {
+  int connections = 1;
+  // Connections of their own for whole-subtree reads (Scan), so that a few large reads
+  // never hold every connection.
+  int scanConnections = 2;
+  std::size_t sessionCacheEntries = 100000;
+};
+
 struct StoredFile {
   std::string contentType;
   std::string bytes;
@@ -36,8 +44,11 @@ struct StoredFile {
 class RowTransaction {
  public:
   virtual ~RowTransaction() = default;
-  // The rows at `path` and below it, ordered by path; "" is the whole tree.
-  virtual std::vector<TreeRow> SelectSubtree(const std::string& path) = 0;
+  static constexpr std::size_t allRows = static_cast<std::size_t>(INT64_MAX);
+  // The rows at `path` and below it, ordered by path, at most `limit` of them; "" is the
+  // whole tree.
+  virtual std::vector<TreeRow> SelectSubtree(const std::string& path,
+                                             std::size_t limit = allRows) = 0;
   virtual void DeleteSubtree(const std::string& path) = 0;
   virtual void DeleteExact(const std::string& path) = 0;
   virtual void Upsert(const TreeRow& row) = 0;
@@ -49,14 +60,18 @@ class RowTransaction {
 // Every operation is one transaction; a failure throws StoreError and commits nothing.
 class Store {
  public:
-  static constexpr std::size_t defaultSessionCacheEntries = 100000;
-
   virtual ~Store() = default;
 
   virtual std::string BackendName() const = 0;
 
   // The value at `path`, or nullopt when nothing is stored there.
   std::optional<nlohmann::json> Read(const TreePath& path);
+  // The rows of the subtree at `path` when there are at most `maxRows`, else nullopt.
+  std::optional<std::vector<TreeRow>> ReadRowsUpTo(const TreePath& path, std::size_t maxRows);
+  // Reads the subtree at `path` in one snapshot on the scan connections and hands its rows
+  // to `sink` in path order, at most `batchRows` at a time; `sink` returns false to stop.
+  using RowSink = std::function<bool(const std::vector<TreeRow>&)>;
+  void Scan(const TreePath& path, std::size_t batchRows, const RowSink& sink);
   // Replaces the subtree at `path` (null or an empty container deletes it).
   void Replace(const TreePath& path, const nlohmann::json& value);
   // Replaces each named child of `path`; keys may be relative paths ("a/b").
@@ -87,7 +102,9 @@ class Store {
   virtual void Close() = 0;
 
  protected:
-  explicit Store(std::size_t sessionCacheEntries) : sessions(sessionCacheEntries) {}
+  explicit Store(const StoreOptions& options) : sessions(options.sessionCacheEntries) {}
+
+  virtual void RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) = 0;
 
   virtual std::optional<SessionRecord> LoadSession(const std::string& tokenHash,
                                                    std::int64_t now) = 0;

@@ -111,13 +111,15 @@ class PostgresRows : public RowTransaction {
  public:
   explicit PostgresRows(PostgresStore::Connection& conn) : conn(conn) {}
 
-  std::vector<TreeRow> SelectSubtree(const std::string& path) override {
+  std::vector<TreeRow> SelectSubtree(const std::string& path, std::size_t limit) override {
     std::vector<TreeRow> rows;
-    const Result result = path.empty() ? Run(conn, "SELECT path, value FROM tree ORDER BY path")
-                                       : Run(conn,
-                                             "SELECT path, value FROM tree WHERE path = $1 OR "
-                                             "(path >= $2 AND path < $3) ORDER BY path",
-                                             {{path}, {path + "/"}, {path + "0"}});
+    const std::string most = std::to_string(limit);
+    const Result result =
+        path.empty() ? Run(conn, "SELECT path, value FROM tree ORDER BY path LIMIT $1", {{most}})
+                     : Run(conn,
+                           "SELECT path, value FROM tree WHERE path = $1 OR "
+                           "(path >= $2 AND path < $3) ORDER BY path LIMIT $4",
+                           {{path}, {path + "/"}, {path + "0"}, {most}});
     rows.reserve(static_cast<std::size_t>(result.Rows()));
     for (int i = 0; i < result.Rows(); ++i)
       rows.push_back({result.Text(i, 0), result.Text(i, 1)});
@@ -231,9 +233,7 @@ void InTransaction(PostgresStore::Connection& connection,
 
 }  // namespace
 
-PostgresStore::PostgresStore(const std::string& url, int connections,
-                             std::size_t sessionCacheEntries)
-    : Store(sessionCacheEntries) {
+PostgresStore::PostgresStore(const std::string& url, const StoreOptions& options) : Store(options) {
   auto first = Connect(url);
   Exec(first->conn, "SELECT pg_advisory_lock(7715042)");
   Exec(first->conn,
@@ -278,25 +278,29 @@ PostgresStore::PostgresStore(const std::string& url, int connections,
        "COMMIT");
   Exec(first->conn, "SELECT pg_advisory_unlock(7715042)");
   pool.Add(std::move(first));
-  for (int i = 1; i < std::max(connections, 1); ++i)
+  for (int i = 1; i < std::max(options.connections, 1); ++i)
     pool.Add(Connect(url));
+  for (int i = 0; i < std::max(options.scanConnections, 1); ++i)
+    scanPool.Add(Connect(url));
   feed = std::make_unique<SessionFeed>(url, sessions);
 }
 
 PostgresStore::~PostgresStore() {
   feed.reset();
   pool.Clear();
+  scanPool.Clear();
 }
 
-ConnectionPool<PostgresStore::Connection>::Lease PostgresStore::Take() {
-  auto lease = pool.Acquire();
+ConnectionPool<PostgresStore::Connection>::Lease PostgresStore::Take(
+    ConnectionPool<Connection>& from) {
+  auto lease = from.Acquire();
   if (PQstatus(lease->conn) == CONNECTION_BAD)
     Reopen(*lease);
   return lease;
 }
 
 void PostgresStore::RunRead(const std::function<void(RowTransaction&)>& work) {
-  auto lease = Take();
+  auto lease = Take(pool);
   PostgresRows rows(*lease);
   InTransaction(*lease, nullptr, [&] { work(rows); });
 }
@@ -304,13 +308,50 @@ void PostgresStore::RunRead(const std::function<void(RowTransaction&)>& work) {
 void PostgresStore::RunWrite(const std::vector<TreePath>& paths,
                              const std::function<void(RowTransaction&)>& work) {
   const std::vector<TreeWriteLocks::Lock> locks = TreeWriteLocks::For(paths);
-  auto lease = Take();
+  auto lease = Take(pool);
   PostgresRows rows(*lease);
   InTransaction(*lease, &locks, [&] { work(rows); });
 }
 
+// A cursor in one snapshot, fetched a batch at a time, so that neither the database's
+// answer nor this process ever holds the whole subtree.
+void PostgresStore::RunScan(const std::string& pathText, std::size_t batchRows,
+                            const RowSink& sink) {
+  auto lease = Take(scanPool);
+  InTransaction(*lease, nullptr, [&] {
+    PGconn* conn = lease->conn;
+    const std::string low = pathText + "/";
+    const std::string high = pathText + "0";
+    const char* values[] = {pathText.c_str(), low.c_str(), high.c_str()};
+    const Result declared(pathText.empty()
+                              ? PQexec(conn,
+                                       "DECLARE quarzel_scan NO SCROLL CURSOR FOR"
+                                       " SELECT path, value FROM tree ORDER BY path")
+                              : PQexecParams(conn,
+                                             "DECLARE quarzel_scan NO SCROLL CURSOR FOR"
+                                             " SELECT path, value FROM tree WHERE path = $1 OR"
+                                             " (path >= $2 AND path < $3) ORDER BY path",
+                                             3, nullptr, values, nullptr, nullptr, 0));
+    if (!declared.Ok())
+      Fail(conn);
+    const std::string fetch = "FETCH " + std::to_string(batchRows) + " FROM quarzel_scan";
+    std::vector<TreeRow> batch;
+    while (true) {
+      const Result result(PQexec(conn, fetch.c_str()));
+      if (!result.Ok())
+        Fail(conn);
+      batch.clear();
+      for (int i = 0; i < result.Rows(); ++i)
+        batch.push_back({result.Text(i, 0), result.Text(i, 1)});
+      if (batch.empty() || !sink(batch) || batch.size() < batchRows)
+        break;
+    }
+    Exec(conn, "CLOSE quarzel_scan");
+  });
+}
+
 bool PostgresStore::CreateAccount(const AccountRecord& account) {
-  auto lease = Take();
+  auto lease = Take(pool);
   const Result result = Run(*lease,
                             "INSERT INTO accounts(uid, email, email_key, password_hash, created_at)"
                             " VALUES($1, $2, $3, $4, $5)",
@@ -324,7 +365,7 @@ bool PostgresStore::CreateAccount(const AccountRecord& account) {
 }
 
 std::optional<AccountRecord> PostgresStore::FindAccountByEmail(const std::string& emailKey) {
-  auto lease = Take();
+  auto lease = Take(pool);
   const Result result = Run(*lease,
                             "SELECT uid, email, email_key, password_hash, created_at FROM accounts"
                             " WHERE email_key = $1",
@@ -337,14 +378,14 @@ std::optional<AccountRecord> PostgresStore::FindAccountByEmail(const std::string
 
 void PostgresStore::CreateSession(const std::string& tokenHash, const std::string& uid,
                                   std::int64_t expiresAt) {
-  auto lease = Take();
+  auto lease = Take(pool);
   Run(*lease, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES($1, $2, $3)",
       {{tokenHash}, {uid}, {std::to_string(expiresAt)}});
 }
 
 std::optional<SessionRecord> PostgresStore::LoadSession(const std::string& tokenHash,
                                                         std::int64_t now) {
-  auto lease = Take();
+  auto lease = Take(pool);
   const Result result =
       Run(*lease, "SELECT uid, expires_at FROM sessions WHERE token_hash = $1 AND expires_at > $2",
           {{tokenHash}, {std::to_string(now)}});
@@ -358,7 +399,7 @@ void PostgresStore::RemoveSession(const std::string& tokenHash) {
     feed->Expect(tokenHash);
   long long removed = 0;
   {
-    auto lease = Take();
+    auto lease = Take(pool);
     removed = Run(*lease, "DELETE FROM sessions WHERE token_hash = $1", {{tokenHash}}).Affected();
   }
   // Answered once the revocation has gone round the notification channel, which every
@@ -375,12 +416,12 @@ bool PostgresStore::RevocationsCaughtUp() {
 }
 
 void PostgresStore::DeleteExpiredSessions(std::int64_t now) {
-  auto lease = Take();
+  auto lease = Take(pool);
   Run(*lease, "DELETE FROM sessions WHERE expires_at <= $1", {{std::to_string(now)}});
 }
 
 void PostgresStore::PutFile(const std::string& path, const StoredFile& file) {
-  auto lease = Take();
+  auto lease = Take(pool);
   Run(*lease,
       "INSERT INTO files(path, content_type, content) VALUES($1, $2, $3) ON CONFLICT (path) DO "
       "UPDATE SET content_type = EXCLUDED.content_type, content = EXCLUDED.content",
@@ -388,7 +429,7 @@ void PostgresStore::PutFile(const std::string& path, const StoredFile& file) {
 }
 
 std::optional<StoredFile> PostgresStore::GetFile(const std::string& path) {
-  auto lease = Take();
+  auto lease = Take(pool);
   const Result result =
       Run(*lease, "SELECT content_type, content FROM files WHERE path = $1", {{path}}, true);
   if (result.Rows() == 0)
@@ -397,13 +438,14 @@ std::optional<StoredFile> PostgresStore::GetFile(const std::string& path) {
 }
 
 void PostgresStore::Ping() {
-  auto lease = Take();
+  auto lease = Take(pool);
   Run(*lease, "SELECT 1");
 }
 
 void PostgresStore::Close() {
   feed.reset();
   pool.Clear();
+  scanPool.Clear();
 }
 
 }  // namespace quarzel::server

@@ -17,8 +17,7 @@ namespace quarzel::server {
 // (SessionFeed).
 class PostgresStore : public Store {
  public:
-  PostgresStore(const std::string& url, int connections,
-                std::size_t sessionCacheEntries = defaultSessionCacheEntries);
+  PostgresStore(const std::string& url, const StoreOptions& options);
   ~PostgresStore() override;
 
   std::string BackendName() const override { return "postgresql"; }
@@ -41,11 +40,14 @@ class PostgresStore : public Store {
   void RunRead(const std::function<void(RowTransaction&)>& work) override;
   void RunWrite(const std::vector<TreePath>& paths,
                 const std::function<void(RowTransaction&)>& work) override;
+  void RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) override;
 
  private:
-  ConnectionPool<Connection>::Lease Take();
+  // A connection of `from`, opened again first if the database dropped it.
+  ConnectionPool<Connection>::Lease Take(ConnectionPool<Connection>& from);
 
   ConnectionPool<Connection> pool;
+  ConnectionPool<Connection> scanPool;
   std::unique_ptr<SessionFeed> feed;
 };
 

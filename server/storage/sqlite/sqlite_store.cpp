@@ -64,7 +64,13 @@ class Statement {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
       Fail(db, "prepare");
   }
+  Statement(Statement&& other) noexcept : db(other.db), stmt(other.stmt), owner(other.owner) {
+    other.stmt = nullptr;
+    other.owner = nullptr;
+  }
   ~Statement() {
+    if (!stmt)
+      return;
     if (!owner) {
       sqlite3_finalize(stmt);
       return;
@@ -75,6 +81,7 @@ class Statement {
   }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
+  Statement& operator=(Statement&&) = delete;
 
   Statement& Bind(int index, const std::string& text) {
     if (sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
@@ -125,22 +132,26 @@ class Statement {
   SqliteStore::Connection::Cached* owner = nullptr;
 };
 
+// The rows of a subtree in path order; the last parameter (1 for the root, else 4) is
+// the most rows to return.
+Statement Select(SqliteStore::Connection& db, const std::string& path) {
+  if (path.empty())
+    return Statement(db, "SELECT path, value FROM tree ORDER BY path LIMIT ?1");
+  Statement st(db,
+               "SELECT path, value FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3) "
+               "ORDER BY path LIMIT ?4");
+  st.Bind(1, path).Bind(2, path + "/").Bind(3, path + "0");
+  return st;
+}
+
 class SqliteRows : public RowTransaction {
  public:
   explicit SqliteRows(SqliteStore::Connection& db) : db(db) {}
 
-  std::vector<TreeRow> SelectSubtree(const std::string& path) override {
+  std::vector<TreeRow> SelectSubtree(const std::string& path, std::size_t limit) override {
     std::vector<TreeRow> rows;
-    if (path.empty()) {
-      Statement st(db, "SELECT path, value FROM tree ORDER BY path");
-      while (st.Step())
-        rows.push_back({st.Text(0), st.Text(1)});
-      return rows;
-    }
-    Statement st(db,
-                 "SELECT path, value FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3) "
-                 "ORDER BY path");
-    st.Bind(1, path).Bind(2, path + "/").Bind(3, path + "0");
+    Statement st = Select(db, path);
+    st.Bind(path.empty() ? 1 : 4, static_cast<std::int64_t>(limit));
     while (st.Step())
       rows.push_back({st.Text(0), st.Text(1)});
     return rows;
@@ -208,9 +219,8 @@ void InTransaction(SqliteStore::Connection& connection, const char* begin, Work&
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& directory, int connections,
-                         std::size_t sessionCacheEntries)
-    : Store(sessionCacheEntries) {
+SqliteStore::SqliteStore(const std::string& directory, const StoreOptions& options)
+    : Store(options) {
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
   if (ec)
@@ -227,12 +237,15 @@ SqliteStore::SqliteStore(const std::string& directory, int connections,
        "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
        " content BLOB NOT NULL);");
   pool.Add(std::move(first));
-  for (int i = 1; i < std::max(connections, 1); ++i)
+  for (int i = 1; i < std::max(options.connections, 1); ++i)
     pool.Add(Open(file));
+  for (int i = 0; i < std::max(options.scanConnections, 1); ++i)
+    scanPool.Add(Open(file));
 }
 
 SqliteStore::~SqliteStore() {
   pool.Clear();
+  scanPool.Clear();
 }
 
 void SqliteStore::RunRead(const std::function<void(RowTransaction&)>& work) {
@@ -247,6 +260,28 @@ void SqliteStore::RunWrite(const std::vector<TreePath>&,
   auto lease = pool.Acquire();
   SqliteRows rows(*lease);
   InTransaction(*lease, "BEGIN IMMEDIATE", [&] { work(rows); });
+}
+
+// One read transaction for the whole scan: the rows are one snapshot, however long the
+// sink takes with them (WAL lets writers go on meanwhile).
+void SqliteStore::RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) {
+  auto lease = scanPool.Acquire();
+  InTransaction(*lease, "BEGIN", [&] {
+    Statement st = Select(*lease, pathText);
+    st.Bind(pathText.empty() ? 1 : 4, static_cast<std::int64_t>(RowTransaction::allRows));
+    std::vector<TreeRow> batch;
+    batch.reserve(batchRows);
+    while (st.Step()) {
+      batch.push_back({st.Text(0), st.Text(1)});
+      if (batch.size() >= batchRows) {
+        if (!sink(batch))
+          return;
+        batch.clear();
+      }
+    }
+    if (!batch.empty())
+      sink(batch);
+  });
 }
 
 bool SqliteStore::CreateAccount(const AccountRecord& account) {
@@ -329,6 +364,7 @@ void SqliteStore::Ping() {
 
 void SqliteStore::Close() {
   pool.Clear();
+  scanPool.Clear();
 }
 
 }  // namespace quarzel::server

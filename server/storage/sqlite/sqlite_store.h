@@ -15,8 +15,7 @@ namespace quarzel::server {
 class SqliteStore : public Store {
  public:
   // Opens (creating if needed) `directory`/quarzel.sqlite3 with `connections` connections.
-  SqliteStore(const std::string& directory, int connections,
-              std::size_t sessionCacheEntries = defaultSessionCacheEntries);
+  SqliteStore(const std::string& directory, const StoreOptions& options);
   ~SqliteStore() override;
 
   std::string BackendName() const override { return "sqlite"; }
@@ -38,9 +37,11 @@ class SqliteStore : public Store {
   void RunRead(const std::function<void(RowTransaction&)>& work) override;
   void RunWrite(const std::vector<TreePath>& paths,
                 const std::function<void(RowTransaction&)>& work) override;
+  void RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) override;
 
  private:
   ConnectionPool<Connection> pool;
+  ConnectionPool<Connection> scanPool;
 };
 
 }  // namespace quarzel::server

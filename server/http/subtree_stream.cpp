@@ -1,0 +1,29 @@
+#include "server/http/subtree_stream.h"
+
+#include "server/storage/tree_json_stream.h"
+
+namespace quarzel::server {
+
+void SubtreeStream::Produce(const std::function<bool(std::string)>& send) {
+  TreeJsonStream writer(path.Text());
+  std::string piece;
+  bool going = true;
+  store.Scan(path, batchRows, [&](const std::vector<TreeRow>& rows) {
+    for (const TreeRow& row : rows) {
+      writer.Add(row, piece);
+      if (piece.size() >= pieceBytes) {
+        going = send(std::move(piece));
+        piece.clear();
+        if (!going)
+          return false;
+      }
+    }
+    return true;
+  });
+  if (!going)
+    return;
+  writer.Finish(piece);
+  send(std::move(piece));
+}
+
+}  // namespace quarzel::server
