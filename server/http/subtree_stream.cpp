@@ -12,8 +12,10 @@ void SubtreeStream::Produce(const std::function<bool(std::string)>& send) {
     for (const TreeRow& row : rows) {
       writer.Add(row, piece);
       if (piece.size() >= pieceBytes) {
-        going = send(std::move(piece));
-        piece.clear();
+        std::string full;
+        full.swap(piece);
+        piece.reserve(pieceBytes + pieceBytes / 4);
+        going = send(std::move(full));
         if (!going)
           return false;
       }
