@@ -550,11 +550,13 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     std::mutex mutex;
     std::condition_variable room;
     std::deque<std::string> pieces;
-    bool writing = true;  // the head goes first
+    bool writing = false;
+    bool headSent = false;  // the head goes with the first piece, so an early failure is a 503
     bool finished = false;
     bool failed = false;  // the peer is gone or the producer failed: no last chunk
     bool ended = false;
     std::shared_ptr<HttpRequest> request;
+    std::shared_ptr<http::response<http::empty_body>> head;
     bool keepAlive = false;
     std::chrono::steady_clock::time_point started;
   };
@@ -567,20 +569,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     pipe->request = std::move(request);
     pipe->keepAlive = head->keep_alive();
     pipe->started = started;
-    auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*head);
-    stream.expires_after(std::chrono::seconds(60));
-    http::async_write_header(
-        stream, *serializer,
-        [self = shared_from_this(), pipe, head, serializer](beast::error_code ec, std::size_t) {
-          {
-            std::lock_guard lock(pipe->mutex);
-            pipe->writing = false;
-            if (ec)
-              pipe->failed = true;
-          }
-          pipe->room.notify_all();
-          self->Pump(pipe);
-        });
+    pipe->head = std::move(head);
     asio::post(server.ScanWorkers(), [self = shared_from_this(), pipe, body] {
       const bool produced = Contained("http_stream", self->address, [&] {
         body->Produce([&](std::string piece) { return self->Offer(pipe, std::move(piece)); });
@@ -601,7 +590,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     {
       std::unique_lock lock(pipe->mutex);
       while (pipe->pieces.size() >= Pipe::maxPieces && !pipe->failed) {
-        if (server.AbandonStreams()) {
+        // A reader slow enough to keep a snapshot open this long is let go.
+        if (server.AbandonStreams() ||
+            std::chrono::steady_clock::now() - pipe->started > std::chrono::minutes(5)) {
           pipe->failed = true;
           break;
         }
@@ -622,6 +613,36 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     std::unique_lock lock(pipe->mutex);
     if (pipe->writing || pipe->ended)
       return;
+    if (!pipe->headSent && pipe->failed && pipe->finished) {
+      pipe->ended = true;
+      lock.unlock();
+      HttpResponse failed =
+          ErrorResponse(http::status::service_unavailable, pipe->request->version(),
+                        "StoreUnavailable", "the database is unavailable; try again");
+      Record(*pipe->request, failed.result_int(), pipe->started);
+      Reply(std::move(failed), true);
+      return;
+    }
+    if (!pipe->headSent && !pipe->failed && (!pipe->pieces.empty() || pipe->finished)) {
+      pipe->headSent = true;
+      pipe->writing = true;
+      lock.unlock();
+      auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*pipe->head);
+      stream.expires_after(std::chrono::seconds(60));
+      http::async_write_header(
+          stream, *serializer,
+          [self = shared_from_this(), pipe, serializer](beast::error_code ec, std::size_t) {
+            {
+              std::lock_guard guard(pipe->mutex);
+              pipe->writing = false;
+              if (ec)
+                pipe->failed = true;
+            }
+            pipe->room.notify_all();
+            self->Pump(pipe);
+          });
+      return;
+    }
     if (pipe->failed) {
       pipe->ended = true;
       lock.unlock();

@@ -139,8 +139,11 @@ TEST_P(StreamedRead, StreamsBeyondTheirShareAreRefusedAndSmallRequestsGoOn) {
   stalled->Send("GET /db/users HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
                 std::string(adminCredential) + "\r\n\r\n");
   // Its stream has begun once a little of it arrives; from then on it is not read.
-  ASSERT_NE(stalled->ReadUntilClosed(std::chrono::milliseconds(300)).find("200 OK"),
-            std::string::npos);
+  std::string begun;
+  const auto begin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (begun.find("200 OK") == std::string::npos && std::chrono::steady_clock::now() < begin)
+    begun += stalled->ReadUntilClosed(std::chrono::milliseconds(50));
+  ASSERT_NE(begun.find("200 OK"), std::string::npos);
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {

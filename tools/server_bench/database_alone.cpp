@@ -42,6 +42,9 @@ class SqliteAlone : public DatabaseAlone {
   bool Write(int client, std::size_t value) override {
     Conn& c = Get(client);
     const std::string path = Base(client) + "/coins";
+    // SQLite takes one writer at a time; queueing on a mutex is faster than its busy
+    // handler, which sleeps.
+    std::lock_guard one(writer);
     bool ok = Step(c, "BEGIN IMMEDIATE");
     ok = ok && Step(c, "DELETE FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3)",
                     {path, path + "/", path + "0"});
@@ -117,6 +120,7 @@ class SqliteAlone : public DatabaseAlone {
 
   std::string file;
   std::mutex mutex;
+  std::mutex writer;
   std::map<int, Conn> connections;
 };
 

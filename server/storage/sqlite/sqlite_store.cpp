@@ -254,9 +254,11 @@ void SqliteStore::RunRead(const std::function<void(RowTransaction&)>& work) {
   InTransaction(*lease, "BEGIN", [&] { work(rows); });
 }
 
-// SQLite runs one write transaction at a time, which orders every pair of writes.
+// SQLite runs one write transaction at a time, which orders every pair of writes. Writers
+// of this process queue on `writer` rather than in SQLite's busy handler, which sleeps.
 void SqliteStore::RunWrite(const std::vector<TreePath>&,
                            const std::function<void(RowTransaction&)>& work) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
   SqliteRows rows(*lease);
   InTransaction(*lease, "BEGIN IMMEDIATE", [&] { work(rows); });
@@ -285,6 +287,7 @@ void SqliteStore::RunScan(const std::string& pathText, std::size_t batchRows, co
 }
 
 bool SqliteStore::CreateAccount(const AccountRecord& account) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
   Statement st(*lease,
                "INSERT INTO accounts(uid, email, email_key, password_hash, created_at) "
@@ -310,6 +313,7 @@ std::optional<AccountRecord> SqliteStore::FindAccountByEmail(const std::string& 
 
 void SqliteStore::CreateSession(const std::string& tokenHash, const std::string& uid,
                                 std::int64_t expiresAt) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
   Statement(*lease, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES(?1, ?2, ?3)")
       .Bind(1, tokenHash)
@@ -330,16 +334,19 @@ std::optional<SessionRecord> SqliteStore::LoadSession(const std::string& tokenHa
 }
 
 void SqliteStore::RemoveSession(const std::string& tokenHash) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
   Statement(*lease, "DELETE FROM sessions WHERE token_hash = ?1").Bind(1, tokenHash).Step();
 }
 
 void SqliteStore::DeleteExpiredSessions(std::int64_t now) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
   Statement(*lease, "DELETE FROM sessions WHERE expires_at <= ?1").Bind(1, now).Step();
 }
 
 void SqliteStore::PutFile(const std::string& path, const StoredFile& file) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
   Statement(*lease, "INSERT OR REPLACE INTO files(path, content_type, content) VALUES(?1, ?2, ?3)")
       .Bind(1, path)

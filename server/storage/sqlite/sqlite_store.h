@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "server/storage/connection_pool.h"
@@ -40,6 +41,7 @@ class SqliteStore : public Store {
   void RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) override;
 
  private:
+  std::mutex writer;  // taken before a connection, by every write
   ConnectionPool<Connection> pool;
   ConnectionPool<Connection> scanPool;
 };
