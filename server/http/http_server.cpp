@@ -608,6 +608,20 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     return true;
   }
 
+  // What follows a write of the head or of a piece: the next one, or giving up.
+  std::function<void(beast::error_code)> Written(const std::shared_ptr<Pipe>& pipe) {
+    return [self = shared_from_this(), pipe](beast::error_code ec) {
+      {
+        std::lock_guard guard(pipe->mutex);
+        pipe->writing = false;
+        if (ec)
+          pipe->failed = true;
+      }
+      pipe->room.notify_all();
+      self->Pump(pipe);
+    };
+  }
+
   // On the connection's strand: writes the next piece, the last chunk, or gives up.
   void Pump(const std::shared_ptr<Pipe>& pipe) {
     std::unique_lock lock(pipe->mutex);
@@ -629,18 +643,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       lock.unlock();
       auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*pipe->head);
       stream.expires_after(std::chrono::seconds(60));
-      http::async_write_header(
-          stream, *serializer,
-          [self = shared_from_this(), pipe, serializer](beast::error_code ec, std::size_t) {
-            {
-              std::lock_guard guard(pipe->mutex);
-              pipe->writing = false;
-              if (ec)
-                pipe->failed = true;
-            }
-            pipe->room.notify_all();
-            self->Pump(pipe);
-          });
+      http::async_write_header(stream, *serializer,
+                               [written = Written(pipe), serializer](beast::error_code ec,
+                                                                     std::size_t) { written(ec); });
       return;
     }
     if (pipe->failed) {
@@ -663,16 +668,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       stream.expires_after(std::chrono::seconds(60));
       asio::async_write(
           stream, http::make_chunk(asio::buffer(*piece)),
-          [self = shared_from_this(), pipe, piece](beast::error_code ec, std::size_t) {
-            {
-              std::lock_guard guard(pipe->mutex);
-              pipe->writing = false;
-              if (ec)
-                pipe->failed = true;
-            }
-            pipe->room.notify_all();
-            self->Pump(pipe);
-          });
+          [written = Written(pipe), piece](beast::error_code ec, std::size_t) { written(ec); });
       return;
     }
     if (!pipe->finished) {

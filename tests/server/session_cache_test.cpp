@@ -4,14 +4,12 @@
 #include "server/storage/session_cache.h"
 
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 #include <chrono>
 #include <thread>
 
-#include "server/storage/store_factory.h"
-#include "tests/server/support/backend_fixture.h"
 #include "tests/server/support/http_client.h"
+#include "tests/server/support/store_fixture.h"
 
 namespace quarzel::server::testing {
 namespace {
@@ -45,22 +43,14 @@ TEST(SessionCacheTest, AnAnswerOlderThanARevocationIsNotKept) {
   EXPECT_FALSE(none.Find("a", 1));
 }
 
-class StoreSessions : public BackendTest {
+class StoreSessions : public StoreTest {
  protected:
   void SetUp() override {
-    BackendTest::SetUp();
+    StoreTest::SetUp();
     if (HasFatalFailure())
       return;
-    store = StoreFactory::Open(MakeConfig());
     ASSERT_TRUE(store->CreateAccount({"uidA", "a@x.com", "a@x.com", "hash", 1}));
   }
-  void TearDown() override {
-    if (store)
-      store->Close();
-    store.reset();
-    BackendTest::TearDown();
-  }
-  std::unique_ptr<Store> store;
 };
 
 TEST_P(StoreSessions, ACachedSessionStillEndsAtItsExpiryAndAtItsRevocation) {
@@ -104,22 +94,6 @@ TEST_P(StoreSessions, NoLookupRacingARevocationBringsItBack) {
 INSTANTIATE_TEST_SUITE_P(Sqlite, StoreSessions, ::testing::Values(Backend::Sqlite), BackendName);
 INSTANTIATE_TEST_SUITE_P(Postgres, StoreSessions, ::testing::Values(Backend::Postgres),
                          BackendName);
-
-std::string Sql(const std::string& url, const std::string& sql) {
-  PGconn* conn = PQconnectdb(url.c_str());
-  std::string error;
-  if (PQstatus(conn) != CONNECTION_OK) {
-    error = PQerrorMessage(conn);
-  } else {
-    PGresult* result = PQexec(conn, sql.c_str());
-    const ExecStatusType status = PQresultStatus(result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-      error = PQerrorMessage(conn);
-    PQclear(result);
-  }
-  PQfinish(conn);
-  return error;
-}
 
 // Two server processes (two servers in this process, each with its own pools and cache)
 // on one PostgreSQL database.
@@ -194,7 +168,7 @@ TEST_P(SharedDatabase, AnOperatorEmptyingTheSessionsReachesEveryServer) {
   };
   for (const Reset& reset : resets) {
     const std::string token = FreshToken();
-    ASSERT_EQ(Sql(databaseUrl, reset.sql), "") << reset.name;
+    ASSERT_EQ(SqlOnTheSide(databaseUrl, reset.sql), "") << reset.name;
     EXPECT_EQ(StatusWithin(*a, token, 401), 401) << reset.name;
     EXPECT_EQ(StatusWithin(*b, token, 401), 401) << reset.name;
   }
@@ -205,15 +179,15 @@ TEST_P(SharedDatabase, AnOperatorEmptyingTheSessionsReachesEveryServer) {
 TEST_P(SharedDatabase, AServerThatLostItsNoticesAsksTheDatabase) {
   ASSERT_FALSE(SignUp(*a, "ann@example.com").uid.empty());
   const std::string token = FreshToken();
-  ASSERT_EQ(Sql(databaseUrl,
-                "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-                "current_database() AND pid <> pg_backend_pid() AND query LIKE 'LISTEN%'"),
+  ASSERT_EQ(SqlOnTheSide(databaseUrl,
+                         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                         "current_database() AND pid <> pg_backend_pid() AND query LIKE 'LISTEN%'"),
             "");
   // Revoked while nobody listens: no notice will ever tell of it.
-  ASSERT_EQ(Sql(databaseUrl,
-                "ALTER TABLE sessions DISABLE TRIGGER USER;"
-                "DELETE FROM sessions;"
-                "ALTER TABLE sessions ENABLE TRIGGER USER"),
+  ASSERT_EQ(SqlOnTheSide(databaseUrl,
+                         "ALTER TABLE sessions DISABLE TRIGGER USER;"
+                         "DELETE FROM sessions;"
+                         "ALTER TABLE sessions ENABLE TRIGGER USER"),
             "");
   EXPECT_EQ(a->Get("/db/users", token).status, 401);
   EXPECT_EQ(b->Get("/db/users", token).status, 401);

@@ -1,12 +1,11 @@
 // The same store tests on SQLite and on PostgreSQL.
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 
 #include <thread>
 
 #include "server/core/api_error.h"
 #include "server/storage/store_factory.h"
-#include "tests/server/support/backend_fixture.h"
+#include "tests/server/support/store_fixture.h"
 
 namespace quarzel::server::testing {
 namespace {
@@ -14,28 +13,10 @@ namespace {
 using nlohmann::json;
 
 TreePath P(const std::string& text) {
-  std::string error;
-  return *TreePath::Parse(text, error);
+  return PathOf(text);
 }
 
-class StoreSuite : public BackendTest {
- protected:
-  void SetUp() override {
-    BackendTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    store = StoreFactory::Open(MakeConfig());
-  }
-  void TearDown() override {
-    if (store)
-      store->Close();
-    store.reset();
-    BackendTest::TearDown();
-  }
-  json Read(const std::string& path) { return store->Read(P(path)).value_or(json()); }
-
-  std::unique_ptr<Store> store;
-};
+using StoreSuite = StoreTest;
 
 TEST_P(StoreSuite, ReplaceRemovesKeysTheNewValueDoesNotCarry) {
   store->Replace(P("users/u1"), json::parse(R"({"username":"ann","coins":5,"avatarWidth":100})"));
@@ -159,23 +140,6 @@ TEST_P(StoreSuite, ConcurrentReplacesOfOneSubtreeNeverMix) {
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, StoreSuite, ::testing::Values(Backend::Sqlite), BackendName);
 INSTANTIATE_TEST_SUITE_P(Postgres, StoreSuite, ::testing::Values(Backend::Postgres), BackendName);
-
-// Runs one statement on a connection of its own; returns the error text, empty on success.
-std::string SqlOnTheSide(const std::string& url, const std::string& sql) {
-  PGconn* conn = PQconnectdb(url.c_str());
-  std::string error;
-  if (PQstatus(conn) != CONNECTION_OK) {
-    error = PQerrorMessage(conn);
-  } else {
-    PGresult* result = PQexec(conn, sql.c_str());
-    const ExecStatusType status = PQresultStatus(result);
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-      error = PQerrorMessage(conn);
-    PQclear(result);
-  }
-  PQfinish(conn);
-  return error;
-}
 
 using PostgresStore = StoreSuite;
 

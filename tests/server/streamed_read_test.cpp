@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "server/storage/tree_json_stream.h"
-#include "tests/server/support/backend_fixture.h"
 #include "tests/server/support/http_client.h"
 #include "tests/server/support/raw_connection.h"
+#include "tests/server/support/store_fixture.h"
 
 namespace quarzel::server::testing {
 namespace {
@@ -16,8 +16,7 @@ namespace {
 using nlohmann::json;
 
 TreePath P(const std::string& text) {
-  std::string error;
-  return *TreePath::Parse(text, error);
+  return PathOf(text);
 }
 
 std::string StreamText(const std::string& base, const std::vector<TreeRow>& rows) {

@@ -8,9 +8,8 @@
 #include <future>
 #include <thread>
 
-#include "server/storage/store_factory.h"
 #include "server/storage/tree_write_locks.h"
-#include "tests/server/support/backend_fixture.h"
+#include "tests/server/support/store_fixture.h"
 
 namespace quarzel::server::testing {
 namespace {
@@ -18,8 +17,7 @@ namespace {
 using nlohmann::json;
 
 TreePath P(const std::string& text) {
-  std::string error;
-  return *TreePath::Parse(text, error);
+  return PathOf(text);
 }
 
 TEST(TreeWriteLocksTest, APathExclusivelyAndEachAncestorShared) {
@@ -82,23 +80,7 @@ void ModelReplace(json& root, const TreePath& path, const json& value) {
   *node = value;
 }
 
-class WriteOrder : public BackendTest {
- protected:
-  void SetUp() override {
-    BackendTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    store = StoreFactory::Open(MakeConfig());
-  }
-  void TearDown() override {
-    if (store)
-      store->Close();
-    store.reset();
-    BackendTest::TearDown();
-  }
-  json Read(const std::string& path) { return store->Read(P(path)).value_or(json()); }
-  std::unique_ptr<Store> store;
-};
+using WriteOrder = StoreTest;
 
 // Writers that overlap (a subtree, a leaf inside it, a subtree inside it that another
 // replaces with a leaf, an update of a child through its grandparent) and writers of
