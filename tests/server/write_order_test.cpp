@@ -179,37 +179,34 @@ TEST_P(PostgresWriteLocks, OnlyWritesOfRelatedPathsWaitForEachOther) {
                             std::to_string(lock.key) + ")";
     PQclear(PQexec(holder, sql.c_str()));
   }
-  struct Case {
-    std::string path;
-    bool waits;
-  };
-  const Case cases[] = {
-      {"users/u2/coins", false}, {"users/u10", false}, {"gameSettings/x", false},
-      {"users/u1/coins", true},  {"users/u1", true},   {"users", true},
-  };
-  std::vector<std::future<void>> writes;
-  for (const Case& c : cases) {
-    writes.push_back(std::async(std::launch::async, [this, path = c.path] {
+  const auto write = [this](const std::string& path) {
+    return std::async(std::launch::async, [this, path] {
       store->Replace(P(path), json{{"v", 1}});
-    }));
+    });
+  };
+  // The related writes wait, each holding one of the store's connections; the unrelated
+  // ones then go ahead one by one on the connections left.
+  std::vector<std::string> related = {"users/u1/coins", "users/u1"};
+  std::vector<std::future<void>> waiting;
+  for (const std::string& path : related)
+    waiting.push_back(write(path));
+  for (const char* path : {"users/u2/coins", "users/u10", "gameSettings/x"}) {
+    auto done = write(path);
+    EXPECT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << path;
   }
-  for (std::size_t i = 0; i < writes.size(); ++i) {
-    if (!cases[i].waits) {
-      EXPECT_EQ(writes[i].wait_for(std::chrono::seconds(10)), std::future_status::ready)
-          << cases[i].path;
-    }
-  }
-  for (std::size_t i = 0; i < writes.size(); ++i) {
-    if (cases[i].waits) {
-      EXPECT_EQ(writes[i].wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
-          << cases[i].path;
-    }
+  // A write of an ancestor waits too (and, queued, holds back later writes below it, so
+  // that it is not starved by them).
+  related.push_back("users");
+  waiting.push_back(write("users"));
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    EXPECT_EQ(waiting[i].wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << related[i];
   }
   PQclear(PQexec(holder, "SELECT pg_advisory_unlock_all()"));
-  for (std::size_t i = 0; i < writes.size(); ++i) {
-    EXPECT_EQ(writes[i].wait_for(std::chrono::seconds(10)), std::future_status::ready)
-        << cases[i].path;
-    writes[i].get();
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    EXPECT_EQ(waiting[i].wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << related[i];
+    waiting[i].get();
   }
   PQfinish(holder);
 }
