@@ -181,7 +181,8 @@ TEST_P(SharedDatabase, AServerThatLostItsNoticesAsksTheDatabase) {
   const std::string token = FreshToken();
   ASSERT_EQ(SqlOnTheSide(databaseUrl,
                          "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-                         "current_database() AND pid <> pg_backend_pid() AND query LIKE 'LISTEN%'"),
+                         "current_database() AND pid <> pg_backend_pid() AND application_name = "
+                         "'quarzel-session-feed'"),
             "");
   // Revoked while nobody listens: no notice will ever tell of it.
   ASSERT_EQ(SqlOnTheSide(databaseUrl,

@@ -398,17 +398,25 @@ void PostgresStore::RemoveSession(const std::string& tokenHash) {
   if (feed)
     feed->Expect(tokenHash);
   long long removed = 0;
+  int listeners = 0;
   {
     auto lease = Take(pool);
     removed = Run(*lease, "DELETE FROM sessions WHERE token_hash = $1", {{tokenHash}}).Affected();
+    if (removed > 0 && feed) {
+      const Result counted = Run(*lease,
+                                 "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                 "current_database() AND application_name = $1",
+                                 {{SessionFeed::listenerName}});
+      listeners = counted.Rows() > 0 ? std::stoi(counted.Text(0, 0)) : 0;
+    }
   }
-  // Answered once the revocation has gone round the notification channel, which every
-  // other server process hears too, so that none of them still answers from its cache.
+  // Answered once every server process listening at the commit (this one included) has
+  // dropped the session from its cache and said so, so that none answers it again.
   if (!feed)
     return;
   const std::chrono::milliseconds wait(removed > 0 ? 1000 : 0);
-  if (!feed->Await(tokenHash, wait) && removed > 0)
-    Logger::Log("warn", "session_notice_late", {});
+  if (!feed->Await(tokenHash, listeners, wait) && removed > 0)
+    Logger::Log("warn", "session_notice_late", {{"listeners", listeners}});
 }
 
 bool PostgresStore::RevocationsCaughtUp() {

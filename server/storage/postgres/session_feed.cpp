@@ -37,7 +37,9 @@ bool SessionFeed::Listen() {
   Drop();
   conn = PQconnectdb(url.c_str());
   if (PQstatus(conn) == CONNECTION_OK) {
-    PGresult* result = PQexec(conn, (std::string("LISTEN ") + channel).c_str());
+    const std::string sql = std::string("SET application_name = '") + listenerName + "'; LISTEN " +
+                            channel + "; LISTEN " + ackChannel;
+    PGresult* result = PQexec(conn, sql.c_str());
     live = PQresultStatus(result) == PGRES_COMMAND_OK;
     PQclear(result);
   }
@@ -63,17 +65,25 @@ bool SessionFeed::TakeNotices() {
   bool any = false;
   while (PGnotify* notice = PQnotifies(conn)) {
     const std::string tokenHash = notice->extra ? notice->extra : "";
+    const bool answer = notice->relname && std::string(notice->relname) == ackChannel;
     PQfreemem(notice);
     any = true;
-    if (tokenHash == "*") {
-      cache.ForgetAll();
-      for (auto& [hash, came] : expected)
-        came = true;
+    if (answer) {
+      for (auto& [hash, answers] : expected) {
+        if (tokenHash == "*" || tokenHash == hash)
+          ++answers;
+      }
       continue;
     }
-    cache.Forget(tokenHash);
-    if (const auto it = expected.find(tokenHash); it != expected.end())
-      it->second = true;
+    if (tokenHash == "*")
+      cache.ForgetAll();
+    else
+      cache.Forget(tokenHash);
+    // Tells the revoking process that this cache no longer answers for the session.
+    const char* values[] = {tokenHash.c_str()};
+    const std::string sql = std::string("SELECT pg_notify('") + ackChannel + "', $1)";
+    PGresult* result = PQexecParams(conn, sql.c_str(), 1, nullptr, values, nullptr, nullptr, 0);
+    PQclear(result);
   }
   if (any)
     heard.notify_all();
@@ -87,17 +97,18 @@ bool SessionFeed::CatchUp() {
 
 void SessionFeed::Expect(const std::string& tokenHash) {
   std::lock_guard lock(mutex);
-  expected[tokenHash] = false;
+  expected[tokenHash] = 0;
 }
 
-bool SessionFeed::Await(const std::string& tokenHash, std::chrono::milliseconds limit) {
+bool SessionFeed::Await(const std::string& tokenHash, int listeners,
+                        std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::unique_lock lock(mutex);
   bool came = false;
   while (true) {
     TakeNotices();
     const auto it = expected.find(tokenHash);
-    came = it == expected.end() || it->second;
+    came = it == expected.end() || it->second >= listeners;
     if (came || !live || std::chrono::steady_clock::now() >= deadline)
       break;
     heard.wait_until(
