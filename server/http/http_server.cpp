@@ -28,7 +28,7 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-constexpr std::size_t maxWebSocketMessage = 64 * 1024;
+constexpr std::size_t maxWebSocketMessage = std::size_t{64} * 1024;
 constexpr std::size_t maxQueuedMessages = 1024;
 
 HttpResponse ErrorResponse(http::status status, unsigned version, const std::string& code,
@@ -152,7 +152,7 @@ class WebSocketSession : public WebSocketPeer,
     metrics.AddGauge("quarzel_websocket_connections", "service=\"" + service.Name() + "\"", -1);
   }
 
-  void Accept(http::request<http::empty_body> request) {
+  void Accept(const http::request<http::empty_body>& request) {
     metrics.AddGauge("quarzel_websocket_connections", "service=\"" + service.Name() + "\"", 1);
     const std::string target(request.target());
     const std::size_t q = target.find('?');
@@ -514,7 +514,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
             });
             return;
           }
-          self->Record(*request, answer.response.result_int(), started);
+          self->Record(*request, static_cast<int>(answer.response.result_int()), started);
           asio::post(self->stream.get_executor(),
                      [self, response = std::move(answer.response)]() mutable {
                        self->Reply(std::move(response), true);
@@ -633,7 +633,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       HttpResponse failed =
           ErrorResponse(http::status::service_unavailable, pipe->request->version(),
                         "StoreUnavailable", "the database is unavailable; try again");
-      Record(*pipe->request, failed.result_int(), pipe->started);
+      Record(*pipe->request, static_cast<int>(failed.result_int()), pipe->started);
       Reply(std::move(failed), true);
       return;
     }
@@ -718,7 +718,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void Drain(std::size_t drained) {
-    static constexpr std::size_t maxDrain = 64 * 1024 * 1024;
+    static constexpr std::size_t maxDrain = std::size_t{64} * 1024 * 1024;
     if (drained > maxDrain)
       return;
     if (!drainBuffer)

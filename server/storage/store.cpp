@@ -99,6 +99,8 @@ void Store::DeleteSession(const std::string& tokenHash) {
 void Store::SeedIfNew(const std::vector<std::pair<TreePath, nlohmann::json>>& entries) {
   std::vector<std::pair<TreePath, std::vector<TreeRow>>> writes;
   std::vector<TreePath> targets;
+  writes.reserve(entries.size());
+  targets.reserve(entries.size());
   for (const auto& [path, value] : entries) {
     writes.emplace_back(path, TreeRows::Flatten(path, value));
     targets.push_back(path);
