@@ -17,6 +17,8 @@ struct ServerConfig {
   std::vector<std::string> regions = {"eu", "us", "usw", "asia", "jp", "sa"};
 
   std::int64_t sessionLifetimeSeconds = 30LL * 24 * 3600;
+  // Sessions kept in memory so that most requests need no database lookup of their token.
+  std::size_t sessionCacheEntries = 100000;
   // Sign-in throttling: failed attempts per e-mail, any attempts per address.
   int signInFailuresPerEmail = 5;
   int signInEmailWindowSeconds = 15 * 60;
@@ -31,6 +33,11 @@ struct ServerConfig {
   // that answer reads, writes and /health; over the queue bound they are answered 503.
   int hashingThreads = 2;
   int hashingQueue = 64;
+  // Reads of a subtree too large for one answer (the whole users list) are streamed on
+  // their own threads and database connections, so they cannot starve small requests;
+  // over the queue bound they are answered 503.
+  int scanThreads = 2;
+  int scanQueue = 16;
 
   // Connections (HTTP and WebSocket) open at once, overall and from one address; a new one
   // over either cap is answered 503 and closed. The overall cap is lowered to fit the

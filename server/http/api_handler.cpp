@@ -7,6 +7,7 @@
 #include "server/core/json_text.h"
 #include "server/core/logger.h"
 #include "server/http/privacy_page.h"
+#include "server/http/subtree_stream.h"
 #include "server/storage/json_body.h"
 #include "server/storage/store_error.h"
 
@@ -211,20 +212,65 @@ std::string ApiHandler::RouteLabel(const std::string& target) const {
   return "other";
 }
 
-HttpResponse ApiHandler::Handle(const HttpRequest& request, const std::string& remoteAddress) {
+HandlerAnswer ApiHandler::Answer(const HttpRequest& request, const std::string& remoteAddress) {
   const std::string target(request.target());
   const std::string path = target.substr(0, target.find('?'));
   try {
-    return Route(request, path, remoteAddress);
+    if (request.method() == http::verb::get && (path == "/db" || path.rfind("/db/", 0) == 0)) {
+      const Caller caller = auth.Identify(std::string(request[http::field::authorization]));
+      RequireSignedIn(caller);
+      return DatabaseRead(request, caller, ParsePath(path.substr(3)));
+    }
+    return {Route(request, path, remoteAddress), nullptr};
   } catch (const ApiError& e) {
-    return ErrorJson(request, e.Status(), e.Code(), e.what());
+    return {ErrorJson(request, e.Status(), e.Code(), e.what()), nullptr};
   } catch (const StoreError& e) {
     Logger::Log("error", "store_failed", {{"error", e.what()}});
-    return ErrorJson(request, 503, "StoreUnavailable", "the database is unavailable; try again");
+    return {ErrorJson(request, 503, "StoreUnavailable", "the database is unavailable; try again"),
+            nullptr};
   } catch (const std::exception& e) {
     Logger::Log("error", "request_failed", {{"error", e.what()}});
-    return ErrorJson(request, 500, "InternalError", "the server failed to answer");
+    return {ErrorJson(request, 500, "InternalError", "the server failed to answer"), nullptr};
   }
+}
+
+HttpResponse ApiHandler::Handle(const HttpRequest& request, const std::string& remoteAddress) {
+  HandlerAnswer answer = Answer(request, remoteAddress);
+  if (!answer.stream)
+    return std::move(answer.response);
+  std::string body;
+  try {
+    answer.stream->Produce([&body](std::string piece) {
+      body += piece;
+      return true;
+    });
+  } catch (const std::exception& e) {
+    Logger::Log("error", "store_failed", {{"error", e.what()}});
+    return ErrorJson(request, 503, "StoreUnavailable", "the database is unavailable; try again");
+  }
+  answer.response.chunked(false);
+  answer.response.body() = std::move(body);
+  answer.response.prepare_payload();
+  return std::move(answer.response);
+}
+
+// A read of a few rows (a player's node) is built and sent whole, as always; one of more
+// rows than fit one answer goes out as a stream from a snapshot of its own.
+HandlerAnswer ApiHandler::DatabaseRead(const HttpRequest& request, const Caller& caller,
+                                       const TreePath& path) {
+  if (!AccessRules::CanRead(caller, path))
+    throw ApiError(403, "PermissionDenied", "no read access to this path");
+  if (const std::optional<std::vector<TreeRow>> rows = store.ReadRowsUpTo(path, maxInlineRows)) {
+    const nlohmann::json value =
+        rows->empty() ? nlohmann::json(nullptr) : TreeRows::Assemble(path, *rows);
+    return {Json(request, http::status::ok, value), nullptr};
+  }
+  HttpResponse head{http::status::ok, request.version()};
+  head.set(http::field::content_type, "application/json");
+  head.set(http::field::cache_control, "no-store");
+  head.keep_alive(request.keep_alive());
+  head.chunked(true);
+  return {std::move(head), std::make_unique<SubtreeStream>(store, path)};
 }
 
 HttpResponse ApiHandler::Route(const HttpRequest& request, const std::string& path,
@@ -277,13 +323,6 @@ HttpResponse ApiHandler::Database(const HttpRequest& request, const std::string&
   RequireSignedIn(caller);
   const TreePath path = ParsePath(rest);
   switch (request.method()) {
-    case http::verb::get: {
-      if (!AccessRules::CanRead(caller, path)) {
-        throw ApiError(403, "PermissionDenied", "no read access to this path");
-      }
-      const std::optional<nlohmann::json> value = store.Read(path);
-      return Json(request, http::status::ok, value.value_or(nullptr));
-    }
     case http::verb::put: {
       if (!AccessRules::CanWrite(caller, path)) {
         throw ApiError(403, "PermissionDenied", "no write access to this path");

@@ -20,7 +20,11 @@ class ApiHandler : public RequestHandler {
 
   ApiHandler(Store& store, AuthService& auth, PushHub& push, Metrics& metrics);
 
+  // Reads of more rows than this are streamed (SubtreeStream) instead of built whole.
+  static constexpr std::size_t maxInlineRows = 2000;
+
   HttpResponse Handle(const HttpRequest& request, const std::string& remoteAddress) override;
+  HandlerAnswer Answer(const HttpRequest& request, const std::string& remoteAddress) override;
   std::size_t BodyLimit(const std::string& target) const override;
   std::string RouteLabel(const std::string& target) const override;
   std::optional<HttpResponse> Admit(const HttpRequestHeader& header,
@@ -31,6 +35,8 @@ class ApiHandler : public RequestHandler {
   HttpResponse Route(const HttpRequest& request, const std::string& path,
                      const std::string& remoteAddress);
   HttpResponse Database(const HttpRequest& request, const std::string& rest);
+  HandlerAnswer DatabaseRead(const HttpRequest& request, const Caller& caller,
+                             const TreePath& path);
   HttpResponse Files(const HttpRequest& request, const std::string& rest);
   HttpResponse Auth(const HttpRequest& request, const std::string& action,
                     const std::string& remoteAddress);

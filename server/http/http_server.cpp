@@ -483,39 +483,211 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     asio::post(
         slow ? server.SlowWorkers() : server.Workers(), [self = shared_from_this(), request, slow] {
           const auto started = std::chrono::steady_clock::now();
-          HttpResponse response;
+          HandlerAnswer answer;
           if (!Contained("http_request", self->address, [&] {
-                response = self->server.Handler().Handle(*request, self->address);
+                answer = self->server.Handler().Answer(*request, self->address);
               })) {
-            response = ErrorResponse(http::status::internal_server_error, request->version(),
-                                     "InternalError", "the server failed to answer");
+            answer = {ErrorResponse(http::status::internal_server_error, request->version(),
+                                    "InternalError", "the server failed to answer"),
+                      nullptr};
           }
           if (slow)
             self->server.LeaveSlowLane();
-          const double seconds =
-              std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-          const std::string target(request->target());
-          // Unknown methods share one label so hostile verbs cannot grow the metrics without end.
-          const std::string method = request->method() == http::verb::unknown
-                                         ? "OTHER"
-                                         : std::string(request->method_string());
-          const int status = static_cast<int>(response.result_int());
-          self->server.MetricsRegistry().CountRequest(self->server.Handler().RouteLabel(target),
-                                                      method, status, seconds);
-          if (self->server.LogRequests()) {
-            Logger::Log("info", "request",
-                        {{"method", method},
-                         {"path", CutUtf8(PathOf(target), 256)},
-                         {"status", response.result_int()},
-                         {"ms", seconds * 1000.0},
-                         {"remote", self->address}});
+          if (answer.stream && !self->server.EnterScanLane()) {
+            answer.stream.reset();
+            answer.response = ErrorResponse(http::status::service_unavailable, request->version(),
+                                            "Busy", "the server is busy; try again in a moment");
+            answer.response.set(http::field::retry_after, "1");
           }
           if (self->server.Stopping())
-            response.keep_alive(false);
-          asio::post(self->stream.get_executor(), [self, response = std::move(response)]() mutable {
-            self->Reply(std::move(response), true);
-          });
+            answer.response.keep_alive(false);
+          if (answer.stream) {
+            auto head = std::make_shared<http::response<http::empty_body>>(
+                answer.response.result(), answer.response.version());
+            for (const auto& field : answer.response)
+              head->set(field.name_string(), field.value());
+            head->keep_alive(answer.response.keep_alive());
+            head->chunked(true);
+            std::shared_ptr<BodyStream> body(std::move(answer.stream));
+            asio::post(self->stream.get_executor(), [self, request, head, body, started] {
+              self->StartStream(request, head, body, started);
+            });
+            return;
+          }
+          self->Record(*request, static_cast<int>(answer.response.result_int()), started);
+          asio::post(self->stream.get_executor(),
+                     [self, response = std::move(answer.response)]() mutable {
+                       self->Reply(std::move(response), true);
+                     });
         });
+  }
+
+  void Record(const HttpRequest& request, int status,
+              std::chrono::steady_clock::time_point started) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const std::string target(request.target());
+    // Unknown methods share one label so hostile verbs cannot grow the metrics without end.
+    const std::string method =
+        request.method() == http::verb::unknown ? "OTHER" : std::string(request.method_string());
+    server.MetricsRegistry().CountRequest(server.Handler().RouteLabel(target), method, status,
+                                          seconds);
+    if (server.LogRequests()) {
+      Logger::Log("info", "request",
+                  {{"method", method},
+                   {"path", CutUtf8(PathOf(target), 256)},
+                   {"status", status},
+                   {"ms", seconds * 1000.0},
+                   {"remote", address}});
+    }
+  }
+
+  // The pieces between a stream's producer (a scan thread) and this connection: at most
+  // `maxPieces` wait while one is written, so a slow peer holds the producer back instead
+  // of letting the body pile up in memory.
+  struct Pipe {
+    static constexpr std::size_t maxPieces = 2;
+    std::mutex mutex;
+    std::condition_variable room;
+    std::deque<std::string> pieces;
+    bool writing = false;
+    bool headSent = false;  // the head goes with the first piece, so an early failure is a 503
+    bool finished = false;
+    bool failed = false;  // the peer is gone or the producer failed: no last chunk
+    bool ended = false;
+    std::shared_ptr<HttpRequest> request;
+    std::shared_ptr<http::response<http::empty_body>> head;
+    bool keepAlive = false;
+    std::chrono::steady_clock::time_point started;
+  };
+
+  void StartStream(std::shared_ptr<HttpRequest> request,
+                   std::shared_ptr<http::response<http::empty_body>> head,
+                   std::shared_ptr<BodyStream> body,
+                   std::chrono::steady_clock::time_point started) {
+    auto pipe = std::make_shared<Pipe>();
+    pipe->request = std::move(request);
+    pipe->keepAlive = head->keep_alive();
+    pipe->started = started;
+    pipe->head = std::move(head);
+    asio::post(server.ScanWorkers(), [self = shared_from_this(), pipe, body] {
+      const bool produced = Contained("http_stream", self->address, [&] {
+        body->Produce([&](std::string piece) { return self->Offer(pipe, std::move(piece)); });
+      });
+      self->server.LeaveScanLane();
+      {
+        std::lock_guard lock(pipe->mutex);
+        pipe->finished = true;
+        if (!produced)
+          pipe->failed = true;
+      }
+      asio::post(self->stream.get_executor(), [self, pipe] { self->Pump(pipe); });
+    });
+  }
+
+  // On a scan thread: waits for room, false once the answer cannot go on.
+  bool Offer(const std::shared_ptr<Pipe>& pipe, std::string piece) {
+    {
+      std::unique_lock lock(pipe->mutex);
+      while (pipe->pieces.size() >= Pipe::maxPieces && !pipe->failed) {
+        // A reader slow enough to keep a snapshot open this long is let go.
+        if (server.AbandonStreams() ||
+            std::chrono::steady_clock::now() - pipe->started > std::chrono::minutes(5)) {
+          pipe->failed = true;
+          break;
+        }
+        pipe->room.wait_for(lock, std::chrono::milliseconds(100));
+      }
+      if (pipe->failed)
+        return false;
+      if (piece.empty())
+        return true;
+      pipe->pieces.push_back(std::move(piece));
+    }
+    asio::post(stream.get_executor(), [self = shared_from_this(), pipe] { self->Pump(pipe); });
+    return true;
+  }
+
+  // What follows a write of the head or of a piece: the next one, or giving up.
+  std::function<void(beast::error_code)> Written(const std::shared_ptr<Pipe>& pipe) {
+    return [self = shared_from_this(), pipe](beast::error_code ec) {
+      {
+        std::lock_guard guard(pipe->mutex);
+        pipe->writing = false;
+        if (ec)
+          pipe->failed = true;
+      }
+      pipe->room.notify_all();
+      self->Pump(pipe);
+    };
+  }
+
+  // On the connection's strand: writes the next piece, the last chunk, or gives up.
+  void Pump(const std::shared_ptr<Pipe>& pipe) {
+    std::unique_lock lock(pipe->mutex);
+    if (pipe->writing || pipe->ended)
+      return;
+    if (!pipe->headSent && pipe->failed && pipe->finished) {
+      pipe->ended = true;
+      lock.unlock();
+      HttpResponse failed =
+          ErrorResponse(http::status::service_unavailable, pipe->request->version(),
+                        "StoreUnavailable", "the database is unavailable; try again");
+      Record(*pipe->request, static_cast<int>(failed.result_int()), pipe->started);
+      Reply(std::move(failed), true);
+      return;
+    }
+    if (!pipe->headSent && !pipe->failed && (!pipe->pieces.empty() || pipe->finished)) {
+      pipe->headSent = true;
+      pipe->writing = true;
+      lock.unlock();
+      auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*pipe->head);
+      stream.expires_after(std::chrono::seconds(60));
+      http::async_write_header(stream, *serializer,
+                               [written = Written(pipe), serializer](beast::error_code ec,
+                                                                     std::size_t) { written(ec); });
+      return;
+    }
+    if (pipe->failed) {
+      pipe->ended = true;
+      lock.unlock();
+      pipe->room.notify_all();
+      Record(*pipe->request, 200, pipe->started);
+      server.EndRequest();
+      // Without its last chunk the body is visibly incomplete to the peer.
+      beast::error_code ignored;
+      stream.socket().close(ignored);
+      return;
+    }
+    if (!pipe->pieces.empty()) {
+      auto piece = std::make_shared<std::string>(std::move(pipe->pieces.front()));
+      pipe->pieces.pop_front();
+      pipe->writing = true;
+      lock.unlock();
+      pipe->room.notify_all();
+      stream.expires_after(std::chrono::seconds(60));
+      asio::async_write(
+          stream, http::make_chunk(asio::buffer(*piece)),
+          [written = Written(pipe), piece](beast::error_code ec, std::size_t) { written(ec); });
+      return;
+    }
+    if (!pipe->finished) {
+      // The producer posts again when it has more.
+      return;
+    }
+    pipe->ended = true;
+    lock.unlock();
+    stream.expires_after(std::chrono::seconds(60));
+    asio::async_write(stream, http::make_chunk_last(),
+                      [self = shared_from_this(), pipe](beast::error_code ec, std::size_t) {
+                        self->Record(*pipe->request, 200, pipe->started);
+                        self->server.EndRequest();
+                        if (ec || !pipe->keepAlive || self->server.Stopping()) {
+                          self->Shutdown();
+                          return;
+                        }
+                        self->ReadHeader();
+                      });
   }
 
   void Reply(HttpResponse response, bool counted) {
@@ -622,6 +794,8 @@ HttpServer::HttpServer(const ServerConfig& config, RequestHandler& handler, Metr
           static_cast<std::size_t>(std::max(config.threads, 1)))),
       slowWorkers(std::make_unique<asio::thread_pool>(
           static_cast<std::size_t>(std::max(config.hashingThreads, 1)))),
+      scanWorkers(std::make_unique<asio::thread_pool>(
+          static_cast<std::size_t>(std::max(config.scanThreads, 1)))),
       maxConnections(
           FitToDescriptors(static_cast<std::size_t>(std::max(config.maxConnections, 1)))),
       limits(std::make_shared<ConnectionLimits>(
@@ -741,6 +915,19 @@ void HttpServer::LeaveSlowLane() {
   --slowQueued;
 }
 
+bool HttpServer::EnterScanLane() {
+  if (++scansQueued > std::max(config.scanQueue, 1)) {
+    --scansQueued;
+    metrics.Increment("quarzel_scan_lane_refused_total");
+    return false;
+  }
+  return true;
+}
+
+void HttpServer::LeaveScanLane() {
+  --scansQueued;
+}
+
 bool HttpServer::BeginRequest() {
   std::lock_guard lock(inFlightMutex);
   if (stopping)
@@ -781,10 +968,12 @@ void HttpServer::Stop() {
     inFlightDone.wait_for(lock, std::chrono::seconds(config.shutdownGraceSeconds),
                           [this] { return inFlight == 0; });
   }
+  abandonStreams = true;
   // Let the closing frames of WebSocket peers go out before the loop stops.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   workers->join();
   slowWorkers->join();
+  scanWorkers->join();
   ioWork.reset();
   ioc.stop();
   for (std::thread& t : ioThreads) {

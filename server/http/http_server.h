@@ -53,10 +53,16 @@ class HttpServer {
   WebSocketService* FindWebSocketService(const std::string& path);
   boost::asio::thread_pool& Workers() { return *workers; }
   boost::asio::thread_pool& SlowWorkers() { return *slowWorkers; }
+  boost::asio::thread_pool& ScanWorkers() { return *scanWorkers; }
   const ServerConfig& Config() const { return config; }
   // A place on the slow lane's queue; false when it is full.
   bool EnterSlowLane();
   void LeaveSlowLane();
+  // A place among the streamed answers (running or queued); false when they are full.
+  bool EnterScanLane();
+  void LeaveScanLane();
+  // Set when the shutdown grace period is over: streams still going are cut short.
+  bool AbandonStreams() const { return abandonStreams; }
   // The caps in force (the overall one may be lowered to fit the descriptor limit).
   std::size_t MaxConnections() const { return maxConnections; }
   std::size_t OpenConnections() const { return limits->Open(); }
@@ -78,7 +84,10 @@ class HttpServer {
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> ioWork;
   std::unique_ptr<boost::asio::thread_pool> workers;
   std::unique_ptr<boost::asio::thread_pool> slowWorkers;
+  std::unique_ptr<boost::asio::thread_pool> scanWorkers;
   std::atomic<int> slowQueued{0};
+  std::atomic<int> scansQueued{0};
+  std::atomic<bool> abandonStreams{false};
   std::size_t maxConnections;
   std::shared_ptr<ConnectionLimits> limits;
   boost::asio::ip::tcp::acceptor acceptor;

@@ -2,6 +2,8 @@
 
 #include <boost/beast/http.hpp>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,11 +13,32 @@ using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>
 using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
 using HttpRequestHeader = boost::beast::http::request_header<>;
 
+// A body too large to build whole: produced piece by piece on the server's scan threads and
+// sent in chunks as it comes, so that memory holds a few pieces, never the body.
+class BodyStream {
+ public:
+  virtual ~BodyStream() = default;
+  // Calls `send` with each piece in order. `send` waits while the peer is behind and
+  // returns false once the answer cannot go on (the peer is gone, the server stops); then
+  // Produce returns soon. An exception cuts the answer short, which the peer sees as an
+  // incomplete body (the status line went out with the first piece).
+  virtual void Produce(const std::function<bool(std::string)>& send) = 0;
+};
+
+struct HandlerAnswer {
+  HttpResponse response;  // with a stream, only its status and headers are used
+  std::unique_ptr<BodyStream> stream;
+};
+
 // Answers one complete HTTP request. Runs on a worker thread and may block on the store.
 class RequestHandler {
  public:
   virtual ~RequestHandler() = default;
   virtual HttpResponse Handle(const HttpRequest& request, const std::string& remoteAddress) = 0;
+  // What the server sends: the response, or its head and a stream for a large body.
+  virtual HandlerAnswer Answer(const HttpRequest& request, const std::string& remoteAddress) {
+    return {Handle(request, remoteAddress), nullptr};
+  }
   // Largest body accepted for a request target, decided from the headers alone.
   virtual std::size_t BodyLimit(const std::string& target) const = 0;
   // The route label used in metrics.

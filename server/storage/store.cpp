@@ -30,9 +30,21 @@ std::optional<nlohmann::json> Store::Read(const TreePath& path) {
   return TreeRows::Assemble(path, rows);
 }
 
+std::optional<std::vector<TreeRow>> Store::ReadRowsUpTo(const TreePath& path, std::size_t maxRows) {
+  std::vector<TreeRow> rows;
+  RunRead([&](RowTransaction& tx) { rows = tx.SelectSubtree(path.Text(), maxRows + 1); });
+  if (rows.size() > maxRows)
+    return std::nullopt;
+  return rows;
+}
+
+void Store::Scan(const TreePath& path, std::size_t batchRows, const RowSink& sink) {
+  RunScan(path.Text(), std::max<std::size_t>(batchRows, 1), sink);
+}
+
 void Store::Replace(const TreePath& path, const nlohmann::json& value) {
   const std::vector<TreeRow> rows = TreeRows::Flatten(path, value);
-  RunWrite([&](RowTransaction& tx) { ReplaceIn(tx, path, rows); });
+  RunWrite({path}, [&](RowTransaction& tx) { ReplaceIn(tx, path, rows); });
 }
 
 void Store::Update(const TreePath& path, const nlohmann::json& children) {
@@ -52,22 +64,48 @@ void Store::Update(const TreePath& path, const nlohmann::json& children) {
     }
     writes.emplace_back(target, TreeRows::Flatten(target, value));
   }
-  RunWrite([&](RowTransaction& tx) {
+  std::vector<TreePath> targets;
+  for (const auto& write : writes)
+    targets.push_back(write.first);
+  RunWrite(targets, [&](RowTransaction& tx) {
     for (const auto& [target, rows] : writes)
       ReplaceIn(tx, target, rows);
   });
 }
 
 void Store::Remove(const TreePath& path) {
-  RunWrite([&](RowTransaction& tx) { tx.DeleteSubtree(path.Text()); });
+  RunWrite({path}, [&](RowTransaction& tx) { tx.DeleteSubtree(path.Text()); });
+}
+
+std::optional<std::string> Store::FindSession(const std::string& tokenHash, std::int64_t now) {
+  if (RevocationsCaughtUp()) {
+    if (std::optional<std::string> uid = sessions.Find(tokenHash, now))
+      return uid;
+  }
+  const std::uint64_t stamp = sessions.Stamp();
+  std::optional<SessionRecord> record = LoadSession(tokenHash, now);
+  if (!record)
+    return std::nullopt;
+  if (RevocationsCaughtUp())
+    sessions.Remember(tokenHash, record->uid, record->expiresAt, stamp);
+  return std::move(record->uid);
+}
+
+void Store::DeleteSession(const std::string& tokenHash) {
+  RemoveSession(tokenHash);
+  sessions.Forget(tokenHash);
 }
 
 void Store::SeedIfNew(const std::vector<std::pair<TreePath, nlohmann::json>>& entries) {
   std::vector<std::pair<TreePath, std::vector<TreeRow>>> writes;
+  std::vector<TreePath> targets;
   writes.reserve(entries.size());
-  for (const auto& [path, value] : entries)
+  targets.reserve(entries.size());
+  for (const auto& [path, value] : entries) {
     writes.emplace_back(path, TreeRows::Flatten(path, value));
-  RunWrite([&](RowTransaction& tx) {
+    targets.push_back(path);
+  }
+  RunWrite(targets, [&](RowTransaction& tx) {
     if (tx.GetMeta("seeded"))
       return;
     for (const auto& [path, rows] : writes) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "server/storage/session_cache.h"
 #include "server/storage/tree_path.h"
 #include "server/storage/tree_rows.h"
 
@@ -21,6 +22,19 @@ struct AccountRecord {
   std::int64_t createdAt = 0;
 };
 
+struct SessionRecord {
+  std::string uid;
+  std::int64_t expiresAt = 0;
+};
+
+struct StoreOptions {
+  int connections = 1;
+  // Connections of their own for whole-subtree reads (Scan), so that a few large reads
+  // never hold every connection.
+  int scanConnections = 2;
+  std::size_t sessionCacheEntries = 100000;
+};
+
 struct StoredFile {
   std::string contentType;
   std::string bytes;
@@ -30,8 +44,11 @@ struct StoredFile {
 class RowTransaction {
  public:
   virtual ~RowTransaction() = default;
-  // The rows at `path` and below it, ordered by path; "" is the whole tree.
-  virtual std::vector<TreeRow> SelectSubtree(const std::string& path) = 0;
+  static constexpr std::size_t allRows = static_cast<std::size_t>(INT64_MAX);
+  // The rows at `path` and below it, ordered by path, at most `limit` of them; "" is the
+  // whole tree.
+  virtual std::vector<TreeRow> SelectSubtree(const std::string& path,
+                                             std::size_t limit = allRows) = 0;
   virtual void DeleteSubtree(const std::string& path) = 0;
   virtual void DeleteExact(const std::string& path) = 0;
   virtual void Upsert(const TreeRow& row) = 0;
@@ -49,6 +66,12 @@ class Store {
 
   // The value at `path`, or nullopt when nothing is stored there.
   std::optional<nlohmann::json> Read(const TreePath& path);
+  // The rows of the subtree at `path` when there are at most `maxRows`, else nullopt.
+  std::optional<std::vector<TreeRow>> ReadRowsUpTo(const TreePath& path, std::size_t maxRows);
+  // Reads the subtree at `path` in one snapshot on the scan connections and hands its rows
+  // to `sink` in path order, at most `batchRows` at a time; `sink` returns false to stop.
+  using RowSink = std::function<bool(const std::vector<TreeRow>&)>;
+  void Scan(const TreePath& path, std::size_t batchRows, const RowSink& sink);
   // Replaces the subtree at `path` (null or an empty container deletes it).
   void Replace(const TreePath& path, const nlohmann::json& value);
   // Replaces each named child of `path`; keys may be relative paths ("a/b").
@@ -62,10 +85,12 @@ class Store {
   virtual std::optional<AccountRecord> FindAccountByEmail(const std::string& emailKey) = 0;
   virtual void CreateSession(const std::string& tokenHash, const std::string& uid,
                              std::int64_t expiresAt) = 0;
-  // The uid of an unexpired session.
-  virtual std::optional<std::string> FindSession(const std::string& tokenHash,
-                                                 std::int64_t now) = 0;
-  virtual void DeleteSession(const std::string& tokenHash) = 0;
+  // The uid of an unexpired session; answered from the session cache when the store knows
+  // of every revocation up to now, else from the database.
+  std::optional<std::string> FindSession(const std::string& tokenHash, std::int64_t now);
+  // Revokes a session: no later FindSession, in this process or another sharing the
+  // database, answers it.
+  void DeleteSession(const std::string& tokenHash);
   virtual void DeleteExpiredSessions(std::int64_t now) = 0;
 
   virtual void PutFile(const std::string& path, const StoredFile& file) = 0;
@@ -77,8 +102,25 @@ class Store {
   virtual void Close() = 0;
 
  protected:
+  explicit Store(const StoreOptions& options) : sessions(options.sessionCacheEntries) {}
+
+  virtual void RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) = 0;
+
+  virtual std::optional<SessionRecord> LoadSession(const std::string& tokenHash,
+                                                   std::int64_t now) = 0;
+  virtual void RemoveSession(const std::string& tokenHash) = 0;
+  // True when every session revoked so far other than through this object has reached
+  // `sessions` (a store that other processes share passes their revocations on). While
+  // false, sessions are looked up in the database.
+  virtual bool RevocationsCaughtUp() { return true; }
+
+  SessionCache sessions;
+
   virtual void RunRead(const std::function<void(RowTransaction&)>& work) = 0;
-  virtual void RunWrite(const std::function<void(RowTransaction&)>& work) = 0;
+  // `paths` are the subtrees the work replaces (and whose ancestors' leaves it may delete);
+  // a back end that runs writes side by side orders those that overlap.
+  virtual void RunWrite(const std::vector<TreePath>& paths,
+                        const std::function<void(RowTransaction&)>& work) = 0;
 };
 
 }  // namespace quarzel::server

@@ -20,15 +20,18 @@ std::vector<std::pair<TreePath, nlohmann::json>> StoreFactory::SeedEntries(
 
 std::unique_ptr<Store> StoreFactory::Open(const ServerConfig& config) {
   std::unique_ptr<Store> store;
-  const int connections = std::max(config.threads, 1) + 1;
+  StoreOptions options;
+  options.connections = std::max(config.threads, 1) + 1;
+  options.scanConnections = std::max(config.scanThreads, 1);
+  options.sessionCacheEntries = config.sessionCacheEntries;
   if (!config.databaseUrl.empty()) {
     if (config.databaseUrl.rfind("postgresql://", 0) != 0 &&
         config.databaseUrl.rfind("postgres://", 0) != 0) {
       throw StoreError("--database takes a postgresql:// URL");
     }
-    store = std::make_unique<PostgresStore>(config.databaseUrl, connections);
+    store = std::make_unique<PostgresStore>(config.databaseUrl, options);
   } else {
-    store = std::make_unique<SqliteStore>(config.dataDir, connections);
+    store = std::make_unique<SqliteStore>(config.dataDir, options);
   }
   store->SeedIfNew(SeedEntries(config));
   return store;

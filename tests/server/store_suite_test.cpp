@@ -5,7 +5,7 @@
 
 #include "server/core/api_error.h"
 #include "server/storage/store_factory.h"
-#include "tests/server/support/backend_fixture.h"
+#include "tests/server/support/store_fixture.h"
 
 namespace quarzel::server::testing {
 namespace {
@@ -13,28 +13,10 @@ namespace {
 using nlohmann::json;
 
 TreePath P(const std::string& text) {
-  std::string error;
-  return *TreePath::Parse(text, error);
+  return PathOf(text);
 }
 
-class StoreSuite : public BackendTest {
- protected:
-  void SetUp() override {
-    BackendTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    store = StoreFactory::Open(MakeConfig());
-  }
-  void TearDown() override {
-    if (store)
-      store->Close();
-    store.reset();
-    BackendTest::TearDown();
-  }
-  json Read(const std::string& path) { return store->Read(P(path)).value_or(json()); }
-
-  std::unique_ptr<Store> store;
-};
+using StoreSuite = StoreTest;
 
 TEST_P(StoreSuite, ReplaceRemovesKeysTheNewValueDoesNotCarry) {
   store->Replace(P("users/u1"), json::parse(R"({"username":"ann","coins":5,"avatarWidth":100})"));
@@ -158,6 +140,34 @@ TEST_P(StoreSuite, ConcurrentReplacesOfOneSubtreeNeverMix) {
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, StoreSuite, ::testing::Values(Backend::Sqlite), BackendName);
 INSTANTIATE_TEST_SUITE_P(Postgres, StoreSuite, ::testing::Values(Backend::Postgres), BackendName);
+
+using PostgresStore = StoreSuite;
+
+// Pooled connections keep their prepared statements; one the database drops (a restart, a
+// terminated backend) is opened again and prepares them anew, and the write on it succeeds.
+TEST_P(PostgresStore, ADroppedConnectionIsOpenedAgainWithItsStatements) {
+  std::vector<std::thread> users;
+  for (int t = 0; t < 6; ++t) {
+    users.emplace_back([&, t] {
+      for (int i = 0; i < 10; ++i)
+        store->Replace(P("users/u" + std::to_string(t)), json{{"coins", i}});
+    });
+  }
+  for (auto& t : users)
+    t.join();
+  ASSERT_EQ(SqlOnTheSide(databaseUrl,
+                         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
+                         "current_database() AND pid <> pg_backend_pid()"),
+            "");
+  for (int i = 0; i < 12; ++i) {
+    store->Replace(P("users/u0/coins"), i);
+    EXPECT_EQ(Read("users/u0/coins"), i);
+  }
+  EXPECT_EQ(Read("users/u5"), (json{{"coins", 9}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Postgres, PostgresStore, ::testing::Values(Backend::Postgres),
+                         BackendName);
 
 }  // namespace
 }  // namespace quarzel::server::testing

@@ -1,5 +1,9 @@
 // Throughput of quarzel-server's JSON-tree endpoints: N clients on keep-alive connections
-// write (PUT a counter) and then read (GET a player node) for a fixed time each.
+// write (PUT a counter) and then read (GET a player node) for a fixed time each; then the
+// same statements on the database alone from as many clients, and the ratio. With
+// --big-read-players, also the whole users list read four at a time: the server's memory
+// and the /health latency meanwhile.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -16,11 +20,13 @@
 #include <chrono>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "server/core/logger.h"
 #include "server/quarzel_server.h"
+#include "tools/server_bench/database_alone.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -94,18 +100,144 @@ PhaseResult RunPhase(int clients, double seconds, Work work) {
   return total;
 }
 
-void Print(const std::string& store, const std::string& name, const PhaseResult& r) {
-  const auto pct = [&](double p) {
-    if (r.latenciesMs.empty())
-      return 0.0;
-    return r.latenciesMs[std::min(
-        r.latenciesMs.size() - 1,
-        static_cast<std::size_t>(p * static_cast<double>(r.latenciesMs.size())))];
-  };
+double Percentile(const PhaseResult& r, double p) {
+  if (r.latenciesMs.empty())
+    return 0.0;
+  return r.latenciesMs[std::min(
+      r.latenciesMs.size() - 1,
+      static_cast<std::size_t>(p * static_cast<double>(r.latenciesMs.size())))];
+}
+
+double Rate(const PhaseResult& r) {
+  return static_cast<double>(r.requests) / r.seconds;
+}
+
+void Print(const std::string& store, const std::string& name, const PhaseResult& server,
+           const PhaseResult& alone) {
   std::printf(
-      "%-10s %-6s %8zu requests %6.1f s %9.0f req/s  p50 %6.2f ms  p99 %6.2f ms  failures %zu\n",
-      store.c_str(), name.c_str(), r.requests, r.seconds,
-      static_cast<double>(r.requests) / r.seconds, pct(0.50), pct(0.99), r.failures);
+      "%-10s %-6s %9.0f req/s  p50 %6.2f ms  p99 %6.2f ms | database alone %9.0f/s  "
+      "p50 %6.2f ms | ratio %.2f | failures %zu + %zu\n",
+      store.c_str(), name.c_str(), Rate(server), Percentile(server, 0.50), Percentile(server, 0.99),
+      Rate(alone), Percentile(alone, 0.50), Rate(server) / Rate(alone), server.failures,
+      alone.failures);
+}
+
+std::size_t ResidentBytes() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f)
+    return 0;
+  long pages = 0;
+  long resident = 0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+    resident = 0;
+  std::fclose(f);
+  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// Reads one GET to its end, keeping no more than a buffer of the body; its size.
+std::size_t ReadAndDrop(std::uint16_t port, const std::string& target, const std::string& token) {
+  asio::io_context ioc;
+  beast::tcp_stream stream(ioc);
+  stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  http::request<http::empty_body> req{http::verb::get, target, 11};
+  req.set(http::field::host, "127.0.0.1");
+  req.set(http::field::authorization, "Bearer " + token);
+  http::write(stream, req);
+  beast::flat_buffer buffer;
+  http::response_parser<http::buffer_body> parser;
+  parser.body_limit(std::numeric_limits<std::uint64_t>::max());
+  http::read_header(stream, buffer, parser);
+  if (parser.get().result_int() != 200)
+    return 0;
+  std::vector<char> chunk(64 * 1024);
+  std::size_t total = 0;
+  while (!parser.is_done()) {
+    parser.get().body().data = chunk.data();
+    parser.get().body().size = chunk.size();
+    beast::error_code ec;
+    http::read(stream, buffer, parser, ec);
+    if (ec == http::error::need_buffer)
+      ec = {};
+    if (ec)
+      return 0;
+    total += chunk.size() - parser.get().body().size;
+  }
+  return total;
+}
+
+// Four whole-list reads at a time, `rounds` times, while one client asks /health every
+// 10 ms; prints the body, the memory the reads added and the /health latency.
+void BigRead(quarzel::server::QuarzelServer& server, const std::string& storeName, int players,
+             const std::string& admin) {
+  const std::string name(24, 'n');
+  for (int first = 0; first < players; first += 1000) {
+    nlohmann::json batch = nlohmann::json::object();
+    for (int i = first; i < std::min(players, first + 1000); ++i) {
+      batch["big" + std::to_string(1000000 + i)] = {
+          {"username", name},      {"totalGamesPlayed", i},
+          {"wins", i / 2},         {"email", "p" + std::to_string(i) + "@example.com"},
+          {"TotalEarnedCoins", i}, {"coins", 1000}};
+    }
+    std::string error;
+    server.Storage().Update(*quarzel::server::TreePath::Parse("users", error), batch);
+  }
+  malloc_trim(0);
+  const std::size_t before = ResidentBytes();
+  std::atomic<bool> reading{true};
+  std::atomic<std::size_t> peak{before};
+  std::thread sampler([&] {
+    while (reading) {
+      peak = std::max(peak.load(), ResidentBytes());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  PhaseResult health;
+  std::thread prober([&] {
+    Connection probe(server.Port());
+    while (reading) {
+      const auto t0 = Clock::now();
+      const bool ok = probe.Send(http::verb::get, "/health", "", "").first == 200;
+      health.latenciesMs.push_back(
+          std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      ++health.requests;
+      if (!ok)
+        ++health.failures;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  });
+  constexpr int rounds = 3;
+  std::size_t body = 0;
+  std::size_t failed = 0;
+  const auto start = Clock::now();
+  for (int round = 0; round < rounds; ++round) {
+    std::vector<std::thread> readers;
+    std::vector<std::size_t> sizes(4);
+    for (std::size_t r = 0; r < sizes.size(); ++r) {
+      readers.emplace_back([&, r] { sizes[r] = ReadAndDrop(server.Port(), "/db/users", admin); });
+    }
+    for (auto& t : readers)
+      t.join();
+    for (const std::size_t size : sizes) {
+      if (size == 0)
+        ++failed;
+      body = std::max(body, size);
+    }
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  reading = false;
+  sampler.join();
+  prober.join();
+  std::sort(health.latenciesMs.begin(), health.latenciesMs.end());
+  const double growth = static_cast<double>(peak.load() - before);
+  std::printf(
+      "%-10s users  %d players, body %.1f MB, %d x 4 reads in %.2f s (%.2f s each) | RSS "
+      "%.0f -> %.0f MB, grew %.1f MB = %.2f x the body | /health p50 %.2f ms  p99 %.2f "
+      "ms  max %.2f ms (%zu probes) | failures %zu\n",
+      storeName.c_str(), players, static_cast<double>(body) / 1e6, rounds, seconds,
+      seconds / rounds, static_cast<double>(before) / 1e6, static_cast<double>(peak.load()) / 1e6,
+      growth / 1e6, body ? growth / static_cast<double>(body) : 0.0, Percentile(health, 0.50),
+      Percentile(health, 0.99), health.latenciesMs.empty() ? 0.0 : health.latenciesMs.back(),
+      health.requests, failed + health.failures);
 }
 
 }  // namespace
@@ -115,11 +247,15 @@ int main(int argc, char** argv) {
   int clients = 8;
   int threads = 4;
   double seconds = 5;
+  int bigReadPlayers = 0;
   CLI::App app{"quarzel-server benchmark: database writes and reads per second"};
   app.add_option("--database", databaseUrl, "postgresql:// URL (default: SQLite in a temp folder)");
   app.add_option("--clients", clients, "concurrent keep-alive clients")->capture_default_str();
   app.add_option("--threads", threads, "server threads")->capture_default_str();
   app.add_option("--seconds", seconds, "length of each phase")->capture_default_str();
+  app.add_option("--big-read-players", bigReadPlayers,
+                 "also read the whole users list at this many players (0: skip)")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   quarzel::server::Logger::SetEnabled(false);
@@ -133,6 +269,8 @@ int main(int argc, char** argv) {
   config.databaseUrl = databaseUrl;
   config.logRequests = false;
   config.signInAttemptsPerAddress = 100000;
+  const std::string admin = "bench-admin-credential-0123456789";
+  config.adminCredential = admin;
   int rc = 0;
   {
     quarzel::server::QuarzelServer server(config);
@@ -175,11 +313,23 @@ int main(int argc, char** argv) {
                  ->Send(http::verb::get, "/db/users/" + uid, "", token)
                  .first == 200;
     });
+    // The same statements on the database alone, from as many clients, while the server
+    // is idle.
+    const auto alone = quarzel::server_bench::DatabaseAlone::Open(
+        (std::filesystem::path(pattern) / "quarzel.sqlite3").string(), databaseUrl);
+    for (int c = 0; c < clients; ++c)
+      alone->Prepare(c);
+    const PhaseResult aloneWrites =
+        RunPhase(clients, seconds, [&](int c, std::size_t i) { return alone->Write(c, i); });
+    const PhaseResult aloneReads =
+        RunPhase(clients, seconds, [&](int c, std::size_t) { return alone->Read(c); });
     std::printf("clients %d, server threads %d, hardware threads %u\n", clients, threads,
                 std::thread::hardware_concurrency());
-    Print(storeName, "write", writes);
-    Print(storeName, "read", reads);
-    rc = writes.failures + reads.failures == 0 ? 0 : 1;
+    Print(storeName, "write", writes, aloneWrites);
+    Print(storeName, "read", reads, aloneReads);
+    rc = writes.failures + reads.failures + aloneWrites.failures + aloneReads.failures == 0 ? 0 : 1;
+    if (bigReadPlayers > 0)
+      BigRead(server, storeName, bigReadPlayers, admin);
   }
   std::error_code ec;
   std::filesystem::remove_all(pattern, ec);

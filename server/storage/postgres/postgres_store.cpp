@@ -2,14 +2,23 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "server/core/logger.h"
 #include "server/storage/store_error.h"
+#include "server/storage/tree_write_locks.h"
 
 namespace quarzel::server {
 
+// One database connection and the statements prepared on it under generated names, kept
+// until the connection is reset (which forgets them on the server side too).
 struct PostgresStore::Connection {
   PGconn* conn = nullptr;
+  // Keyed by the statement's text, which is always a string literal.
+  std::unordered_map<std::string_view, std::string> prepared;
   ~Connection() {
     if (conn)
       PQfinish(conn);
@@ -54,8 +63,31 @@ class Result {
   PGresult* result;
 };
 
-Result Run(PGconn* conn, const char* sql, const std::vector<Param>& params = {},
-           bool binaryResult = false, bool allowUniqueViolation = false) {
+[[noreturn]] void Fail(PGconn* conn) {
+  throw StoreError(std::string("postgresql: ") + PQerrorMessage(conn));
+}
+
+// A statement without parameters, sent as plain text (transaction control, schema).
+void Exec(PGconn* conn, const char* sql) {
+  const Result result(PQexec(conn, sql));
+  if (!result.Ok())
+    Fail(conn);
+}
+
+// A parameterised statement, prepared on its first use on this connection.
+Result Run(PostgresStore::Connection& connection, const char* sql,
+           const std::vector<Param>& params = {}, bool binaryResult = false,
+           bool allowUniqueViolation = false) {
+  PGconn* conn = connection.conn;
+  auto named = connection.prepared.find(sql);
+  if (named == connection.prepared.end()) {
+    std::string name = "q" + std::to_string(connection.prepared.size());
+    const Result prepared(
+        PQprepare(conn, name.c_str(), sql, static_cast<int>(params.size()), nullptr));
+    if (!prepared.Ok())
+      Fail(conn);
+    named = connection.prepared.emplace(sql, std::move(name)).first;
+  }
   std::vector<const char*> values;
   std::vector<int> lengths;
   std::vector<int> formats;
@@ -64,27 +96,30 @@ Result Run(PGconn* conn, const char* sql, const std::vector<Param>& params = {},
     lengths.push_back(static_cast<int>(p.value.size()));
     formats.push_back(p.binary ? 1 : 0);
   }
-  Result result(PQexecParams(conn, sql, static_cast<int>(params.size()), nullptr, values.data(),
-                             lengths.data(), formats.data(), binaryResult ? 1 : 0));
+  Result result(PQexecPrepared(conn, named->second.c_str(), static_cast<int>(params.size()),
+                               values.data(), lengths.data(), formats.data(),
+                               binaryResult ? 1 : 0));
   if (!result.Ok()) {
     if (allowUniqueViolation && result.SqlState() == "23505")
       return result;
-    throw StoreError(std::string("postgresql: ") + PQerrorMessage(conn));
+    Fail(conn);
   }
   return result;
 }
 
 class PostgresRows : public RowTransaction {
  public:
-  explicit PostgresRows(PGconn* conn) : conn(conn) {}
+  explicit PostgresRows(PostgresStore::Connection& conn) : conn(conn) {}
 
-  std::vector<TreeRow> SelectSubtree(const std::string& path) override {
+  std::vector<TreeRow> SelectSubtree(const std::string& path, std::size_t limit) override {
     std::vector<TreeRow> rows;
-    const Result result = path.empty() ? Run(conn, "SELECT path, value FROM tree ORDER BY path")
-                                       : Run(conn,
-                                             "SELECT path, value FROM tree WHERE path = $1 OR "
-                                             "(path >= $2 AND path < $3) ORDER BY path",
-                                             {{path}, {path + "/"}, {path + "0"}});
+    const std::string most = std::to_string(limit);
+    const Result result =
+        path.empty() ? Run(conn, "SELECT path, value FROM tree ORDER BY path LIMIT $1", {{most}})
+                     : Run(conn,
+                           "SELECT path, value FROM tree WHERE path = $1 OR "
+                           "(path >= $2 AND path < $3) ORDER BY path LIMIT $4",
+                           {{path}, {path + "/"}, {path + "0"}, {most}});
     rows.reserve(static_cast<std::size_t>(result.Rows()));
     for (int i = 0; i < result.Rows(); ++i)
       rows.push_back({result.Text(i, 0), result.Text(i, 1)});
@@ -121,7 +156,7 @@ class PostgresRows : public RowTransaction {
   }
 
  private:
-  PGconn* conn;
+  PostgresStore::Connection& conn;
 };
 
 std::unique_ptr<PostgresStore::Connection> Connect(const std::string& url) {
@@ -132,67 +167,192 @@ std::unique_ptr<PostgresStore::Connection> Connect(const std::string& url) {
     throw StoreError(std::string("postgresql connect: ") +
                      (connection->conn ? PQerrorMessage(connection->conn) : "out of memory"));
   }
-  Run(connection->conn, "SET client_min_messages TO warning");
+  Exec(connection->conn, "SET client_min_messages TO warning");
   return connection;
 }
 
+// Opens a dropped connection again (a database restart, a failover, a terminated backend);
+// its prepared statements went with the old session.
+void Reopen(PostgresStore::Connection& connection) {
+  connection.prepared.clear();
+  PQreset(connection.conn);
+  if (PQstatus(connection.conn) != CONNECTION_OK)
+    Fail(connection.conn);
+  Exec(connection.conn, "SET client_min_messages TO warning");
+}
+
+void Begin(PostgresStore::Connection& connection, const char* sql) {
+  const Result result(PQexec(connection.conn, sql));
+  if (result.Ok())
+    return;
+  if (PQstatus(connection.conn) != CONNECTION_BAD)
+    Fail(connection.conn);
+  // Nothing was done in this transaction yet, so trying once more on a new session is safe.
+  Reopen(connection);
+  Exec(connection.conn, sql);
+}
+
+// Takes the locks of TreeWriteLocks in their order, in one round trip, until the
+// transaction ends: overlapping delete-range + insert writes apply one after the other,
+// others side by side.
+void LockForWrite(PostgresStore::Connection& connection,
+                  const std::vector<TreeWriteLocks::Lock>& locks) {
+  std::string keys = "{";
+  std::string modes = "{";
+  for (const TreeWriteLocks::Lock& lock : locks) {
+    if (keys.size() > 1) {
+      keys += ',';
+      modes += ',';
+    }
+    keys += std::to_string(lock.key);
+    modes += lock.exclusive ? 't' : 'f';
+  }
+  keys += '}';
+  modes += '}';
+  Run(connection,
+      "SELECT count(CASE WHEN x THEN pg_advisory_xact_lock(k)::text"
+      " ELSE pg_advisory_xact_lock_shared(k)::text END)"
+      " FROM unnest($1::bigint[], $2::boolean[]) WITH ORDINALITY AS t(k, x, n)",
+      {{keys}, {modes}});
+}
+
 template <typename Work>
-void InTransaction(PGconn* conn, bool write, Work&& work) {
-  Run(conn, write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+void InTransaction(PostgresStore::Connection& connection,
+                   const std::vector<TreeWriteLocks::Lock>* writeLocks, Work&& work) {
+  Begin(connection, writeLocks ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   try {
-    // One lock for every tree write keeps overlapping delete-range + insert apart.
-    if (write)
-      Run(conn, "SELECT pg_advisory_xact_lock(7715041)");
+    if (writeLocks)
+      LockForWrite(connection, *writeLocks);
     work();
-    Run(conn, "COMMIT");
+    Exec(connection.conn, "COMMIT");
   } catch (...) {
-    PQclear(PQexec(conn, "ROLLBACK"));
+    PQclear(PQexec(connection.conn, "ROLLBACK"));
     throw;
   }
 }
 
 }  // namespace
 
-PostgresStore::PostgresStore(const std::string& url, int connections) {
+PostgresStore::PostgresStore(const std::string& url, const StoreOptions& options) : Store(options) {
   auto first = Connect(url);
-  Run(first->conn, "SELECT pg_advisory_lock(7715042)");
-  Run(first->conn,
-      "CREATE TABLE IF NOT EXISTS tree(path TEXT COLLATE \"C\" PRIMARY KEY, value TEXT NOT NULL)");
-  Run(first->conn, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-  Run(first->conn,
-      "CREATE TABLE IF NOT EXISTS accounts(uid TEXT PRIMARY KEY, email TEXT NOT NULL,"
-      " email_key TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL, created_at BIGINT NOT NULL)");
-  Run(first->conn,
-      "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY,"
-      " uid TEXT NOT NULL REFERENCES accounts(uid), expires_at BIGINT NOT NULL)");
-  Run(first->conn,
-      "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
-      " content BYTEA NOT NULL)");
-  Run(first->conn, "SELECT pg_advisory_unlock(7715042)");
+  Exec(first->conn, "SELECT pg_advisory_lock(7715042)");
+  Exec(first->conn,
+       "CREATE TABLE IF NOT EXISTS tree(path TEXT COLLATE \"C\" PRIMARY KEY, value TEXT NOT NULL)");
+  Exec(first->conn, "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+  Exec(first->conn,
+       "CREATE TABLE IF NOT EXISTS accounts(uid TEXT PRIMARY KEY, email TEXT NOT NULL,"
+       " email_key TEXT NOT NULL UNIQUE, password_hash TEXT NOT NULL, created_at BIGINT NOT NULL)");
+  Exec(first->conn,
+       "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY,"
+       " uid TEXT NOT NULL REFERENCES accounts(uid), expires_at BIGINT NOT NULL)");
+  Exec(first->conn,
+       "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
+       " content BYTEA NOT NULL)");
+  // Every way a session stops being valid outside a sign-out of this process (an expiry
+  // purge, another process's sign-out, an operator emptying or editing the table) tells
+  // every listening server, which then drops it from its cache.
+  Exec(first->conn,
+       "CREATE OR REPLACE FUNCTION quarzel_sessions_gone() RETURNS trigger LANGUAGE plpgsql AS $$"
+       " BEGIN"
+       "  IF (SELECT count(*) FROM gone) > 64 THEN"
+       "   PERFORM pg_notify('quarzel_sessions', '*');"
+       "  ELSE"
+       "   PERFORM pg_notify('quarzel_sessions', token_hash) FROM gone;"
+       "  END IF;"
+       "  RETURN NULL;"
+       " END $$");
+  Exec(first->conn,
+       "CREATE OR REPLACE FUNCTION quarzel_sessions_emptied() RETURNS trigger LANGUAGE plpgsql"
+       " AS $$ BEGIN PERFORM pg_notify('quarzel_sessions', '*'); RETURN NULL; END $$");
+  Exec(first->conn,
+       "BEGIN;"
+       "DROP TRIGGER IF EXISTS quarzel_sessions_deleted ON sessions;"
+       "DROP TRIGGER IF EXISTS quarzel_sessions_changed ON sessions;"
+       "DROP TRIGGER IF EXISTS quarzel_sessions_emptied ON sessions;"
+       "CREATE TRIGGER quarzel_sessions_deleted AFTER DELETE ON sessions"
+       " REFERENCING OLD TABLE AS gone FOR EACH STATEMENT EXECUTE FUNCTION quarzel_sessions_gone();"
+       "CREATE TRIGGER quarzel_sessions_changed AFTER UPDATE ON sessions"
+       " REFERENCING OLD TABLE AS gone FOR EACH STATEMENT EXECUTE FUNCTION quarzel_sessions_gone();"
+       "CREATE TRIGGER quarzel_sessions_emptied AFTER TRUNCATE ON sessions"
+       " FOR EACH STATEMENT EXECUTE FUNCTION quarzel_sessions_emptied();"
+       "COMMIT");
+  Exec(first->conn, "SELECT pg_advisory_unlock(7715042)");
   pool.Add(std::move(first));
-  for (int i = 1; i < std::max(connections, 1); ++i)
+  for (int i = 1; i < std::max(options.connections, 1); ++i)
     pool.Add(Connect(url));
+  for (int i = 0; i < std::max(options.scanConnections, 1); ++i)
+    scanPool.Add(Connect(url));
+  feed = std::make_unique<SessionFeed>(url, sessions);
 }
 
 PostgresStore::~PostgresStore() {
+  feed.reset();
   pool.Clear();
+  scanPool.Clear();
+}
+
+ConnectionPool<PostgresStore::Connection>::Lease PostgresStore::Take(
+    ConnectionPool<Connection>& from) {
+  auto lease = from.Acquire();
+  if (PQstatus(lease->conn) == CONNECTION_BAD)
+    Reopen(*lease);
+  return lease;
 }
 
 void PostgresStore::RunRead(const std::function<void(RowTransaction&)>& work) {
-  auto lease = pool.Acquire();
-  PostgresRows rows(lease->conn);
-  InTransaction(lease->conn, false, [&] { work(rows); });
+  auto lease = Take(pool);
+  PostgresRows rows(*lease);
+  InTransaction(*lease, nullptr, [&] { work(rows); });
 }
 
-void PostgresStore::RunWrite(const std::function<void(RowTransaction&)>& work) {
-  auto lease = pool.Acquire();
-  PostgresRows rows(lease->conn);
-  InTransaction(lease->conn, true, [&] { work(rows); });
+void PostgresStore::RunWrite(const std::vector<TreePath>& paths,
+                             const std::function<void(RowTransaction&)>& work) {
+  const std::vector<TreeWriteLocks::Lock> locks = TreeWriteLocks::For(paths);
+  auto lease = Take(pool);
+  PostgresRows rows(*lease);
+  InTransaction(*lease, &locks, [&] { work(rows); });
+}
+
+// A cursor in one snapshot, fetched a batch at a time, so that neither the database's
+// answer nor this process ever holds the whole subtree.
+void PostgresStore::RunScan(const std::string& pathText, std::size_t batchRows,
+                            const RowSink& sink) {
+  auto lease = Take(scanPool);
+  InTransaction(*lease, nullptr, [&] {
+    PGconn* conn = lease->conn;
+    const std::string low = pathText + "/";
+    const std::string high = pathText + "0";
+    const char* values[] = {pathText.c_str(), low.c_str(), high.c_str()};
+    const Result declared(pathText.empty()
+                              ? PQexec(conn,
+                                       "DECLARE quarzel_scan NO SCROLL CURSOR FOR"
+                                       " SELECT path, value FROM tree ORDER BY path")
+                              : PQexecParams(conn,
+                                             "DECLARE quarzel_scan NO SCROLL CURSOR FOR"
+                                             " SELECT path, value FROM tree WHERE path = $1 OR"
+                                             " (path >= $2 AND path < $3) ORDER BY path",
+                                             3, nullptr, values, nullptr, nullptr, 0));
+    if (!declared.Ok())
+      Fail(conn);
+    const std::string fetch = "FETCH " + std::to_string(batchRows) + " FROM quarzel_scan";
+    std::vector<TreeRow> batch;
+    while (true) {
+      const Result result(PQexec(conn, fetch.c_str()));
+      if (!result.Ok())
+        Fail(conn);
+      batch.clear();
+      for (int i = 0; i < result.Rows(); ++i)
+        batch.push_back({result.Text(i, 0), result.Text(i, 1)});
+      if (batch.empty() || !sink(batch) || batch.size() < batchRows)
+        break;
+    }
+    Exec(conn, "CLOSE quarzel_scan");
+  });
 }
 
 bool PostgresStore::CreateAccount(const AccountRecord& account) {
-  auto lease = pool.Acquire();
-  const Result result = Run(lease->conn,
+  auto lease = Take(pool);
+  const Result result = Run(*lease,
                             "INSERT INTO accounts(uid, email, email_key, password_hash, created_at)"
                             " VALUES($1, $2, $3, $4, $5)",
                             {{account.uid},
@@ -205,8 +365,8 @@ bool PostgresStore::CreateAccount(const AccountRecord& account) {
 }
 
 std::optional<AccountRecord> PostgresStore::FindAccountByEmail(const std::string& emailKey) {
-  auto lease = pool.Acquire();
-  const Result result = Run(lease->conn,
+  auto lease = Take(pool);
+  const Result result = Run(*lease,
                             "SELECT uid, email, email_key, password_hash, created_at FROM accounts"
                             " WHERE email_key = $1",
                             {{emailKey}});
@@ -218,56 +378,82 @@ std::optional<AccountRecord> PostgresStore::FindAccountByEmail(const std::string
 
 void PostgresStore::CreateSession(const std::string& tokenHash, const std::string& uid,
                                   std::int64_t expiresAt) {
-  auto lease = pool.Acquire();
-  Run(lease->conn, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES($1, $2, $3)",
+  auto lease = Take(pool);
+  Run(*lease, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES($1, $2, $3)",
       {{tokenHash}, {uid}, {std::to_string(expiresAt)}});
 }
 
-std::optional<std::string> PostgresStore::FindSession(const std::string& tokenHash,
-                                                      std::int64_t now) {
-  auto lease = pool.Acquire();
+std::optional<SessionRecord> PostgresStore::LoadSession(const std::string& tokenHash,
+                                                        std::int64_t now) {
+  auto lease = Take(pool);
   const Result result =
-      Run(lease->conn, "SELECT uid FROM sessions WHERE token_hash = $1 AND expires_at > $2",
+      Run(*lease, "SELECT uid, expires_at FROM sessions WHERE token_hash = $1 AND expires_at > $2",
           {{tokenHash}, {std::to_string(now)}});
   if (result.Rows() == 0)
     return std::nullopt;
-  return result.Text(0, 0);
+  return SessionRecord{result.Text(0, 0), std::stoll(result.Text(0, 1))};
 }
 
-void PostgresStore::DeleteSession(const std::string& tokenHash) {
-  auto lease = pool.Acquire();
-  Run(lease->conn, "DELETE FROM sessions WHERE token_hash = $1", {{tokenHash}});
+void PostgresStore::RemoveSession(const std::string& tokenHash) {
+  if (feed)
+    feed->Expect(tokenHash);
+  long long removed = 0;
+  int listeners = 0;
+  {
+    auto lease = Take(pool);
+    removed = Run(*lease, "DELETE FROM sessions WHERE token_hash = $1", {{tokenHash}}).Affected();
+    if (removed > 0 && feed) {
+      const Result counted = Run(*lease,
+                                 "SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                 "current_database() AND application_name = $1",
+                                 {{SessionFeed::listenerName}});
+      listeners = counted.Rows() > 0 ? std::stoi(counted.Text(0, 0)) : 0;
+    }
+  }
+  // Answered once every server process listening at the commit (this one included) has
+  // dropped the session from its cache and said so, so that none answers it again.
+  if (!feed)
+    return;
+  const std::chrono::milliseconds wait(removed > 0 ? 1000 : 0);
+  if (!feed->Await(tokenHash, listeners, wait) && removed > 0)
+    Logger::Log("warn", "session_notice_late", {{"listeners", listeners}});
+}
+
+bool PostgresStore::RevocationsCaughtUp() {
+  return feed && feed->CatchUp();
 }
 
 void PostgresStore::DeleteExpiredSessions(std::int64_t now) {
-  auto lease = pool.Acquire();
-  Run(lease->conn, "DELETE FROM sessions WHERE expires_at <= $1", {{std::to_string(now)}});
+  auto lease = Take(pool);
+  Run(*lease, "DELETE FROM sessions WHERE expires_at <= $1", {{std::to_string(now)}});
 }
 
 void PostgresStore::PutFile(const std::string& path, const StoredFile& file) {
-  auto lease = pool.Acquire();
-  Run(lease->conn,
+  auto lease = Take(pool);
+  Run(*lease,
       "INSERT INTO files(path, content_type, content) VALUES($1, $2, $3) ON CONFLICT (path) DO "
       "UPDATE SET content_type = EXCLUDED.content_type, content = EXCLUDED.content",
       {{path}, {file.contentType}, {file.bytes, true}});
 }
 
 std::optional<StoredFile> PostgresStore::GetFile(const std::string& path) {
-  auto lease = pool.Acquire();
+  auto lease = Take(pool);
   const Result result =
-      Run(lease->conn, "SELECT content_type, content FROM files WHERE path = $1", {{path}}, true);
+      Run(*lease, "SELECT content_type, content FROM files WHERE path = $1", {{path}}, true);
   if (result.Rows() == 0)
     return std::nullopt;
   return StoredFile{result.Text(0, 0), result.Text(0, 1)};
 }
 
 void PostgresStore::Ping() {
-  auto lease = pool.Acquire();
-  Run(lease->conn, "SELECT 1");
+  auto lease = Take(pool);
+  Run(*lease, "SELECT 1");
 }
 
 void PostgresStore::Close() {
+  feed.reset();
   pool.Clear();
+  scanPool.Clear();
 }
 
 }  // namespace quarzel::server

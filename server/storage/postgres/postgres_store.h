@@ -4,16 +4,20 @@
 #include <string>
 
 #include "server/storage/connection_pool.h"
+#include "server/storage/postgres/session_feed.h"
 #include "server/storage/store.h"
 
 namespace quarzel::server {
 
 // The store on PostgreSQL, reached by a postgresql:// URL through libpq. Every query is
-// parameterised; tree writes take one advisory lock so overlapping subtree replaces apply
-// one after the other, as they do on SQLite.
+// parameterised and prepared once per connection; tree writes take advisory locks by path
+// (TreeWriteLocks) so that overlapping subtree replaces apply one after the other, as they
+// do on SQLite, while writes of unrelated paths commit side by side. Several
+// server processes may share the database: a session revoked by one is refused by all
+// (SessionFeed).
 class PostgresStore : public Store {
  public:
-  PostgresStore(const std::string& url, int connections);
+  PostgresStore(const std::string& url, const StoreOptions& options);
   ~PostgresStore() override;
 
   std::string BackendName() const override { return "postgresql"; }
@@ -21,8 +25,6 @@ class PostgresStore : public Store {
   std::optional<AccountRecord> FindAccountByEmail(const std::string& emailKey) override;
   void CreateSession(const std::string& tokenHash, const std::string& uid,
                      std::int64_t expiresAt) override;
-  std::optional<std::string> FindSession(const std::string& tokenHash, std::int64_t now) override;
-  void DeleteSession(const std::string& tokenHash) override;
   void DeleteExpiredSessions(std::int64_t now) override;
   void PutFile(const std::string& path, const StoredFile& file) override;
   std::optional<StoredFile> GetFile(const std::string& path) override;
@@ -32,11 +34,21 @@ class PostgresStore : public Store {
   struct Connection;
 
  protected:
+  std::optional<SessionRecord> LoadSession(const std::string& tokenHash, std::int64_t now) override;
+  void RemoveSession(const std::string& tokenHash) override;
+  bool RevocationsCaughtUp() override;
   void RunRead(const std::function<void(RowTransaction&)>& work) override;
-  void RunWrite(const std::function<void(RowTransaction&)>& work) override;
+  void RunWrite(const std::vector<TreePath>& paths,
+                const std::function<void(RowTransaction&)>& work) override;
+  void RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) override;
 
  private:
+  // A connection of `from`, opened again first if the database dropped it.
+  ConnectionPool<Connection>::Lease Take(ConnectionPool<Connection>& from);
+
   ConnectionPool<Connection> pool;
+  ConnectionPool<Connection> scanPool;
+  std::unique_ptr<SessionFeed> feed;
 };
 
 }  // namespace quarzel::server

@@ -3,14 +3,27 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 
 #include "server/storage/store_error.h"
 
 namespace quarzel::server {
 
+// One database connection and the statements prepared on it, kept for its whole life:
+// preparing anew on every use cost more than most of the statements themselves.
 struct SqliteStore::Connection {
+  struct Cached {
+    sqlite3_stmt* stmt = nullptr;
+    bool inUse = false;
+  };
   sqlite3* db = nullptr;
+  // Keyed by the statement's text, which is always a string literal.
+  std::unordered_map<std::string_view, Cached> statements;
+
   ~Connection() {
+    for (auto& [sql, cached] : statements)
+      sqlite3_finalize(cached.stmt);
     if (db)
       sqlite3_close_v2(db);
   }
@@ -31,16 +44,44 @@ void Exec(sqlite3* db, const char* sql) {
   }
 }
 
-// One prepared statement, bound by position and stepped row by row.
+// One use of a statement, bound by position and stepped row by row. The statement comes
+// from the connection's cache and goes back to it reset; only when the same text is already
+// in use on this connection (a nested use) is a second one prepared and dropped after.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db(db) {
+  Statement(SqliteStore::Connection& connection, const char* sql) : db(connection.db) {
+    SqliteStore::Connection::Cached& cached = connection.statements[sql];
+    if (!cached.inUse) {
+      if (!cached.stmt && sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &cached.stmt,
+                                             nullptr) != SQLITE_OK) {
+        Fail(db, "prepare");
+      }
+      cached.inUse = true;
+      stmt = cached.stmt;
+      owner = &cached;
+      return;
+    }
     if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
       Fail(db, "prepare");
   }
-  ~Statement() { sqlite3_finalize(stmt); }
+  Statement(Statement&& other) noexcept : db(other.db), stmt(other.stmt), owner(other.owner) {
+    other.stmt = nullptr;
+    other.owner = nullptr;
+  }
+  ~Statement() {
+    if (!stmt)
+      return;
+    if (!owner) {
+      sqlite3_finalize(stmt);
+      return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    owner->inUse = false;
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
+  Statement& operator=(Statement&&) = delete;
 
   Statement& Bind(int index, const std::string& text) {
     if (sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()),
@@ -88,24 +129,29 @@ class Statement {
  private:
   sqlite3* db;
   sqlite3_stmt* stmt = nullptr;
+  SqliteStore::Connection::Cached* owner = nullptr;
 };
+
+// The rows of a subtree in path order; the last parameter (1 for the root, else 4) is
+// the most rows to return.
+Statement Select(SqliteStore::Connection& db, const std::string& path) {
+  if (path.empty())
+    return Statement(db, "SELECT path, value FROM tree ORDER BY path LIMIT ?1");
+  Statement st(db,
+               "SELECT path, value FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3) "
+               "ORDER BY path LIMIT ?4");
+  st.Bind(1, path).Bind(2, path + "/").Bind(3, path + "0");
+  return st;
+}
 
 class SqliteRows : public RowTransaction {
  public:
-  explicit SqliteRows(sqlite3* db) : db(db) {}
+  explicit SqliteRows(SqliteStore::Connection& db) : db(db) {}
 
-  std::vector<TreeRow> SelectSubtree(const std::string& path) override {
+  std::vector<TreeRow> SelectSubtree(const std::string& path, std::size_t limit) override {
     std::vector<TreeRow> rows;
-    if (path.empty()) {
-      Statement st(db, "SELECT path, value FROM tree ORDER BY path");
-      while (st.Step())
-        rows.push_back({st.Text(0), st.Text(1)});
-      return rows;
-    }
-    Statement st(db,
-                 "SELECT path, value FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3) "
-                 "ORDER BY path");
-    st.Bind(1, path).Bind(2, path + "/").Bind(3, path + "0");
+    Statement st = Select(db, path);
+    st.Bind(path.empty() ? 1 : 4, static_cast<std::int64_t>(limit));
     while (st.Step())
       rows.push_back({st.Text(0), st.Text(1)});
     return rows;
@@ -142,7 +188,7 @@ class SqliteRows : public RowTransaction {
   }
 
  private:
-  sqlite3* db;
+  SqliteStore::Connection& db;
 };
 
 std::unique_ptr<SqliteStore::Connection> Open(const std::string& file) {
@@ -160,20 +206,21 @@ std::unique_ptr<SqliteStore::Connection> Open(const std::string& file) {
 }
 
 template <typename Work>
-void InTransaction(sqlite3* db, const char* begin, Work&& work) {
-  Exec(db, begin);
+void InTransaction(SqliteStore::Connection& connection, const char* begin, Work&& work) {
+  Statement(connection, begin).Step();
   try {
     work();
-    Exec(db, "COMMIT");
+    Statement(connection, "COMMIT").Step();
   } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(connection.db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& directory, int connections) {
+SqliteStore::SqliteStore(const std::string& directory, const StoreOptions& options)
+    : Store(options) {
   std::error_code ec;
   std::filesystem::create_directories(directory, ec);
   if (ec)
@@ -190,29 +237,59 @@ SqliteStore::SqliteStore(const std::string& directory, int connections) {
        "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
        " content BLOB NOT NULL);");
   pool.Add(std::move(first));
-  for (int i = 1; i < std::max(connections, 1); ++i)
+  for (int i = 1; i < std::max(options.connections, 1); ++i)
     pool.Add(Open(file));
+  for (int i = 0; i < std::max(options.scanConnections, 1); ++i)
+    scanPool.Add(Open(file));
 }
 
 SqliteStore::~SqliteStore() {
   pool.Clear();
+  scanPool.Clear();
 }
 
 void SqliteStore::RunRead(const std::function<void(RowTransaction&)>& work) {
   auto lease = pool.Acquire();
-  SqliteRows rows(lease->db);
-  InTransaction(lease->db, "BEGIN", [&] { work(rows); });
+  SqliteRows rows(*lease);
+  InTransaction(*lease, "BEGIN", [&] { work(rows); });
 }
 
-void SqliteStore::RunWrite(const std::function<void(RowTransaction&)>& work) {
+// SQLite runs one write transaction at a time, which orders every pair of writes. Writers
+// of this process queue on `writer` rather than in SQLite's busy handler, which sleeps.
+void SqliteStore::RunWrite(const std::vector<TreePath>&,
+                           const std::function<void(RowTransaction&)>& work) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
-  SqliteRows rows(lease->db);
-  InTransaction(lease->db, "BEGIN IMMEDIATE", [&] { work(rows); });
+  SqliteRows rows(*lease);
+  InTransaction(*lease, "BEGIN IMMEDIATE", [&] { work(rows); });
+}
+
+// One read transaction for the whole scan: the rows are one snapshot, however long the
+// sink takes with them (WAL lets writers go on meanwhile).
+void SqliteStore::RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) {
+  auto lease = scanPool.Acquire();
+  InTransaction(*lease, "BEGIN", [&] {
+    Statement st = Select(*lease, pathText);
+    st.Bind(pathText.empty() ? 1 : 4, static_cast<std::int64_t>(RowTransaction::allRows));
+    std::vector<TreeRow> batch;
+    batch.reserve(batchRows);
+    while (st.Step()) {
+      batch.push_back({st.Text(0), st.Text(1)});
+      if (batch.size() >= batchRows) {
+        if (!sink(batch))
+          return;
+        batch.clear();
+      }
+    }
+    if (!batch.empty())
+      sink(batch);
+  });
 }
 
 bool SqliteStore::CreateAccount(const AccountRecord& account) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
-  Statement st(lease->db,
+  Statement st(*lease,
                "INSERT INTO accounts(uid, email, email_key, password_hash, created_at) "
                "VALUES(?1, ?2, ?3, ?4, ?5)");
   st.Bind(1, account.uid)
@@ -225,7 +302,7 @@ bool SqliteStore::CreateAccount(const AccountRecord& account) {
 
 std::optional<AccountRecord> SqliteStore::FindAccountByEmail(const std::string& emailKey) {
   auto lease = pool.Acquire();
-  Statement st(lease->db,
+  Statement st(*lease,
                "SELECT uid, email, email_key, password_hash, created_at FROM accounts "
                "WHERE email_key = ?1");
   st.Bind(1, emailKey);
@@ -236,38 +313,42 @@ std::optional<AccountRecord> SqliteStore::FindAccountByEmail(const std::string& 
 
 void SqliteStore::CreateSession(const std::string& tokenHash, const std::string& uid,
                                 std::int64_t expiresAt) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
-  Statement(lease->db, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES(?1, ?2, ?3)")
+  Statement(*lease, "INSERT INTO sessions(token_hash, uid, expires_at) VALUES(?1, ?2, ?3)")
       .Bind(1, tokenHash)
       .Bind(2, uid)
       .Bind(3, expiresAt)
       .Step();
 }
 
-std::optional<std::string> SqliteStore::FindSession(const std::string& tokenHash,
-                                                    std::int64_t now) {
+std::optional<SessionRecord> SqliteStore::LoadSession(const std::string& tokenHash,
+                                                      std::int64_t now) {
   auto lease = pool.Acquire();
-  Statement st(lease->db, "SELECT uid FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
+  Statement st(*lease,
+               "SELECT uid, expires_at FROM sessions WHERE token_hash = ?1 AND expires_at > ?2");
   st.Bind(1, tokenHash).Bind(2, now);
   if (!st.Step())
     return std::nullopt;
-  return st.Text(0);
+  return SessionRecord{st.Text(0), st.Int(1)};
 }
 
-void SqliteStore::DeleteSession(const std::string& tokenHash) {
+void SqliteStore::RemoveSession(const std::string& tokenHash) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
-  Statement(lease->db, "DELETE FROM sessions WHERE token_hash = ?1").Bind(1, tokenHash).Step();
+  Statement(*lease, "DELETE FROM sessions WHERE token_hash = ?1").Bind(1, tokenHash).Step();
 }
 
 void SqliteStore::DeleteExpiredSessions(std::int64_t now) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
-  Statement(lease->db, "DELETE FROM sessions WHERE expires_at <= ?1").Bind(1, now).Step();
+  Statement(*lease, "DELETE FROM sessions WHERE expires_at <= ?1").Bind(1, now).Step();
 }
 
 void SqliteStore::PutFile(const std::string& path, const StoredFile& file) {
+  std::lock_guard one(writer);
   auto lease = pool.Acquire();
-  Statement(lease->db,
-            "INSERT OR REPLACE INTO files(path, content_type, content) VALUES(?1, ?2, ?3)")
+  Statement(*lease, "INSERT OR REPLACE INTO files(path, content_type, content) VALUES(?1, ?2, ?3)")
       .Bind(1, path)
       .Bind(2, file.contentType)
       .BindBlob(3, file.bytes)
@@ -276,7 +357,7 @@ void SqliteStore::PutFile(const std::string& path, const StoredFile& file) {
 
 std::optional<StoredFile> SqliteStore::GetFile(const std::string& path) {
   auto lease = pool.Acquire();
-  Statement st(lease->db, "SELECT content_type, content FROM files WHERE path = ?1");
+  Statement st(*lease, "SELECT content_type, content FROM files WHERE path = ?1");
   st.Bind(1, path);
   if (!st.Step())
     return std::nullopt;
@@ -285,11 +366,12 @@ std::optional<StoredFile> SqliteStore::GetFile(const std::string& path) {
 
 void SqliteStore::Ping() {
   auto lease = pool.Acquire();
-  Statement(lease->db, "SELECT 1").Step();
+  Statement(*lease, "SELECT 1").Step();
 }
 
 void SqliteStore::Close() {
   pool.Clear();
+  scanPool.Clear();
 }
 
 }  // namespace quarzel::server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "server/storage/connection_pool.h"
@@ -15,7 +16,7 @@ namespace quarzel::server {
 class SqliteStore : public Store {
  public:
   // Opens (creating if needed) `directory`/quarzel.sqlite3 with `connections` connections.
-  SqliteStore(const std::string& directory, int connections);
+  SqliteStore(const std::string& directory, const StoreOptions& options);
   ~SqliteStore() override;
 
   std::string BackendName() const override { return "sqlite"; }
@@ -23,8 +24,6 @@ class SqliteStore : public Store {
   std::optional<AccountRecord> FindAccountByEmail(const std::string& emailKey) override;
   void CreateSession(const std::string& tokenHash, const std::string& uid,
                      std::int64_t expiresAt) override;
-  std::optional<std::string> FindSession(const std::string& tokenHash, std::int64_t now) override;
-  void DeleteSession(const std::string& tokenHash) override;
   void DeleteExpiredSessions(std::int64_t now) override;
   void PutFile(const std::string& path, const StoredFile& file) override;
   std::optional<StoredFile> GetFile(const std::string& path) override;
@@ -34,11 +33,17 @@ class SqliteStore : public Store {
   struct Connection;
 
  protected:
+  std::optional<SessionRecord> LoadSession(const std::string& tokenHash, std::int64_t now) override;
+  void RemoveSession(const std::string& tokenHash) override;
   void RunRead(const std::function<void(RowTransaction&)>& work) override;
-  void RunWrite(const std::function<void(RowTransaction&)>& work) override;
+  void RunWrite(const std::vector<TreePath>& paths,
+                const std::function<void(RowTransaction&)>& work) override;
+  void RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) override;
 
  private:
+  std::mutex writer;  // taken before a connection, by every write
   ConnectionPool<Connection> pool;
+  ConnectionPool<Connection> scanPool;
 };
 
 }  // namespace quarzel::server

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "server/http/request_handler.h"
+#include "server/storage/store.h"
+
+namespace quarzel::server {
+
+// The JSON text of a large subtree, written from the store's rows as they are read (one
+// snapshot on the scan connections) and handed on in pieces of about `pieceBytes`.
+class SubtreeStream : public BodyStream {
+ public:
+  static constexpr std::size_t pieceBytes = 64 * 1024;
+  static constexpr std::size_t batchRows = 2000;
+
+  SubtreeStream(Store& store, TreePath path) : store(store), path(std::move(path)) {}
+  void Produce(const std::function<bool(std::string)>& send) override;
+
+ private:
+  Store& store;
+  TreePath path;
+};
+
+}  // namespace quarzel::server

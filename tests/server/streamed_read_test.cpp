@@ -1,0 +1,174 @@
+// Reads of a large subtree go out as a stream: the JSON text written from the rows as they
+// come, sent in chunks, on a bounded share of threads and connections of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "server/storage/tree_json_stream.h"
+#include "tests/server/support/http_client.h"
+#include "tests/server/support/raw_connection.h"
+#include "tests/server/support/store_fixture.h"
+
+namespace quarzel::server::testing {
+namespace {
+
+using nlohmann::json;
+
+TreePath P(const std::string& text) {
+  return PathOf(text);
+}
+
+std::string StreamText(const std::string& base, const std::vector<TreeRow>& rows) {
+  TreeJsonStream writer(base);
+  std::string out;
+  for (const TreeRow& row : rows)
+    writer.Add(row, out);
+  writer.Finish(out);
+  return out;
+}
+
+TEST(TreeJsonStreamTest, WritesWhatTheRowsAssembleTo) {
+  struct Case {
+    const char* name;
+    std::string base;
+    json value;
+  };
+  const Case cases[] = {
+      {"nothing", "users", json()},
+      {"a leaf at the base", "users/u1/coins", 12},
+      {"a flat object", "users/u1", {{"coins", 5}, {"username", "ann \"a\" \u00e9"}}},
+      {"nesting that opens and closes",
+       "",
+       {{"a", {{"b", {{"c", 1}, {"d", {{"e", 2}}}}}, {"f", 3}}},
+        {"g", {{"h", {{"i", {{"j", true}}}}}}},
+        {"k", nullptr},
+        {"l", 0.25}}},
+      {"siblings whose keys sort around the slash",
+       "users",
+       {{"u1", {{"x", 1}}}, {"u1-x", {{"y", 2}}}, {"u1 z", 3}, {"u10", {{"z", {{"w", 4}}}}}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<TreeRow> rows = TreeRows::Flatten(P(c.base), c.value);
+    std::sort(rows.begin(), rows.end(),
+              [](const TreeRow& a, const TreeRow& b) { return a.path < b.path; });
+    const std::string text = StreamText(c.base, rows);
+    const json parsed = json::parse(text, nullptr, false);
+    ASSERT_FALSE(parsed.is_discarded()) << c.name << ": " << text;
+    const json assembled = rows.empty() ? json() : TreeRows::Assemble(P(c.base), rows);
+    EXPECT_EQ(parsed, assembled) << c.name << ": " << text;
+  }
+  // Keys that need no reordering come out byte for byte as the whole read writes them.
+  const json player = {{"TotalEarnedCoins", 0}, {"coins", 7},        {"email", "a@x.com"},
+                       {"totalGamesPlayed", 2}, {"username", "ann"}, {"wins", 1}};
+  const json users = {{"uidA", player}, {"uidB", player}};
+  std::vector<TreeRow> rows = TreeRows::Flatten(P("users"), users);
+  std::sort(rows.begin(), rows.end(),
+            [](const TreeRow& a, const TreeRow& b) { return a.path < b.path; });
+  EXPECT_EQ(StreamText("users", rows), users.dump());
+}
+
+class StreamedRead : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    if (HasFatalFailure())
+      return;
+  }
+  // `count` players of six keys each, from number `first` on.
+  json Players(int count, int first = 0, std::size_t nameBytes = 8) {
+    json users = json::object();
+    for (int i = first; i < first + count; ++i) {
+      users["uid" + std::to_string(100000 + i)] = {
+          {"username", "player " + std::to_string(i) + std::string(nameBytes, 'n')},
+          {"totalGamesPlayed", i},
+          {"wins", i / 2},
+          {"email", "p" + std::to_string(i) + "@example.com"},
+          {"TotalEarnedCoins", i * 3},
+          {"coins", 1000 - i}};
+    }
+    return users;
+  }
+};
+
+TEST_P(StreamedRead, ALargeSubtreeComesInChunksAndMeansWhatAWholeReadWould) {
+  StartServer();
+  HttpClient client(Port());
+  const json users = Players(1500);  // 9,000 rows
+  ASSERT_EQ(client.Put("/db/users", users.dump(), adminCredential).status, 200);
+  HttpResult all = client.Get("/db/users", adminCredential);
+  ASSERT_EQ(all.status, 200);
+  EXPECT_EQ(all.headers.count("Content-Length"), 0u);
+  EXPECT_EQ(all.headers["Transfer-Encoding"], "chunked");
+  EXPECT_EQ(all.headers["Content-Type"], "application/json");
+  EXPECT_EQ(all.Json(), users);
+  EXPECT_EQ(all.body, users.dump()) << "the same text as a whole read";
+  const HttpResult root = client.Get("/db", adminCredential);
+  ASSERT_EQ(root.status, 200);
+  EXPECT_EQ(root.Json()["users"], users);
+  EXPECT_TRUE(root.Json().contains("gameSettings"));
+
+  // The connection carries on after the stream, and a small read is sent whole as before.
+  HttpResult one = client.Get("/db/users/uid100007", adminCredential);
+  ASSERT_EQ(one.status, 200);
+  EXPECT_EQ(one.Json(), users["uid100007"]);
+  EXPECT_EQ(one.headers.count("Transfer-Encoding"), 0u);
+  EXPECT_EQ(one.headers["Content-Length"], std::to_string(one.body.size()));
+  EXPECT_EQ(client.Get("/db/nothing/here", adminCredential).body, "null");
+}
+
+// Streams take their own bounded share: over it a large read is told to come back, while
+// small requests go on being answered; a stream whose reader left frees its place.
+TEST_P(StreamedRead, StreamsBeyondTheirShareAreRefusedAndSmallRequestsGoOn) {
+  ServerConfig config = MakeConfig();
+  config.scanThreads = 1;
+  config.scanQueue = 1;
+  StartServer(config);
+  HttpClient client(Port());
+  // Far more than the socket buffers hold (about 13 MB), so a reader that does not read
+  // holds its stream.
+  for (int part = 0; part < 5; ++part) {
+    ASSERT_EQ(
+        client.Send("PATCH", "/db/users", Players(2000, part * 2000, 1200).dump(), adminCredential)
+            .status,
+        200);
+  }
+
+  auto stalled = std::make_unique<RawConnection>(Port());
+  stalled->Send("GET /db/users HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+                std::string(adminCredential) + "\r\n\r\n");
+  // Its stream has begun once a little of it arrives; from then on it is not read.
+  std::string begun;
+  const auto begin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (begun.find("200 OK") == std::string::npos && std::chrono::steady_clock::now() < begin)
+    begun += stalled->ReadUntilClosed(std::chrono::milliseconds(50));
+  ASSERT_NE(begun.find("200 OK"), std::string::npos);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    status = client.Get("/db/users", adminCredential).status;
+    if (status == 503)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(status, 503) << "the one place is taken by the stalled reader";
+  EXPECT_EQ(client.Get("/health").status, 200);
+  EXPECT_EQ(client.Get("/db/users/uid100001/coins", adminCredential).body, "999");
+  EXPECT_EQ(client.Put("/db/users/uid100001/coins", "5", adminCredential).status, 200);
+
+  stalled.reset();  // the reader leaves: its stream ends and frees the place
+  const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < again) {
+    status = client.Get("/db/users", adminCredential).status;
+    if (status == 200)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, StreamedRead, ::testing::Values(Backend::Sqlite), BackendName);
+INSTANTIATE_TEST_SUITE_P(Postgres, StreamedRead, ::testing::Values(Backend::Postgres), BackendName);
+
+}  // namespace
+}  // namespace quarzel::server::testing

@@ -1,0 +1,48 @@
+#include "tests/server/support/store_fixture.h"
+
+#include <libpq-fe.h>
+
+#include "server/storage/store_factory.h"
+
+namespace quarzel::server::testing {
+
+TreePath PathOf(const std::string& text) {
+  std::string error;
+  return *TreePath::Parse(text, error);
+}
+
+void StoreTest::SetUp() {
+  BackendTest::SetUp();
+  if (HasFatalFailure())
+    return;
+  store = StoreFactory::Open(MakeConfig());
+}
+
+void StoreTest::TearDown() {
+  if (store)
+    store->Close();
+  store.reset();
+  BackendTest::TearDown();
+}
+
+nlohmann::json StoreTest::Read(const std::string& path) {
+  return store->Read(PathOf(path)).value_or(nlohmann::json());
+}
+
+std::string SqlOnTheSide(const std::string& url, const std::string& sql) {
+  PGconn* conn = PQconnectdb(url.c_str());
+  std::string error;
+  if (PQstatus(conn) != CONNECTION_OK) {
+    error = PQerrorMessage(conn);
+  } else {
+    PGresult* result = PQexec(conn, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+      error = PQerrorMessage(conn);
+    PQclear(result);
+  }
+  PQfinish(conn);
+  return error;
+}
+
+}  // namespace quarzel::server::testing

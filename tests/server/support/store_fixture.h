@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "server/storage/store.h"
+#include "tests/server/support/backend_fixture.h"
+
+namespace quarzel::server::testing {
+
+// A path the test knows to be valid.
+TreePath PathOf(const std::string& text);
+
+// A fresh store of the test's backend, opened (and seeded) as the server opens it.
+class StoreTest : public BackendTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // The value at `path`; null when nothing is stored there.
+  nlohmann::json Read(const std::string& path);
+
+  std::unique_ptr<Store> store;
+};
+
+// Runs `sql` on a PostgreSQL connection of its own, as an operator would; the error text,
+// empty on success.
+std::string SqlOnTheSide(const std::string& url, const std::string& sql);
+
+}  // namespace quarzel::server::testing
