@@ -32,8 +32,10 @@
 
 namespace quarzel::test {
 
-ShellDevice::ShellDevice(std::filesystem::path folder, std::string deploymentFile)
-    : folder(std::move(folder)), deploymentFile(std::move(deploymentFile)) {
+ShellDevice::ShellDevice(std::filesystem::path folder, std::string deploymentFile, bool onlineMatch)
+    : folder(std::move(folder)),
+      deploymentFile(std::move(deploymentFile)),
+      onlineMatch(onlineMatch) {
   std::filesystem::create_directories(this->folder);
   thread = std::thread([this] { Loop(); });
   On([this] { Start(); });
@@ -77,14 +79,29 @@ void ShellDevice::Start() {
   defaults.services.room = &roomLink;
   defaults.services.offlineMatch = &match;
   defaults.services.share = &share;
+  if (onlineMatch) {
+    // The match screen's statistics go to the real server, as the program's do.
+    defaults.services.cloudStats = &cloudStats;
+    // Both tables, as in the program: one world camera must draw at a time.
+    offline = std::make_unique<OfflineMatchLink>(defaults.services);
+    defaults.services.offlineMatch = offline.get();
+    online = std::make_unique<OnlineMatchLink>(defaults.services);
+    defaults.services.onlineMatch = online.get();
+  }
   StartFirstScene(folder / "settings", defaults.services, audio, store, engine, harness);
   AddBackendManager(*engine, deploymentFile, folder / "settings");
   roomLink.Build(*engine, deploymentFile);
+  if (online) {
+    offline->Build(*engine);
+    online->Build(*engine, offline->Manager());
+  }
 }
 
 void ShellDevice::Stop() {
   harness.reset();
   engine.reset();
+  online.reset();
+  offline.reset();
   PreferenceManager::UseStore(nullptr);
   store.reset();
 }
@@ -211,8 +228,8 @@ void TwoDevices::SetUp() {
     IMG_Init(IMG_INIT_PNG);
   }
   this->deployment = deployment;
-  a = std::make_unique<ShellDevice>(folder.Path() / "a", deployment);
-  b = std::make_unique<ShellDevice>(folder.Path() / "b", deployment);
+  a = std::make_unique<ShellDevice>(folder.Path() / "a", deployment, WithOnlineMatch());
+  b = std::make_unique<ShellDevice>(folder.Path() / "b", deployment, WithOnlineMatch());
   for (ShellDevice* d : {a.get(), b.get()}) {
     ASSERT_TRUE(Until([d] { return d->Showing(static_cast<int>(GameScreens::MainScreen)); }, 10));
     ASSERT_TRUE(Until(
@@ -305,7 +322,8 @@ bool TwoDevices::InRoom(ShellDevice& d) {
 namespace quarzel::test {
 
 ShellDevice& TwoDevices::AddDevice(const std::string& name) {
-  extra.push_back(std::make_unique<ShellDevice>(folder.Path() / name, deployment));
+  extra.push_back(
+      std::make_unique<ShellDevice>(folder.Path() / name, deployment, WithOnlineMatch()));
   ShellDevice& d = *extra.back();
   EXPECT_TRUE(Until(
       [&d] {

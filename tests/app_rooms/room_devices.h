@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/cloud_link.h"
+#include "app/offline_match_link.h"
+#include "app/online_match_link.h"
 #include "app/room_connection_link.h"
 #include "platform/null/null_audio_device.h"
 #include "platform/null/null_device_services.h"
@@ -35,7 +38,8 @@ namespace quarzel::test {
 // the app's settings store attached and returns when done.
 class ShellDevice {
  public:
-  ShellDevice(std::filesystem::path folder, std::string deploymentFile);
+  // With `onlineMatch` the app also has the online table, wired as the program wires it.
+  ShellDevice(std::filesystem::path folder, std::string deploymentFile, bool onlineMatch = false);
   ~ShellDevice();
   ShellDevice(const ShellDevice&) = delete;
   ShellDevice& operator=(const ShellDevice&) = delete;
@@ -63,6 +67,10 @@ class ShellDevice {
   // Saves the screen as a PNG (fonts from assets/); false with a reason on stderr.
   bool Screenshot(const std::filesystem::path& file);
 
+  // Only on the app's thread (inside On()).
+  Harness& Drive() { return *harness; }
+  OnlineMatchLink* Online() { return online.get(); }
+
   TestWallet wallet;
   // Set by StartRegistration's completions: 0 waiting, 1 done, -1 failed.
   int registered = 0;
@@ -74,12 +82,16 @@ class ShellDevice {
 
   std::filesystem::path folder;
   std::string deploymentFile;
+  bool onlineMatch = false;
   NullDeviceServices device;
   NullAudioDevice audio;
   DefaultAppServices defaults{device};
   RoomConnectionLink roomLink;
   FakeOfflineMatch match;
   RecordingShareSheet share;
+  std::unique_ptr<OfflineMatchLink> offline;
+  std::unique_ptr<OnlineMatchLink> online;
+  BackendCloudStats cloudStats;
   std::unique_ptr<SettingsStore> store;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Harness> harness;
@@ -98,6 +110,8 @@ class TwoDevices : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The apps carry the online table (the online match tests).
+  virtual bool WithOnlineMatch() const { return false; }
 
   // Lockstep real-time frames of both apps until `done` holds; false after `seconds`.
   bool Until(const std::function<bool()>& done, double seconds = 20);
