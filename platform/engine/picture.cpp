@@ -47,11 +47,11 @@ void Picture::BlendPixel(int x, int y, Color c) {
   const Color d = GetPixel(x, y);
   if (x < 0 || y < 0 || x >= width || y >= height)
     return;
-  const float sa = c.a / 255.0F;
-  const float da = d.a / 255.0F;
+  const float sa = static_cast<float>(c.a) / 255.0F;
+  const float da = static_cast<float>(d.a) / 255.0F;
   const float oa = sa + da * (1.0F - sa);
   auto mix = [&](std::uint8_t s, std::uint8_t t) {
-    const float v = (s * sa + t * da * (1.0F - sa)) / oa;
+    const float v = (static_cast<float>(s) * sa + static_cast<float>(t) * da * (1.0F - sa)) / oa;
     return static_cast<std::uint8_t>(std::clamp(v + 0.5F, 0.0F, 255.0F));
   };
   SetPixel(x, y,

@@ -95,6 +95,7 @@ double InMemory(int threads, int callsPerThread) {
     before += partner->received;
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(threads));
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
       for (int i = 0; i < callsPerThread; ++i)
@@ -136,6 +137,7 @@ std::vector<Step> Run(std::uint16_t port, bool rooms, const Options& options) {
   asio::io_context ioc;
   auto work = asio::make_work_guard(ioc);
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(options.clientThreads));
   for (int i = 0; i < options.clientThreads; ++i)
     threads.emplace_back([&] { ioc.run(); });
 
@@ -189,12 +191,13 @@ std::vector<Step> Run(std::uint16_t port, bool rooms, const Options& options) {
     clock.windowEnd = INT64_MAX;
     std::sort(latencies.begin(), latencies.end());
     const auto at = [&](double q) {
-      return latencies.empty()
-                 ? 0.0
-                 : latencies[static_cast<std::size_t>(q * (latencies.size() - 1))] / 1000.0;
+      return latencies.empty() ? 0.0
+                               : static_cast<double>(latencies[static_cast<std::size_t>(
+                                     q * static_cast<double>(latencies.size() - 1))]) /
+                                     1000.0;
     };
-    steps.push_back(
-        {sent / options.seconds, latencies.size() / options.seconds, at(0.50), at(0.99)});
+    steps.push_back({static_cast<double>(sent) / options.seconds,
+                     static_cast<double>(latencies.size()) / options.seconds, at(0.50), at(0.99)});
     if (clock.failed > 0) {
       std::fprintf(stderr, "%d clients failed during the run\n", clock.failed.load());
       std::exit(1);

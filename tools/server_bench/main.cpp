@@ -71,6 +71,7 @@ template <typename Work>
 PhaseResult RunPhase(int clients, double seconds, Work work) {
   std::vector<PhaseResult> perClient(static_cast<std::size_t>(clients));
   std::vector<std::thread> threads;
+  threads.reserve(static_cast<std::size_t>(clients));
   const auto start = Clock::now();
   const auto end = start + std::chrono::duration<double>(seconds);
   for (int c = 0; c < clients; ++c) {
@@ -298,6 +299,7 @@ int main(int argc, char** argv) {
       }
     }
     std::vector<std::unique_ptr<Connection>> connections;
+    connections.reserve(static_cast<std::size_t>(clients));
     for (int c = 0; c < clients; ++c)
       connections.push_back(std::make_unique<Connection>(server.Port()));
     const PhaseResult writes = RunPhase(clients, seconds, [&](int c, std::size_t i) {

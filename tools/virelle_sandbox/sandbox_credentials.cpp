@@ -36,7 +36,7 @@ SandboxCredentialsLoad ReadSandboxCredentialsFile(const std::string& path) {
     }
     *target = it->get<std::string>();
     if (auto problem = ValidateSandboxCredential(member, *target); !problem.empty()) {
-      return {std::nullopt, path + ": " + problem};
+      return {std::nullopt, std::string(path).append(": ").append(problem)};
     }
   }
   return {credentials, ""};
