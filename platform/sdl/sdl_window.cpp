@@ -73,7 +73,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
     error = SDL_GetError();
     return nullptr;
   }
-  w->drawer = std::make_unique<DrawListRenderer>(w->renderer, regularFont, boldFont);
+  // SDL's software renderer draws onto the window's surface, of the window's format.
+  w->drawer = std::make_unique<DrawListRenderer>(w->renderer, regularFont, boldFont,
+                                                 SDL_GetWindowPixelFormat(w->window));
   SDL_StopTextInput();
   WakeEventType();  // registered on the main thread, before any service thread asks
   return w;
