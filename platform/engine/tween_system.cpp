@@ -93,7 +93,7 @@ TweenSystem::Tween* TweenSystem::FindTween(TweenId id) {
   return it == tweens.end() ? nullptr : &it->second;
 }
 
-void TweenSystem::Erase(std::map<TweenId, Tween>::iterator it) {
+void TweenSystem::Erase(TweenMap::iterator it) {
   auto owned = byTarget.find(it->second.targetAddress);
   if (owned != byTarget.end()) {
     std::erase(owned->second, it->first);

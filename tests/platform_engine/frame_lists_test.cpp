@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/animator.h"
 #include "platform/engine/draw_list.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/harness.h"
@@ -160,6 +161,34 @@ TEST_F(FrameFixture, AnUpdateThatNeedsNoFramesLetsTheLoopSleepAndLosesNoTime) {
   EXPECT_NEAR(countdown.left, 7.5, 1e-9) << "the skipped frames' time is in the one that ran";
   EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
   EXPECT_NEAR(*engine.SecondsToNextDue(), 0.5, 1e-9);
+}
+
+TEST_F(FrameFixture, AnAnimatorNeedsFramesOnlyWhilePlaying) {
+  GameObject& marker = engine.CreateObject("Marker");
+  auto& animator = marker.AddComponent<Animator>();
+  float pose = 0;
+  const auto sample = [&pose](GameObject&, double t) { pose = static_cast<float>(t); };
+  animator.AddClip({"Idle", 1.0, true, nullptr});
+  animator.AddClip({"Sweep", 2.0, false, sample});
+  animator.AddClip({"Pulse", 1.0, true, sample});
+  animator.AddTransition("start", "Sweep");
+  harness.Step();
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "the first clip poses nothing";
+  animator.SetTrigger("unknown");
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "a trigger with nowhere to go";
+  animator.SetTrigger("start");
+  EXPECT_TRUE(engine.NeedsEveryFrame()) << "a transition to take";
+  engine.Frame(0.5);
+  EXPECT_EQ(animator.CurrentClip(), "Sweep");
+  EXPECT_TRUE(engine.NeedsEveryFrame()) << "the clip plays";
+  animator.speed = 0;
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "paused";
+  animator.speed = 1;
+  engine.Frame(2.0);
+  EXPECT_TRUE(animator.Finished());
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "played to its end";
+  animator.Play("Pulse");
+  EXPECT_TRUE(engine.NeedsEveryFrame()) << "a looping clip plays on";
 }
 
 TEST_F(FrameFixture, OnlyBehavioursWithFrameWorkKeepTheLoopAwake) {
