@@ -108,7 +108,11 @@ void WalletPayout::OnPayoutDone(int coinsPaid, payment::PayoutResult result) {
   WalletPanels::SetInteractable(panels.PayoutButton, false);
   host.Invoke("FinishPayout", kResultPause, [this] {
     payoutRunning = false;
+    // Clearing the amount is no edit of the player's: the success stays on the status
+    // line until they type again, instead of the empty field's "Enter a valid Number".
+    const std::string shown = WalletPanels::GetText(panels.PayoutInfo);
     WalletPanels::SetText(panels.CoinstoConvert, "");
+    WalletPanels::SetText(panels.PayoutInfo, shown);
     WalletPanels::SetInteractable(panels.PayoutButton, false);
   });
 }

@@ -360,6 +360,10 @@ TEST_F(WalletApp, PayoutOfTwoHundredFiftyCoinsSendsTwoDollarsFifty) {
   EXPECT_EQ(TextAt(kPayout + "AvailableCoins"), "50");
   ASSERT_TRUE(Until([&] { return TextAt(kPayout + "CoinstoConvert").empty(); }, 5));
   EXPECT_FALSE(Interactable(kPayout + "PayoutButton"));
+  // The cleared amount asks for nothing until the player types again.
+  EXPECT_EQ(TextAt(kPayout + "PayoutInfo"), "Transaction Successful");
+  ASSERT_TRUE(TypeInto(kPayout + "CoinstoConvert", "20"));
+  EXPECT_EQ(TextAt(kPayout + "PayoutInfo"), "You will get $0.2");
   EXPECT_EQ(VirelleBalance(kVirelleEmail), "22.5");
 }
 
