@@ -133,6 +133,12 @@ void NetworkManager::Update() {
   ExpireLookUps();
 }
 
+bool NetworkManager::NeedsFrames() const {
+  const GameManager* game = GameManager::Instance();
+  return claimed && game != nullptr &&
+         (!game->tryToConnectToRoomServer || game->connectedToRoomServer);
+}
+
 void NetworkManager::CheckConnection() {
   GameManager* game = GameManager::Instance();
   if (game == nullptr)

@@ -107,6 +107,9 @@ class NetworkManager : public Behaviour {
  protected:
   void Awake() override;
   void Update() override;
+  // Every frame while connected (the pings) or about to start an attempt; in between,
+  // an attempt's answer and its check are posted work and a timed call.
+  bool NeedsFrames() const override;
 
  private:
   struct PendingLookUp {

@@ -60,6 +60,15 @@ void Animator::Sample() {
   clip->sample(Object(), t);
 }
 
+bool Animator::NeedsFrames() const {
+  for (const std::string& trigger : triggers) {
+    if (auto t = transitions.find(trigger); t != transitions.end() && Find(t->second) != nullptr)
+      return true;
+  }
+  const AnimationClip* clip = Find(current);
+  return speed != 0 && clip != nullptr && clip->sample && !Finished();
+}
+
 void Animator::Update() {
   for (auto it = triggers.begin(); it != triggers.end();) {
     auto transition = transitions.find(*it);

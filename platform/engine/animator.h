@@ -44,6 +44,8 @@ class Animator : public Behaviour {
 
  protected:
   void Update() override;
+  // While a clip that poses something plays, or a set trigger has a transition to take.
+  bool NeedsFrames() const override;
 
  private:
   const AnimationClip* Find(const std::string& name) const;

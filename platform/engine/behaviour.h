@@ -74,6 +74,11 @@ class Behaviour : public std::enable_shared_from_this<Behaviour> {
   virtual void LateUpdate();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  // Whether the Update or LateUpdate needs frames to keep coming while nothing else asks
+  // for one (input, a due timed call, routine or animation, posted work). A behaviour that
+  // only follows those, or works on elapsed time alone, says false: it is still called on
+  // every frame that runs, with all the time since the last one, but lets the game sleep.
+  virtual bool NeedsFrames() const { return true; }
 
  private:
   friend class GameObject;
@@ -84,6 +89,9 @@ class Behaviour : public std::enable_shared_from_this<Behaviour> {
   void SetLive(bool value);
 
   std::weak_ptr<GameObject> gameObject;
+  // The same object, for use while `gameObject` has not expired: checking that is a
+  // plain read, where locking the handle is two atomic updates on every call.
+  GameObject* objectPointer = nullptr;
   std::vector<Subscription> subscriptions;
   std::uint64_t attachOrder = 0;  // components of one object run in attach order
   bool hasUpdate = true;

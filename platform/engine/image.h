@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/engine/behaviour.h"
 #include "platform/engine/draw_list.h"
 #include "platform/engine/picture.h"
@@ -21,6 +23,28 @@ class Image : public Behaviour {
   bool fillClockwise = true;
   // Drawing order among world objects; screen controls draw in child order.
   int sortingOrder = 0;
+
+  // In place of `picture` (which it clears): makes the picture when the image is next
+  // drawn, so art nobody is shown is never made. A `picture` set later takes its place.
+  void SetPictureSource(std::function<PicturePtr()> source) {
+    picture = nullptr;
+    pictureSource = std::move(source);
+    made = nullptr;
+  }
+  // No `picture` yet, only a source for one.
+  bool Deferred() const { return !picture && pictureSource; }
+  // What is drawn: `picture`, or the one the source made.
+  const PicturePtr& DrawnPicture() const {
+    if (picture || !pictureSource)
+      return picture;
+    if (!made)
+      made = pictureSource();
+    return made;
+  }
+
+ private:
+  std::function<PicturePtr()> pictureSource;
+  mutable PicturePtr made;
 };
 
 }  // namespace quarzel

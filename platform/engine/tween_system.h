@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -86,17 +87,23 @@ class TweenSystem {
 
   TweenHandle Add(Kind kind, GameObject& target, Vec3 to, double duration);
   Tween* FindTween(TweenId id);
-  void Apply(Tween& tween, float eased);
-  void Erase(std::map<TweenId, Tween>::iterator it);
+  void Apply(Tween& tween, GameObject* target, float eased);
+  using TweenMap = std::pmr::map<TweenId, Tween>;
+  using EndSet = std::pmr::set<std::pair<double, TweenId>>;
+  void Erase(TweenMap::iterator it);
   static double End(const Tween& t) { return t.created + t.delay + t.duration; }
   // Every tween's end, per clock (index 1: real time), for the next-end query.
-  std::set<std::pair<double, TweenId>>& Ends(const Tween& t) { return ends[t.unscaled ? 1 : 0]; }
+  EndSet& Ends(const Tween& t) { return ends[t.unscaled ? 1 : 0]; }
 
   Clock clock;
-  std::map<TweenId, Tween> tweens;  // by id: the order they were started in
-  std::unordered_map<const GameObject*, std::vector<TweenId>> byTarget;
-  std::array<std::set<std::pair<double, TweenId>>, 2> ends;
+  // The nodes below come from one pool: a table restarts dozens of tweens per move, and
+  // reusing their nodes spares an allocation and a free for each.
+  std::pmr::unsynchronized_pool_resource pool;
+  TweenMap tweens{&pool};  // by id: the order they were started in
+  std::pmr::unordered_map<const GameObject*, std::pmr::vector<TweenId>> byTarget{&pool};
+  std::array<EndSet, 2> ends{EndSet(&pool), EndSet(&pool)};
   TweenId nextId = 0;
+  std::vector<TweenId> stepIds;  // Step's snapshot, kept for its storage
 };
 
 }  // namespace quarzel

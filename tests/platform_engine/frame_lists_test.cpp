@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/animator.h"
 #include "platform/engine/draw_list.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/harness.h"
@@ -118,6 +119,76 @@ TEST_F(FrameFixture, BehaviourAddedDuringUpdateStartsNextFrame) {
   EXPECT_TRUE(log.empty()) << "no Start, Update or LateUpdate in the frame it appeared";
   harness.Step();
   EXPECT_EQ(log, (Log{"Late:Start", "Late:Update", "Late:Late"}));
+}
+
+// Counts down on every frame it gets, by the frame's game time, and says whether it
+// needs frames to keep coming.
+class Countdown : public Behaviour {
+ public:
+  double left = 10;
+  bool running = false;
+  int updates = 0;
+
+ protected:
+  void Update() override {
+    ++updates;
+    if (running)
+      left -= GetEngine().DeltaTime();
+  }
+  bool NeedsFrames() const override { return running; }
+};
+
+TEST_F(FrameFixture, AnUpdateThatNeedsNoFramesLetsTheLoopSleepAndLosesNoTime) {
+  Countdown& countdown = engine.CreateObject("Countdown").AddComponent<Countdown>();
+  harness.Step();
+  EXPECT_EQ(countdown.updates, 1);
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "an Update that needs no frames";
+  countdown.running = true;
+  EXPECT_TRUE(engine.NeedsEveryFrame()) << "it asks for frames while it counts";
+  countdown.running = false;
+
+  // A loop that slept two and a half seconds runs one frame of that length: the Update
+  // is still called, and every timed call that came due meanwhile runs, in order.
+  std::vector<std::string> calls;
+  countdown.Invoke("first", 1.0, [&calls] { calls.push_back("first"); });
+  countdown.Invoke("second", 2.0, [&calls] { calls.push_back("second"); });
+  countdown.Invoke("later", 3.0, [&calls] { calls.push_back("later"); });
+  ASSERT_TRUE(engine.SecondsToNextDue().has_value());
+  EXPECT_NEAR(*engine.SecondsToNextDue(), 1.0, 1e-9);
+  countdown.running = true;
+  engine.Frame(2.5);
+  EXPECT_EQ(countdown.updates, 2);
+  EXPECT_NEAR(countdown.left, 7.5, 1e-9) << "the skipped frames' time is in the one that ran";
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+  EXPECT_NEAR(*engine.SecondsToNextDue(), 0.5, 1e-9);
+}
+
+TEST_F(FrameFixture, AnAnimatorNeedsFramesOnlyWhilePlaying) {
+  GameObject& marker = engine.CreateObject("Marker");
+  auto& animator = marker.AddComponent<Animator>();
+  float pose = 0;
+  const auto sample = [&pose](GameObject&, double t) { pose = static_cast<float>(t); };
+  animator.AddClip({"Idle", 1.0, true, nullptr});
+  animator.AddClip({"Sweep", 2.0, false, sample});
+  animator.AddClip({"Pulse", 1.0, true, sample});
+  animator.AddTransition("start", "Sweep");
+  harness.Step();
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "the first clip poses nothing";
+  animator.SetTrigger("unknown");
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "a trigger with nowhere to go";
+  animator.SetTrigger("start");
+  EXPECT_TRUE(engine.NeedsEveryFrame()) << "a transition to take";
+  engine.Frame(0.5);
+  EXPECT_EQ(animator.CurrentClip(), "Sweep");
+  EXPECT_TRUE(engine.NeedsEveryFrame()) << "the clip plays";
+  animator.speed = 0;
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "paused";
+  animator.speed = 1;
+  engine.Frame(2.0);
+  EXPECT_TRUE(animator.Finished());
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "played to its end";
+  animator.Play("Pulse");
+  EXPECT_TRUE(engine.NeedsEveryFrame()) << "a looping clip plays on";
 }
 
 TEST_F(FrameFixture, OnlyBehavioursWithFrameWorkKeepTheLoopAwake) {
