@@ -31,6 +31,9 @@ class ScreenGallery : public ShellApp {
     if (dir == nullptr || *dir == '\0')
       GTEST_SKIP() << "set QUARZEL_SCREENS_DIR to render the gallery";
     out = dir;
+    // QUARZEL_SCREENS_WIDTH renders as a window that many pixels wide draws the canvas.
+    if (const char* w = std::getenv("QUARZEL_SCREENS_WIDTH"); w != nullptr && *w != '\0')
+      width = std::atoi(w);
     std::filesystem::create_directories(out);
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
     ASSERT_EQ(TTF_Init(), 0);
@@ -52,7 +55,7 @@ class ScreenGallery : public ShellApp {
     std::string error;
     const std::string file = (out / (theme + "-" + name + ".png")).string();
     ASSERT_TRUE(SaveDrawListPng(list, file, AssetPath("fonts/DejaVuSans.ttf"),
-                                AssetPath("fonts/DejaVuSans-Bold.ttf"), error))
+                                AssetPath("fonts/DejaVuSans-Bold.ttf"), error, width))
         << file << ": " << error;
   }
   void Theme(const std::string& mode) {
@@ -93,6 +96,7 @@ class ScreenGallery : public ShellApp {
     }
   }
   std::filesystem::path out;
+  int width = 720;
   std::string theme = "light";
 };
 
