@@ -9,13 +9,12 @@
 namespace quarzel {
 
 GameObject& Behaviour::Object() const {
-  const auto object = gameObject.lock();
-  if (object == nullptr) {
+  if (objectPointer == nullptr || gameObject.expired()) {
     // A use after the object is gone would read freed memory: stop here instead.
     std::fputs("Behaviour::Object: the component's object no longer exists\n", stderr);
     std::abort();
   }
-  return *object;  // owned by its parent or the engine beyond this call
+  return *objectPointer;  // owned by its parent or the engine beyond this call
 }
 
 Transform& Behaviour::GetTransform() const {
@@ -34,10 +33,9 @@ void Behaviour::SetEnabled(bool value) {
 }
 
 bool Behaviour::IsActiveAndEnabled() const {
-  if (destroyed || !enabled)
+  if (destroyed || !enabled || objectPointer == nullptr || gameObject.expired())
     return false;
-  const auto object = gameObject.lock();
-  return object != nullptr && object->ActiveInHierarchy();
+  return objectPointer->ActiveInHierarchy();
 }
 
 void Behaviour::RefreshLifecycle() {

@@ -84,6 +84,9 @@ class Behaviour : public std::enable_shared_from_this<Behaviour> {
   void SetLive(bool value);
 
   std::weak_ptr<GameObject> gameObject;
+  // The same object, for use while `gameObject` has not expired: checking that is a
+  // plain read, where locking the handle is two atomic updates on every call.
+  GameObject* objectPointer = nullptr;
   std::vector<Subscription> subscriptions;
   std::uint64_t attachOrder = 0;  // components of one object run in attach order
   bool hasUpdate = true;

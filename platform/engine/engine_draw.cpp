@@ -96,12 +96,13 @@ void Engine::BuildDrawList(DrawList& out) const {
         DrawItem item;
         item.kind = DrawItem::Kind::Picture;
         item.corners = placed.corners;
-        if (image->preserveAspect && image->picture)
-          FitAspect(item.corners, *image->picture);
+        const PicturePtr& picture = image->DrawnPicture();
+        if (image->preserveAspect && picture)
+          FitAspect(item.corners, *picture);
         item.clip = placed.clip;
         item.color = image->color;
-        item.picture = image->picture;
-        item.pictureVersion = image->picture ? image->picture->version : 0;
+        item.picture = picture;
+        item.pictureVersion = picture ? picture->version : 0;
         item.filled = image->filled;
         item.fillAmount = image->fillAmount;
         item.fillMethod = image->fillMethod;

@@ -28,6 +28,7 @@ GameObject::~GameObject() = default;
 
 void GameObject::Attach(std::shared_ptr<Behaviour> component) {
   component->gameObject = weak_from_this();
+  component->objectPointer = this;
   component->attachOrder = ++engine->attachCount;
   components.push_back(component);
   component->RefreshLifecycle();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "platform/engine/behaviour.h"
 #include "platform/engine/draw_list.h"
 #include "platform/engine/picture.h"
@@ -11,6 +13,9 @@ namespace quarzel {
 class Image : public Behaviour {
  public:
   PicturePtr picture;
+  // In place of `picture`: makes it when the image is first drawn, so the art of screens
+  // nobody opens is never made. A `picture` set later takes its place.
+  std::function<PicturePtr()> pictureSource;
   Color color;
   bool preserveAspect = false;
   bool raycastTarget = true;
@@ -21,6 +26,18 @@ class Image : public Behaviour {
   bool fillClockwise = true;
   // Drawing order among world objects; screen controls draw in child order.
   int sortingOrder = 0;
+
+  // What is drawn: `picture`, or the one `pictureSource` made.
+  const PicturePtr& DrawnPicture() const {
+    if (picture || !pictureSource)
+      return picture;
+    if (!made)
+      made = pictureSource();
+    return made;
+  }
+
+ private:
+  mutable PicturePtr made;
 };
 
 }  // namespace quarzel

@@ -142,10 +142,7 @@ bool TweenSystem::IsRunning(TweenId id) const {
   return tweens.find(id) != tweens.end();
 }
 
-void TweenSystem::Apply(Tween& t, float eased) {
-  auto target = t.target.lock();
-  if (!target)
-    return;
+void TweenSystem::Apply(Tween& t, GameObject* target, float eased) {
   switch (t.kind) {
     case Kind::Move:
       target->SetPosition(Vec3::Lerp(t.from, t.to, eased));
@@ -170,7 +167,9 @@ void TweenSystem::Step() {
   // Ids snapshot: callbacks may start or cancel animations.
   if (tweens.empty())
     return;
-  std::vector<TweenId> ids;
+  // The snapshot's storage is kept between frames (a step within a step gets its own).
+  std::vector<TweenId> ids = std::move(stepIds);
+  ids.clear();
   ids.reserve(tweens.size());
   for (const auto& [id, t] : tweens)
     ids.push_back(id);
@@ -208,8 +207,9 @@ void TweenSystem::Step() {
     }
     const bool finished = now >= start + t->duration;
     const float progress = finished ? 1.0F : static_cast<float>((now - start) / t->duration);
-    Apply(*t, finished ? 1.0F : Evaluate(t->ease, progress));
-    t = FindTween(id);  // an update callback may have started or cancelled animations
+    Apply(*t, target.get(), finished ? 1.0F : Evaluate(t->ease, progress));
+    if (t->kind == Kind::Value)
+      t = FindTween(id);  // an update callback may have started or cancelled animations
     if (t == nullptr)
       continue;
     if (finished) {
@@ -219,6 +219,7 @@ void TweenSystem::Step() {
         callback();
     }
   }
+  stepIds = std::move(ids);
 }
 
 std::optional<double> TweenSystem::NextEnd(bool unscaled) const {

@@ -86,7 +86,7 @@ class TweenSystem {
 
   TweenHandle Add(Kind kind, GameObject& target, Vec3 to, double duration);
   Tween* FindTween(TweenId id);
-  void Apply(Tween& tween, float eased);
+  void Apply(Tween& tween, GameObject* target, float eased);
   void Erase(std::map<TweenId, Tween>::iterator it);
   static double End(const Tween& t) { return t.created + t.delay + t.duration; }
   // Every tween's end, per clock (index 1: real time), for the next-end query.
@@ -97,6 +97,7 @@ class TweenSystem {
   std::unordered_map<const GameObject*, std::vector<TweenId>> byTarget;
   std::array<std::set<std::pair<double, TweenId>>, 2> ends;
   TweenId nextId = 0;
+  std::vector<TweenId> stepIds;  // Step's snapshot, kept for its storage
 };
 
 }  // namespace quarzel

@@ -59,8 +59,14 @@ std::optional<CopyPlacement> AsCopy(const std::array<SDL_FPoint, 4>& p) {
 
 }  // namespace
 
-DrawListRenderer::DrawListRenderer(SDL_Renderer* r, std::string regularFont, std::string boldFont)
-    : renderer(r), fonts(std::move(regularFont), std::move(boldFont)) {
+DrawListRenderer::DrawListRenderer(SDL_Renderer* r, std::string regularFont, std::string boldFont,
+                                   Uint32 format)
+    : renderer(r), fonts(std::move(regularFont), std::move(boldFont)), targetFormat(format) {
+  SDL_RendererInfo info{};
+  software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  // Other renderers convert on upload, so they keep the pictures' own layout.
+  if (!software || SDL_BITSPERPIXEL(targetFormat) != 32 || SDL_ISPIXELFORMAT_INDEXED(targetFormat))
+    targetFormat = SDL_PIXELFORMAT_RGBA32;
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
   if (surface != nullptr) {
     SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 255, 255, 255));
@@ -74,6 +80,10 @@ DrawListRenderer::~DrawListRenderer() {
     SDL_DestroyTexture(entry.texture);
   for (auto& [key, entry] : texts)
     SDL_DestroyTexture(entry.texture);
+  for (auto& [key, entry] : placed) {
+    if (entry.texture != nullptr)
+      SDL_DestroyTexture(entry.texture);
+  }
   if (white != nullptr)
     SDL_DestroyTexture(white);
 }
@@ -97,12 +107,9 @@ SDL_Texture* DrawListRenderer::TextureFor(const PicturePtr& picture) {
     SDL_DestroyTexture(it->second.texture);
     pictures.erase(it);
   }
-  SDL_Texture* texture =
-      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                        picture->Width(), picture->Height());
+  SDL_Texture* texture = MakeTexture(picture->Pixels(), picture->Width(), picture->Height());
   if (texture == nullptr)
     return white;
-  SDL_UpdateTexture(texture, nullptr, picture->Pixels().data(), picture->Width() * 4);
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   pictures[picture.get()] = PictureTexture{picture, picture->version, texture, frame};
@@ -114,41 +121,158 @@ void DrawListRenderer::Geometry(SDL_Texture* texture, const SDL_Vertex* vertices
   SDL_RenderGeometry(renderer, texture, vertices, count, indices, indexCount);
 }
 
+void DrawListRenderer::Modulate(SDL_Texture* texture, SDL_Color color, bool on) {
+  if (color.r == 255 && color.g == 255 && color.b == 255 && color.a == 255)
+    return;
+  // Geometry calls of the same texture carry their colour in the vertices, so the
+  // modulation is undone after each copy.
+  SDL_SetTextureColorMod(texture, on ? color.r : 255, on ? color.g : 255, on ? color.b : 255);
+  SDL_SetTextureAlphaMod(texture, on ? color.a : 255);
+}
+
+bool DrawListRenderer::Visible(const std::array<SDL_FPoint, 4>& quad) const {
+  float left = quad[0].x;
+  float right = quad[0].x;
+  float top = quad[0].y;
+  float bottom = quad[0].y;
+  for (const SDL_FPoint& p : quad) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  return right > static_cast<float>(clipRect.x) &&
+         left < static_cast<float>(clipRect.x + clipRect.w) &&
+         bottom > static_cast<float>(clipRect.y) &&
+         top < static_cast<float>(clipRect.y + clipRect.h);
+}
+
+SDL_Texture* DrawListRenderer::MakeTexture(const std::vector<std::uint8_t>& rgba, int width,
+                                           int height) {
+  SDL_Texture* texture =
+      SDL_CreateTexture(renderer, targetFormat, SDL_TEXTUREACCESS_STATIC, width, height);
+  if (texture == nullptr)
+    return nullptr;
+  if (targetFormat == SDL_PIXELFORMAT_RGBA32) {
+    SDL_UpdateTexture(texture, nullptr, rgba.data(), width * 4);
+  } else {
+    std::vector<std::uint8_t> converted(rgba.size());
+    SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, rgba.data(), width * 4, targetFormat,
+                      converted.data(), width * 4);
+    SDL_UpdateTexture(texture, nullptr, converted.data(), width * 4);
+  }
+  return texture;
+}
+
+bool DrawListRenderer::CopyPlaced(const PicturePtr& picture, const SDL_FRect& rect, double angle,
+                                  bool flip, SDL_Color color) {
+  const double turns = angle / 90.0;
+  const double nearest = std::round(turns);
+  if (std::fabs(turns - nearest) > 1e-4)
+    return false;  // turned by other than right angles: SDL turns it
+  PicturePlacement placement;
+  placement.width = std::max(1, static_cast<int>(std::lround(rect.w)));
+  placement.height = std::max(1, static_cast<int>(std::lround(rect.h)));
+  placement.quarterTurns = ((static_cast<int>(nearest) % 4) + 4) % 4;
+  placement.flipVertical = flip;
+  // The colour is part of the copy, so the blit needs no modulation (the software
+  // renderer's modulated blits are many times slower than its plain ones).
+  placement.tint = Color{color.r, color.g, color.b, color.a};
+  const PlacedKey key{picture.get(), picture->version, placement};
+  auto it = placed.find(key);
+  if (it != placed.end() && it->second.picture.lock() != picture) {
+    // Another picture now lives at that address.
+    if (it->second.texture != nullptr)
+      SDL_DestroyTexture(it->second.texture);
+    placed.erase(it);
+    it = placed.end();
+  }
+  if (it == placed.end()) {
+    const auto first = placed.lower_bound(PlacedKey{picture.get(), 0, PicturePlacement{}});
+    const bool knownPicture = first != placed.end() && first->first.picture == picture.get();
+    it = placed.emplace(key, PlacedTexture{picture, nullptr, frame, frame}).first;
+    // A picture first seen is copied at once; a new placement of a known one waits for
+    // a second frame, so a size animated every frame costs no copy per frame.
+    if (knownPicture)
+      return false;
+  }
+  PlacedTexture& entry = it->second;
+  entry.lastUsed = frame;
+  if (entry.texture == nullptr) {
+    if (entry.firstSeen == frame)
+      return false;
+    const auto rgba = ScalePicture(*picture, placement);
+    const bool odd = placement.quarterTurns % 2 == 1;
+    entry.texture = MakeTexture(rgba, odd ? placement.height : placement.width,
+                                odd ? placement.width : placement.height);
+    if (entry.texture == nullptr)
+      return false;
+    SDL_SetTextureBlendMode(entry.texture,
+                            PictureOpaque(rgba) ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeNearest);
+  }
+  const bool odd = placement.quarterTurns % 2 == 1;
+  const int w = odd ? placement.height : placement.width;
+  const int h = odd ? placement.width : placement.height;
+  const float cx = rect.x + rect.w * 0.5F;
+  const float cy = rect.y + rect.h * 0.5F;
+  const SDL_Rect target{static_cast<int>(std::lround(cx - static_cast<float>(w) * 0.5F)),
+                        static_cast<int>(std::lround(cy - static_cast<float>(h) * 0.5F)), w, h};
+  SDL_RenderCopy(renderer, entry.texture, nullptr, &target);
+  return true;
+}
+
 bool DrawListRenderer::Copy(SDL_Texture* texture, const std::array<SDL_FPoint, 4>& quad,
-                            SDL_Color color) {
-  const auto placement = copyQuads ? AsCopy(quad) : std::nullopt;
+                            SDL_Color color, bool plain, SDL_FPoint exactSize) {
+  auto placement = copyQuads ? AsCopy(quad) : std::nullopt;
   if (!placement)
     return false;
-  const bool tinted = color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255;
-  if (tinted) {
-    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(texture, color.a);
+  if (plain && placement->angle == 0) {
+    // A plain rectangle of colour.
+    SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRectF(renderer, &placement->rect);
+    return true;
   }
+  if (exactSize.x > 0 && placement->angle == 0 &&
+      std::fabs(placement->rect.w - exactSize.x) < 0.5F &&
+      std::fabs(placement->rect.h - exactSize.y) < 0.5F) {
+    // Drawn at its own size: whole pixels, so the software renderer blits without scaling.
+    placement->rect = SDL_FRect{std::round(placement->rect.x), std::round(placement->rect.y),
+                                exactSize.x, exactSize.y};
+  }
+  Modulate(texture, color, true);
   if (placement->angle == 0 && placement->flip == SDL_FLIP_NONE) {
     SDL_RenderCopyF(renderer, texture, nullptr, &placement->rect);
   } else {
     SDL_RenderCopyExF(renderer, texture, nullptr, &placement->rect, placement->angle, nullptr,
                       placement->flip);
   }
-  if (tinted) {
-    // Geometry calls of the same texture carry their colour in the vertices.
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
-  }
+  Modulate(texture, color, false);
   return true;
 }
 
 void DrawListRenderer::DrawPicture(const DrawItem& item) {
-  SDL_Texture* texture = TextureFor(item.picture);
   const SDL_Color color = ToSdl(item.color);
+  if (color.a == 0)
+    return;  // fully transparent
   const bool whole = !item.filled || item.fillAmount >= 1.0F;
-  if (whole && Copy(texture,
-                    {ToTarget(item.corners[0]), ToTarget(item.corners[1]),
-                     ToTarget(item.corners[2]), ToTarget(item.corners[3])},
-                    color))
+  const bool hasPicture = item.picture && !item.picture->Empty();
+  const std::array<SDL_FPoint, 4> quad{ToTarget(item.corners[0]), ToTarget(item.corners[1]),
+                                       ToTarget(item.corners[2]), ToTarget(item.corners[3])};
+  if (!Visible(quad))
     return;
-  std::vector<SDL_Vertex> vertices;
-  std::vector<int> indices;
+  if (whole && software && placedCopies && hasPicture) {
+    // Drawn from a copy at its placement, the picture's own texture is not needed.
+    if (const auto placement = copyQuads ? AsCopy(quad) : std::nullopt;
+        placement && CopyPlaced(item.picture, placement->rect, placement->angle,
+                                placement->flip == SDL_FLIP_VERTICAL, color))
+      return;
+  }
+  SDL_Texture* texture = TextureFor(item.picture);
+  if (whole && Copy(texture, quad, color, !hasPicture))
+    return;
+  vertices.clear();
+  indices.clear();
   auto vertex = [&](float s, float t) {
     vertices.push_back(
         SDL_Vertex{ToTarget(Bilinear(item.corners, s, t)), color, SDL_FPoint{s, 1 - t}});
@@ -163,7 +287,7 @@ void DrawListRenderer::DrawPicture(const DrawItem& item) {
     vertex(sMax, 0);
     vertex(sMax, tMax);
     vertex(0, tMax);
-    indices = {0, 1, 2, 0, 2, 3};
+    indices.insert(indices.end(), {0, 1, 2, 0, 2, 3});
   } else {
     // A sweep from twelve o'clock, clockwise (or back), as a fan from the centre.
     vertex(0.5F, 0.5F);
@@ -204,6 +328,12 @@ const DrawListRenderer::TextTexture* DrawListRenderer::TextFor(const DrawItem& i
                              : TTF_RenderUTF8_Blended(font, item.text.c_str(), whiteColor);
   if (surface == nullptr)
     return nullptr;
+  if (software && surface->format->format != targetFormat) {
+    if (SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, targetFormat, 0)) {
+      SDL_FreeSurface(surface);
+      surface = converted;
+    }
+  }
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
   TextTexture entry{texture, surface->w, surface->h, frame};
   SDL_FreeSurface(surface);
@@ -258,7 +388,9 @@ void DrawListRenderer::DrawText(const DrawItem& item) {
       break;
   }
   const SDL_Color color = ToSdl(item.color);
-  std::vector<SDL_Vertex> vertices;
+  if (color.a == 0)
+    return;
+  vertices.clear();
   auto vertex = [&](float u, float v, float tu, float tv) {
     const float s = u / boxWidth;
     const float t = 1 - v / boxHeight;
@@ -269,9 +401,12 @@ void DrawListRenderer::DrawText(const DrawItem& item) {
   vertex(u0 + tw, v0 + th, 1, 1);
   vertex(u0 + tw, v0, 1, 0);
   vertex(u0, v0, 0, 0);
-  if (Copy(text->texture,
-           {vertices[0].position, vertices[1].position, vertices[2].position, vertices[3].position},
-           color))
+  const std::array<SDL_FPoint, 4> quad{vertices[0].position, vertices[1].position,
+                                       vertices[2].position, vertices[3].position};
+  if (!Visible(quad))
+    return;
+  if (Copy(text->texture, quad, color, false,
+           SDL_FPoint{static_cast<float>(text->width), static_cast<float>(text->height)}))
     return;
   const int indices[6] = {0, 1, 2, 0, 2, 3};
   Geometry(text->texture, vertices.data(), 4, indices, 6);
@@ -285,14 +420,16 @@ void DrawListRenderer::Draw(const DrawList& list, SDL_Rect target) {
   for (const DrawItem& item : list) {
     if (item.clip) {
       const Rect& c = *item.clip;
-      SDL_Rect clip{
+      const SDL_Rect clip{
           static_cast<int>(std::floor(static_cast<float>(target.x) + c.x * scale)),
           static_cast<int>(std::floor(static_cast<float>(target.y) +
                                       (Canvas::kReferenceHeight - (c.y + c.height)) * scale)),
           static_cast<int>(std::ceil(c.width * scale)),
           static_cast<int>(std::ceil(c.height * scale))};
+      SDL_IntersectRect(&clip, &target, &clipRect);
       SDL_RenderSetClipRect(renderer, &clip);
     } else {
+      clipRect = target;
       SDL_RenderSetClipRect(renderer, &target);
     }
     if (item.kind == DrawItem::Kind::Picture) {
@@ -312,6 +449,15 @@ void DrawListRenderer::Evict() {
     if (it->second.picture.expired() || frame - it->second.lastUsed > kEvictAfterFrames) {
       SDL_DestroyTexture(it->second.texture);
       it = pictures.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = placed.begin(); it != placed.end();) {
+    if (it->second.picture.expired() || frame - it->second.lastUsed > kEvictAfterFrames) {
+      if (it->second.texture != nullptr)
+        SDL_DestroyTexture(it->second.texture);
+      it = placed.erase(it);
     } else {
       ++it;
     }

@@ -59,6 +59,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
                                            const std::string& regularFont,
                                            const std::string& boldFont, std::string& error) {
   std::unique_ptr<SdlWindow> w(new SdlWindow());
+  // SDL's software renderer draws into the window's surface, which SDL by default shows
+  // through an OpenGL texture: that loads the whole GL stack (LLVM alone is some 55 MB
+  // resident under Mesa) to show a picture the X server can be sent as it is. The GPU
+  // renderers never use the window surface, so they lose nothing.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   w->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (w->window == nullptr) {
@@ -73,7 +78,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Open(const std::string& title, int width, 
     error = SDL_GetError();
     return nullptr;
   }
-  w->drawer = std::make_unique<DrawListRenderer>(w->renderer, regularFont, boldFont);
+  // SDL's software renderer draws onto the window's surface, of the window's format.
+  w->drawer = std::make_unique<DrawListRenderer>(w->renderer, regularFont, boldFont,
+                                                 SDL_GetWindowPixelFormat(w->window));
   SDL_StopTextInput();
   WakeEventType();  // registered on the main thread, before any service thread asks
   return w;
