@@ -290,6 +290,18 @@ PicturePtr RoundedFill(int width, int height, int radius, float shade) {
   });
 }
 
+PicturePtr RoundedOutline(int width, int height, int radius, int thickness) {
+  static std::map<std::tuple<int, int, int, int>, PicturePtr> cache;
+  return Cached(cache, std::tuple{width, height, radius, thickness}, [=] {
+    art::Canvas c(width, height);
+    const float t = F(thickness);
+    c.Fill(Shape::RoundedRect(Box{t / 2, t / 2, F(width) - t / 2, F(height) - t / 2}, F(radius))
+               .Outline(t),
+           ColorF{1, 1, 1, 1});
+    return c.ToPicture("outline");
+  });
+}
+
 PicturePtr MaskedToFrame(const PicturePtr& picture, float cornerFraction) {
   if (!picture || picture->Empty())
     return picture;

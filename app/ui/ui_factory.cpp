@@ -258,11 +258,19 @@ TextInput& AddInput(GameObject& parent, const std::string& name, const std::stri
   swap.darkColor = Color{58, 62, 72, 255};
   Text& shown = AddText(o, "Text", "", {0, 0}, {size.x - 32, size.y - 8}, 30, false,
                         TextRole::OnPanel, TextAnchor::MiddleLeft);
+  shown.wrap = false;  // one line, its caret on it
   Text& hint = AddText(o, "Hint", hintText, {0, 0}, {size.x - 32, size.y - 8}, 28, false,
                        TextRole::Muted, TextAnchor::MiddleLeft);
+  // The accent frame of the field that has the keyboard.
+  Image& frame =
+      AddImage(o, "FocusFrame", {0, 0}, size, RoundedOutline(Px(size.x), Px(size.y), 14, 3));
+  frame.preserveAspect = false;
+  frame.Object().AddComponent<ModeResponse>();
+  frame.Object().SetActive(false);
   TextInput& input = o.AddComponent<TextInput>();
   input.textComponent = shown.Object().Handle();
   input.hint = hint.Object().Handle();
+  input.focusFrame = frame.Object().Handle();
   return input;
 }
 
