@@ -16,7 +16,13 @@ TEST_F(Navigation, SplashHandsOverToTheMainMenuAfterThreeSeconds) {
   const std::string year = std::to_string(SplashScreenHandler::CurrentYear());
   EXPECT_NE(TextAt("Canvas/SplashScreen/Footer").find(year), std::string::npos)
       << TextAt("Canvas/SplashScreen/Footer");
-  Run(2.9);
+  auto bar = [this] {
+    return engine->Find("Canvas/SplashScreen/ProgressBar")->GetComponent<Image>()->fillAmount;
+  };
+  Run(1.5);
+  EXPECT_NEAR(bar(), 0.5F, 0.05F) << "the bar fills with the way to the menu";
+  Run(1.4);
+  EXPECT_GT(bar(), 0.9F);
   EXPECT_TRUE(Showing(GameScreens::SplashScreen)) << "handed over early";
   EXPECT_FALSE(Showing(GameScreens::MainScreen));
   Run(0.2);
