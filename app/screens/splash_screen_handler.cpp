@@ -60,8 +60,11 @@ int SplashScreenHandler::CurrentYear() {
 void SplashScreenHandler::Start() {
   if (GameObject* footer = Object().Find("Footer"))
     footer->GetComponent<Text>()->text = FooterText(CurrentYear());
-  started = GetEngine().Time();
   Invoke("ShowMainScreen", kStaySeconds, [] { Show(GameScreens::MainScreen); });
+}
+
+void SplashScreenHandler::OnEnable() {
+  started = GetEngine().Time();
 }
 
 float SplashScreenHandler::Progress() const {

@@ -23,6 +23,7 @@ class SplashScreenHandler : public ScreenHandler {
   float Progress() const;
 
  protected:
+  void OnEnable() override;
   void Start() override;
   void Update() override;
 
