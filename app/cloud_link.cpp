@@ -36,6 +36,10 @@ void BackendCloudStats::UpdateWins(int total, Completion done) {
   Send(&BackendManager::UpdateWins, total, std::move(done));
 }
 
+void BackendCloudStats::UpdateTotalEarnedCoins(int total, Completion done) {
+  Send(&BackendManager::UpdateTotalEarnedCoins, total, std::move(done));
+}
+
 std::shared_ptr<ServerCloudServices> AddBackendManager(Engine& engine,
                                                        const std::string& deploymentFile,
                                                        const std::filesystem::path& dataDirectory) {

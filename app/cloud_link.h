@@ -11,11 +11,12 @@ namespace quarzel {
 class Engine;
 class ServerCloudServices;
 
-// The match screens' statistics writes through the cloud client.
+// The match screens' statistics and earned-coins writes through the cloud client.
 class BackendCloudStats : public CloudStatsPort {
  public:
   void UpdateTotalGamesPlayed(int total, Completion done) override;
   void UpdateWins(int total, Completion done) override;
+  void UpdateTotalEarnedCoins(int total, Completion done) override;
 };
 
 // Adds the persistent BackendManager over quarzel-server, configured from the deployment

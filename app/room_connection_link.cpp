@@ -5,6 +5,7 @@
 #include "app/first_scene.h"
 #include "app/ports/wallet_port.h"
 #include "app/preference_manager.h"
+#include "app/screens/online_game_play_screen_handler.h"
 #include "app/screens/online_multiplayer_screen_handler.h"
 #include "app/screens/settings_screen_handler.h"
 #include "app/ui_manager.h"
@@ -88,8 +89,12 @@ void RoomConnectionLink::RefreshRegionMarks() {
 }
 
 void RoomConnectionLink::NotifyDisconnected() {
-  // The online match screen leaves on its own once the room is gone (NetworkManager's
-  // room-left event); the flags tell every other online feature.
+  // The match being played ends as a connection loss; the flags tell every other online
+  // feature.
+  if (auto* ui = UIManager::Instance()) {
+    if (auto* match = ui->Handler<OnlineGamePlayScreenHandler>(GameScreens::OnlineGamePlayScreen))
+      match->OnDisconnected();
+  }
 }
 
 std::string RoomConnectionLink::StoredRoomKey() const {

@@ -12,6 +12,8 @@ class EmptyWallet : public WalletPort {
  public:
   int Coins() const override { return coins; }
   int MaxEntryFee() const override { return 0; }
+  int TotalEarnedCoins() const override { return totalEarnedCoins; }
+  void AddTotalEarnedCoins(int prize) override { totalEarnedCoins += prize; }
   void addCoins(int total) override;
   void CreateNewMatch() override { record = MatchRecord{}; }
   MatchRecord& CurrentMatch() override { return record; }
@@ -24,6 +26,7 @@ class EmptyWallet : public WalletPort {
 
  private:
   int coins = 0;
+  int totalEarnedCoins = 0;
   MatchRecord record;
 };
 

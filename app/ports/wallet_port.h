@@ -12,6 +12,10 @@ class WalletPort {
   // The cached coin balance every entry-fee check reads.
   virtual int Coins() const = 0;
   virtual int MaxEntryFee() const = 0;
+  // The cached total of coins won online over time, and a prize added to it once the
+  // cloud has stored the new total.
+  virtual int TotalEarnedCoins() const = 0;
+  virtual void AddTotalEarnedCoins(int prize) = 0;
   // Stores a new absolute balance.
   virtual void addCoins(int total) = 0;
   virtual void CreateNewMatch() = 0;

@@ -1,6 +1,6 @@
 #include "app/screens/offline_game_play_screen_handler.h"
 
-#include <cstdio>
+#include <functional>
 
 #include "app/ads/ads_manager.h"
 #include "app/game_panel.h"
@@ -9,6 +9,8 @@
 #include "app/ports/master_mode_port.h"
 #include "app/ports/wallet_port.h"
 #include "app/preference_manager.h"
+#include "app/screens/match_dialogs.h"
+#include "app/screens/result_panel_view.h"
 #include "app/shell_names.h"
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
@@ -32,49 +34,14 @@ Animator* GetAnimator(const std::weak_ptr<GameObject>& o) {
   return p ? p->GetComponent<Animator>() : nullptr;
 }
 
-GameObject& Veil(GameObject& root, const std::string& name) {
-  GameObject& veil = ui::Node(root, name, {0, 0}, {720, 1280});
-  Image& dim = veil.AddComponent<Image>();
-  dim.color = Color{8, 10, 16, 170};
-  dim.raycastTarget = true;
-  return veil;
-}
-
-GamePanel& PopIn(GameObject& panel) {
-  auto& anim = panel.AddComponent<GamePanel>();
-  anim.MyAnimationType = ScreenAnimations::ScaleScreen;
-  anim.TimeToAnimate = 0.3;
-  anim.StartingValue = {0.5F, 0.5F, 1};
-  anim.EndingValue = {1, 1, 1};
-  return anim;
-}
-
 }  // namespace
 
-void ResultPlayer::SetPlayerResult(PicturePtr picture, const std::string& name,
-                                   const std::string& score) {
-  if (auto a = avatarImage.lock())
-    a->GetComponent<Image>()->picture = std::move(picture);
-  if (auto n = playerNameText.lock())
-    n->GetComponent<Text>()->text = name;
-  if (Text* s = Score())
-    s->text = score;
-}
+OfflineGamePlayScreenHandler::OfflineGamePlayScreenHandler()
+    : statistics(*this, []() -> AppServices& { return Services(); }) {}
 
 void OfflineGamePlayScreenHandler::SetResultEntry(int seatIndex, const std::string& name,
                                                   PicturePtr picture) {
-  if (seatIndex < 0 || seatIndex >= static_cast<int>(players.size()))
-    return;
-  const ResultPlayer& row = players[static_cast<std::size_t>(seatIndex)];
-  if (auto n = row.playerNameText.lock())
-    n->GetComponent<Text>()->text = name;
-  if (auto a = row.avatarImage.lock(); a && picture)
-    a->GetComponent<Image>()->picture = std::move(picture);
-}
-
-Text* ResultPlayer::Score() const {
-  auto s = scoreText.lock();
-  return s ? s->GetComponent<Text>() : nullptr;
+  ResultPanelView::SetEntry(players, seatIndex, name, std::move(picture));
 }
 
 GameObject& OfflineGamePlayScreenHandler::Build(Engine&, GameObject& canvas) {
@@ -115,7 +82,7 @@ GameObject& OfflineGamePlayScreenHandler::Build(Engine&, GameObject& canvas) {
   introAnim.Play("idle");
   h.startGameAnimation = intro.Handle();
 
-  GameObject& leave = Veil(root, "LeaveGamePanel");
+  GameObject& leave = MatchVeil(root, "LeaveGamePanel");
   GameObject& leavePanel = ui::Panel(leave, "Panel", {0, 0}, {600, 440});
   PopIn(leavePanel);
   ui::AddText(leavePanel, "Title", "Leave the match?", {0, 130}, {520, 70}, 40, true,
@@ -130,59 +97,16 @@ GameObject& OfflineGamePlayScreenHandler::Build(Engine&, GameObject& canvas) {
   leave.SetActive(false);
   h.LeaveGamePanel = leave.Handle();
 
-  GameObject& result = Veil(root, "ResultPanel");
-  GameObject& resultPanel = ui::Panel(result, "Panel", {0, 20}, {650, 1020});
-  PopIn(resultPanel);
-  ui::AddText(resultPanel, "Title", "Match over", {0, 440}, {520, 70}, 44, true,
-              ui::TextRole::OnPanel);
-  GameObject& medal = ui::Node(resultPanel, "WinningMedal", {0, 310}, {150, 150});
-  medal.AddComponent<Image>().picture = ui::IconPicture(ui::Icon::Medal);
-  Animator& medalAnim = medal.AddComponent<Animator>();
-  medalAnim.unscaledTime = true;
-  medalAnim.AddClip(AnimationClip{"medalAnime", 1.2, true, [](GameObject& o, double t) {
-                                    const float s =
-                                        1.0F + 0.08F * static_cast<float>(std::sin(t * 5.236));
-                                    o.transform.localScale = {s, s, 1};
-                                  }});
-  medalAnim.AddTransition("medalAnime", "medalAnime");
-  medal.SetActive(false);
-  h.winningMedal = medal.Handle();
-  h.WinningText = ui::AddText(resultPanel, "WinningText", "", {0, 190}, {610, 90}, 28, true,
-                              ui::TextRole::OnPanel)
-                      .Object()
-                      .Handle();
-  const char* seatNames[4] = {"You", "Player 2", "Player 3", "Player 4"};
-  for (int i = 0; i < 4; ++i) {
-    const float y = 70 - 130.0F * static_cast<float>(i);
-    GameObject& row = ui::Node(resultPanel, "Player" + std::to_string(i + 1), {0, y}, {580, 116});
-    Image& ground = row.AddComponent<Image>();
-    ground.picture = ui::RoundedFill(580, 116, 24);
-    ground.color = Color{40, 46, 60, 235};
-    ResultPlayer& p = h.players[static_cast<std::size_t>(i)];
-    p.row = row.Handle();
-    p.avatarImage = ui::AddImage(row, "Avatar", {-220, 0}, {90, 90},
-                                 i == 0 ? ui::DefaultAvatar() : ui::SeatPicture(i + 1))
-                        .Object()
-                        .Handle();
-    p.playerNameText = ui::AddText(row, "Name", seatNames[i], {-40, 0}, {240, 60}, 30, true,
-                                   ui::TextRole::OnButton, TextAnchor::MiddleLeft)
-                           .Object()
-                           .Handle();
-    GameObject& score = ui::Node(row, "Score", {150, 0}, {120, 60});
-    Text& scoreText = score.AddComponent<Text>();
-    scoreText.fontSize = 40;
-    scoreText.bold = true;
-    scoreText.color = ui::kWhite;
-    p.scoreText = score.Handle();
-    p.winnerImage =
-        ui::AddImage(row, "Winner", {240, 0}, {70, 70}, ui::IconPicture(ui::Icon::Trophy))
-            .Object()
-            .Handle();
-  }
-  Bind<H>(ui::AddButton(resultPanel, "HomeButton", "Home", {0, -430}, {300, 100}), h,
-          [](H& s) { s.OnHomeButtonClick(); });
-  result.SetActive(false);
-  h.ResultPanel = result.Handle();
+  ResultPanelOptions resultOptions;
+  resultOptions.names = {"You", "Player 2", "Player 3", "Player 4"};
+  resultOptions.pictures = {ui::DefaultAvatar(), ui::SeatPicture(2), ui::SeatPicture(3),
+                            ui::SeatPicture(4)};
+  ResultPanelView result = ResultPanelView::Build(root, resultOptions);
+  Bind<H>(*result.homeButton, h, [](H& s) { s.OnHomeButtonClick(); });
+  h.ResultPanel = result.panel;
+  h.players = result.players;
+  h.WinningText = result.text;
+  h.winningMedal = result.medal;
   return root;
 }
 
@@ -272,34 +196,16 @@ void OfflineGamePlayScreenHandler::SetWinningText(const std::string& text) {
 
 void OfflineGamePlayScreenHandler::DisplayResult(const std::string& winner) {
   SetActive(ResultPanel, true);
-  const int seats = SeatCount();
   OfflineMatchPort* match = Services().offlineMatch;
-  for (int i = 0; i < 4; ++i) {
-    ResultPlayer& p = players[static_cast<std::size_t>(i)];
-    const bool shown = i < seats;
-    SetActive(p.row, shown);
-    if (shown && match != nullptr) {
-      if (Text* score = p.Score())
-        score->text = std::to_string(match->MatchPoints(i + 1));
-    }
-  }
-  for (ResultPlayer& p : players) {
-    SetActive(p.winnerImage, false);
-    if (Text* score = p.Score())
-      score->color = ui::kWhite;
-  }
-  const int seat = names::SeatOfPlayer(winner);
-  if (seat >= 1) {
-    ResultPlayer& p = players[static_cast<std::size_t>(seat - 1)];
-    SetActive(p.winnerImage, true);
-    if (Text* score = p.Score(); score != nullptr && match != nullptr)
-      score->color = match->HighlightColor();
-  }
+  std::function<int(int)> points;
+  if (match != nullptr)
+    points = [match](int seat) { return match->MatchPoints(seat); };
+  ResultPanelView::ShowRows(players, SeatCount(), points,
+                            match != nullptr ? match->HighlightColor() : ui::kWhite,
+                            names::SeatOfPlayer(winner));
   SetWinningText("Don't Lose Hope. Try Next Time.");
   if (winner == names::kPlayer1 && PreferenceManager::IsSignedIn()) {
-    SetActive(winningMedal, true);
-    if (Animator* medal = GetAnimator(winningMedal))
-      medal->SetTrigger("medalAnime");
+    ResultPanelView::ShowMedal(winningMedal);
     SetWinningText("Congradulations! You Win");
     UpdateWins();
   } else if (MasterMode()) {
@@ -318,12 +224,11 @@ void OfflineGamePlayScreenHandler::DisplayResult(const std::string& winner) {
 }
 
 void OfflineGamePlayScreenHandler::UpdateGamesPlayed() {
-  PreferenceManager::TotalGamesPlayed(PreferenceManager::TotalGamesPlayed() + 1);
-  SendCount(Counter::GamesPlayed, 1);
+  statistics.UpdateGamesPlayed();
 }
 
 void OfflineGamePlayScreenHandler::UpdateWins() {
-  PreferenceManager::Wins(PreferenceManager::Wins() + 1);
+  statistics.CountWin();
   if (MasterMode()) {
     Services().masterMode->RestoreDifficulty();
     if (WalletPort* wallet = Services().wallet) {
@@ -336,34 +241,7 @@ void OfflineGamePlayScreenHandler::UpdateWins() {
       wallet->addCoins(wallet->Coins() + prize);
     }
   }
-  SendCount(Counter::Wins, 1);
-}
-
-void OfflineGamePlayScreenHandler::SendCount(Counter counter, int attempt) {
-  CloudStatsPort* cloud = Services().cloudStats;
-  if (cloud == nullptr)
-    return;
-  std::weak_ptr<Behaviour> self = weak_from_this();
-  auto done = [self, counter, attempt](CloudResult result) {
-    auto me = std::dynamic_pointer_cast<OfflineGamePlayScreenHandler>(self.lock());
-    if (!me || result == CloudResult::Successfull)
-      return;
-    if (attempt >= kMaxStatisticsAttempts) {
-      ++me->sendsGivenUp;
-      std::fprintf(stderr, "quarzel: the %s count was not saved to the cloud after %d tries\n",
-                   counter == Counter::Wins ? "wins" : "games played", attempt);
-      return;
-    }
-    // Sent again from the frame loop, so an answer that comes at once cannot recurse.
-    me->GetEngine().Queue().Post([self, counter, attempt] {
-      if (auto again = std::dynamic_pointer_cast<OfflineGamePlayScreenHandler>(self.lock()))
-        again->SendCount(counter, attempt + 1);
-    });
-  };
-  if (counter == Counter::GamesPlayed)
-    cloud->UpdateTotalGamesPlayed(PreferenceManager::TotalGamesPlayed(), done);
-  else
-    cloud->UpdateWins(PreferenceManager::Wins(), done);
+  statistics.SendWins();
 }
 
 void OfflineGamePlayScreenHandler::OnHomeButtonClick() {

@@ -61,6 +61,11 @@ Animator* MessagePanel::GetAnimator() const {
 }
 
 void MessagePanel::Show(Behaviour& owner, bool error, const std::string& text) {
+  Show(owner, error ? errorSprite : successSprite, text, options.hideAfter);
+}
+
+void MessagePanel::Show(Behaviour& owner, PicturePtr icon, const std::string& text,
+                        double hideAfter) {
   if (options.hidesBanner) {
     if (auto* ads = AdsManager::Instance())
       ads->HideBannerAd();
@@ -69,9 +74,9 @@ void MessagePanel::Show(Behaviour& owner, bool error, const std::string& text) {
     animator->ResetTrigger("hideMessage");
     animator->SetTrigger("displayMessage");
   }
-  if (auto icon = messageIcon.lock()) {
-    if (auto* image = icon->GetComponent<Image>())
-      image->picture = error ? errorSprite : successSprite;
+  if (auto iconObject = messageIcon.lock()) {
+    if (auto* image = iconObject->GetComponent<Image>())
+      image->picture = std::move(icon);
   }
   if (auto label = messageText.lock()) {
     if (auto* t = label->GetComponent<Text>())
@@ -81,7 +86,7 @@ void MessagePanel::Show(Behaviour& owner, bool error, const std::string& text) {
   if (options.cancelsPendingHide)
     owner.CancelInvoke("HideMessage");
   MessagePanel* self = this;
-  owner.Invoke("HideMessage", options.hideAfter, [self] { self->Hide(); });
+  owner.Invoke("HideMessage", hideAfter, [self] { self->Hide(); });
 }
 
 void MessagePanel::Hide() {

@@ -31,6 +31,8 @@ class MessagePanel {
   // Builds "MessagePanel" (with "Icon" and "Text") near the top of `screen`.
   void Build(GameObject& screen, MessagePanelOptions options);
   void Show(Behaviour& owner, bool error, const std::string& text);
+  // A message with its own icon and hide delay (screens with several kinds of message).
+  void Show(Behaviour& owner, PicturePtr icon, const std::string& text, double hideAfter);
   void Hide();
   bool IsShown() const;
   const std::string& CurrentText() const;

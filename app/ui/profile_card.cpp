@@ -19,8 +19,6 @@ namespace {
 
 constexpr double kOpenSeconds = 0.25;
 constexpr double kCloseSeconds = 0.2;
-// Corner of a picture inside its rounded box, as a part of the picture's side.
-constexpr float kFrameCorner = 0.12F;
 
 std::string Upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
@@ -46,7 +44,6 @@ GameObject& PictureBox(GameObject& parent, const std::string& name, Vec2 at, flo
   GameObject& box = Node(parent, name, at, {side, side});
   Image& ground = box.AddComponent<Image>();
   ground.picture = RoundedFill(static_cast<int>(side), static_cast<int>(side), 24);
-  // The picture keeps to the ground's rounded corners (24 px of it, 8 px inset).
   ground.color = Color{0, 0, 0, 40};
   ground.raycastTarget = pressable;
   GameObject& inner = Node(box, "Avatar", {0, 0}, {side - 16, side - 16});
@@ -55,7 +52,7 @@ GameObject& PictureBox(GameObject& parent, const std::string& name, Vec2 at, flo
   auto& dynamic = inner.AddComponent<DynamicImage>();
   dynamic.rectWidth = side - 16;
   dynamic.rectHeight = side - 16;
-  dynamic.SetImage(MaskedToFrame(DefaultAvatar(), kFrameCorner));
+  dynamic.SetImage(DefaultAvatar());
   picture = inner.Handle();
   return box;
 }
@@ -113,7 +110,6 @@ void ProfileCard::SetFigures(const ProfileFigures& f) const {
 }
 
 void ProfileCard::SetPicture(PicturePtr picture) const {
-  picture = MaskedToFrame(picture, kFrameCorner);
   if (DynamicImage* small = PictureAt(profileAvatarImage))
     small->SetImage(picture);
   if (DynamicImage* large = PictureAt(avatarImage))

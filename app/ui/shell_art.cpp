@@ -145,6 +145,34 @@ Picture DrawIcon(Icon icon) {
         c.Fill(Shape::RoundedRect(Box{x, 78 - F(i + 1) * 15, x + 12, 82}, 3), white);
       }
       break;
+    case Icon::ConnectionLost: {
+      c.Fill(Shape::Circle(mid, 44), ColorF::Hex(0xE0852C));
+      for (int i = 0; i < 4; ++i) {
+        const float x = 24 + F(i) * 13;
+        c.Fill(Shape::RoundedRect(Box{x, 70 - F(i + 1) * 10, x + 9, 72}, 2), white);
+      }
+      c.Fill(Shape::Line({22, 24}, {74, 74}, 13), ColorF::Hex(0xE0852C));
+      c.Fill(Shape::Line({24, 26}, {72, 72}, 6), white);
+      break;
+    }
+    case Icon::LeftGame: {
+      c.Fill(Shape::Circle(mid, 44), ColorF::Hex(0x4A78D6));
+      c.Fill(Shape::Circle({38, 34}, 11), white);
+      c.Fill(Shape::RoundedRect(Box{20, 50, 56, 74}, 12), white);
+      c.Fill(Shape::Line({58, 48}, {78, 48}, 7)
+                 .Union(Shape::Line({78, 48}, {68, 38}, 7))
+                 .Union(Shape::Line({78, 48}, {68, 58}, 7)),
+             white);
+      break;
+    }
+    case Icon::NoRecord: {
+      c.Fill(Shape::Circle(mid, 44), ColorF::Hex(0x7A8294));
+      c.Fill(Shape::RoundedRect(Box{30, 22, 66, 74}, 5)
+                 .Subtract(Shape::RoundedRect(Box{36, 28, 60, 68}, 2)),
+             white);
+      c.Fill(Shape::Line({40, 40}, {56, 56}, 6).Union(Shape::Line({56, 40}, {40, 56}, 6)), white);
+      break;
+    }
   }
   return c.ToPicture("icon");
 }

@@ -25,6 +25,10 @@ enum class Icon {
   Globe,
   Lock,
   Signal,
+  // The online match screen's messages.
+  ConnectionLost,
+  LeftGame,
+  NoRecord,
 };
 
 // Pictures are generated once per run and shared; every function is main-thread only.

@@ -42,6 +42,8 @@ class CoinPurchase : public Behaviour, public WalletPort {
   // WalletPort.
   int Coins() const override { return model.Coins(); }
   int MaxEntryFee() const override { return model.MaxEntryFee(); }
+  int TotalEarnedCoins() const override { return model.TotalEarnedCoins(); }
+  void AddTotalEarnedCoins(int prize) override { model.AddTotalEarnedCoins(prize); }
   void addCoins(int total) override { model.addCoins(total); }
   void CreateNewMatch() override { model.CreateNewMatch(); }
   MatchRecord& CurrentMatch() override { return model.CurrentMatch(); }
@@ -73,7 +75,6 @@ class CoinPurchase : public Behaviour, public WalletPort {
   void Payout() { payout.Payout(); }
 
   // Cached cloud values; 0 until the first reads return.
-  int TotalEarnedCoins() const { return model.TotalEarnedCoins(); }
   int masterWins() const { return model.masterWins(); }
   int masterLose() const { return model.masterLose(); }
   bool canFocusWork() const { return model.canFocusWork(); }

@@ -43,6 +43,8 @@ class WalletModel : public BackendWalletHooks {
   int Coins() const { return coins; }
   int MaxEntryFee() const { return maxEntryFee; }
   int TotalEarnedCoins() const { return totalEarnedCoins; }
+  // An online prize the cloud has added to the stored total.
+  void AddTotalEarnedCoins(int prize) { totalEarnedCoins += prize; }
   int masterWins() const { return masterWinCount; }
   int masterLose() const { return masterLoseCount; }
   bool canFocusWork() const { return CanFocusWork; }

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 
 #include "app/preference_manager.h"
@@ -54,6 +55,22 @@ TEST_F(Statistics, CountsMadeDuringAnOutageArriveWithTheNextWrite) {
   ASSERT_TRUE(Until([&] {
     user = ReadUser(uid);
     return user && user->totalGamesPlayed == 2 && user->wins == 2;
+  }));
+}
+
+// The online screen's earned-coins total goes to the player's cloud record as written.
+TEST_F(Statistics, TheEarnedCoinsTotalReachesTheCloudRecord) {
+  ToMainMenuConnected();
+  const std::string uid = RegisterPlayer("Cid", "cid@example.com", "correct horse");
+  ASSERT_FALSE(uid.empty());
+  std::optional<CloudResult> result;
+  cloudStats.UpdateTotalEarnedCoins(70, [&](CloudResult r) { result = r; });
+  ASSERT_TRUE(Until([&] { return result.has_value(); }));
+  EXPECT_EQ(*result, CloudResult::Successfull);
+  std::optional<User> user;
+  ASSERT_TRUE(Until([&] {
+    user = ReadUser(uid);
+    return user && user->TotalEarnedCoins == 70;
   }));
 }
 

@@ -82,6 +82,9 @@ TEST_F(Rooms, PublicRoomIsListedJoinedFromItsRowAndLeftCleanly) {
   EXPECT_FALSE(af.loading);
   const std::string key = a->Get([] { return NetworkManager::Instance()->CurrentRoom()->name; });
   EXPECT_THAT(key, ::testing::MatchesRegex("[0-9]{2,3}[A-Z]{2}room[0-9]{2,3}"));
+  EXPECT_TRUE(
+      Until([&] { return a->TextAt(kMatch + "WaitingBanner/PlayersText") == "PLAYERS: 1/2"; }, 5));
+  EXPECT_EQ(a->TextAt(kMatch + "WaitingBanner/RoomName"), key);
 
   ASSERT_TRUE(Until([&] { return !Rows(*b).empty(); }, 10));
   EXPECT_THAT(Rows(*b), ElementsAre(key + "|WAITING|PLAYERS: 1/2|10|join"));
@@ -93,8 +96,8 @@ TEST_F(Rooms, PublicRoomIsListedJoinedFromItsRowAndLeftCleanly) {
   EXPECT_EQ(RoomLine(*b), key + " 2/2 master=1 local=2");
   EXPECT_TRUE(a->Get([] { return NetworkManager::Instance()->IsMasterClient(); }));
   EXPECT_FALSE(b->Get([] { return NetworkManager::Instance()->IsMasterClient(); }));
-  EXPECT_EQ(b->TextAt(kMatch + "RoomPanel/PlayersText"), "PLAYERS: 2/2");
-  EXPECT_EQ(b->TextAt(kMatch + "RoomPanel/Player2/Name"), "Player 2 (you)");
+  // The full room's table is left clear of the waiting banner.
+  EXPECT_TRUE(Until([&] { return !b->Active(kMatch + "WaitingBanner"); }, 5));
 
   LeaveFromMatchScreen(*b);
   EXPECT_FALSE(Flags(*b).joinedRoom);
@@ -475,7 +478,8 @@ TEST_F(Rooms, LobbyScreenshots) {
   ASSERT_TRUE(Press(*b, kConfirm + "YesButton"));
   ASSERT_TRUE(Until(
       [&] {
-        return InMatchScene(*b) && b->TextAt(kMatch + "RoomPanel/PlayersText") == "PLAYERS: 2/2";
+        return InMatchScene(*b) && RoomLine(*b).find(" 2/2 ") != std::string::npos &&
+               !b->Active(kMatch + "WaitingBanner");
       },
       10));
   Shot(*b, "rooms-08-online-match-two-players");

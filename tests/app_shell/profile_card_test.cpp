@@ -76,12 +76,9 @@ TEST_F(ProfileCardTest, ShowsTheFiguresWithDerivedLossesAndPercentage) {
 TEST_F(ProfileCardTest, PutsOnePictureOnBothImagesFittedToTheirBoxes) {
   auto wide = std::make_shared<Picture>(400, 100, Color{10, 20, 30, 255});
   card.SetPicture(wide);
-  ASSERT_NE(card.Picture(), nullptr);
-  EXPECT_EQ(card.Picture()->Width(), 400);
-  EXPECT_EQ(card.Picture()->Height(), 100);
-  EXPECT_EQ(card.Picture()->GetPixel(200, 50), (Color{10, 20, 30, 255}));
+  EXPECT_EQ(card.Picture(), wide);
   auto large = card.avatarImage.lock()->GetComponent<DynamicImage>();
-  EXPECT_EQ(large->GetImage(), card.Picture()) << "one picture on both images";
+  EXPECT_EQ(large->GetImage(), wide);
   const Vec2 small = card.profileAvatarImage.lock()->transform.size;
   EXPECT_FLOAT_EQ(small.x / small.y, 4.0F);
 }

@@ -1,22 +1,17 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
-#include <SDL2/SDL_ttf.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
 #include "app/ads/house_ad_provider.h"
-#include "app/assets_path.h"
-#include "app/game_play_background_handler.h"
 #include "app/ports/master_mode_port.h"
 #include "app/screens/main_screen_handler.h"
 #include "app/screens/offline_game_play_screen_handler.h"
 #include "app/screens/settings_screen_handler.h"
-#include "platform/engine/canvas.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text_input.h"
-#include "platform/sdl/sdl_window.h"
+#include "tests/app_shell/gallery_shots.h"
 #include "tests/app_shell/shell_app.h"
 
 namespace quarzel::test {
@@ -24,56 +19,8 @@ namespace {
 
 // Renders every screen and overlay in both themes into $QUARZEL_SCREENS_DIR (the
 // docs/screens script sets it); skipped in ordinary test runs.
-class ScreenGallery : public ShellApp {
+class ScreenGallery : public ScreenGalleryOf<ShellApp> {
  protected:
-  void SetUp() override {
-    const char* dir = std::getenv("QUARZEL_SCREENS_DIR");
-    if (dir == nullptr || *dir == '\0')
-      GTEST_SKIP() << "set QUARZEL_SCREENS_DIR to render the gallery";
-    out = dir;
-    // QUARZEL_SCREENS_WIDTH renders as a window that many pixels wide draws the canvas.
-    if (const char* w = std::getenv("QUARZEL_SCREENS_WIDTH"); w != nullptr && *w != '\0')
-      width = std::atoi(w);
-    std::filesystem::create_directories(out);
-    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    ASSERT_EQ(TTF_Init(), 0);
-    IMG_Init(IMG_INIT_PNG);
-    ShellApp::SetUp();
-  }
-  void TearDown() override {
-    if (out.empty())
-      return;
-    ShellApp::TearDown();
-    IMG_Quit();
-    TTF_Quit();
-    SDL_Quit();
-  }
-  // `settle`: game time first, for animations to end (a caret shows for its first 0.53 s).
-  void Shot(const std::string& name, double settle = 0.8) {
-    Run(settle);
-    DrawList list;
-    engine->BuildDrawList(list);
-    std::string error;
-    const std::string file = (out / (theme + "-" + name + ".png")).string();
-    ASSERT_TRUE(SaveDrawListPng(list, file, AssetPath("fonts/DejaVuSans.ttf"),
-                                AssetPath("fonts/DejaVuSans-Bold.ttf"), error, width))
-        << file << ": " << error;
-  }
-  void Theme(const std::string& mode) {
-    theme = mode == "Dark" ? "dark" : "light";
-    PreferenceManager::Mode(mode);
-    Game().ModeChange.Raise();
-  }
-  void Felt() {
-    // What lies under the match screens: the table's felt (the table itself is the match's).
-    GameObject& table = engine->CreateObject("TableBackground");
-    table.AddComponent<Canvas>().sortOrder = -10;
-    GameObject& felt = engine->CreateObject("Felt", &table);
-    felt.transform.localPosition = {360, 640, 0};
-    felt.transform.size = {720, 1280};
-    felt.AddComponent<Image>().raycastTarget = false;
-    felt.AddComponent<GamePlayBackgroundHandler>();
-  }
   // Side-by-side light and dark halves of every shot, for looking them over at once.
   void SavePairs(const std::filesystem::path& pairs) {
     std::filesystem::create_directories(pairs);
@@ -96,9 +43,6 @@ class ScreenGallery : public ShellApp {
       SDL_FreeSurface(sheet);
     }
   }
-  std::filesystem::path out;
-  int width = 720;
-  std::string theme = "light";
 };
 
 TEST_F(ScreenGallery, EveryScreenInBothThemes) {

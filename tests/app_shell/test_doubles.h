@@ -47,6 +47,8 @@ class TestWallet : public WalletPort {
  public:
   int Coins() const override { return coins; }
   int MaxEntryFee() const override { return maxFee; }
+  int TotalEarnedCoins() const override { return totalEarnedCoins; }
+  void AddTotalEarnedCoins(int prize) override { totalEarnedCoins += prize; }
   void addCoins(int total) override {
     coins = total;
     balanceWrites.push_back(total);
@@ -66,6 +68,7 @@ class TestWallet : public WalletPort {
 
   int coins = 0;
   int maxFee = 0;
+  int totalEarnedCoins = 0;
   MatchRecord record;
   std::vector<MatchRecord> sent;
   std::vector<int> balanceWrites;
@@ -88,6 +91,10 @@ class RecordingCloudStats : public CloudStatsPort {
     wins.push_back(total);
     done(Next());
   }
+  void UpdateTotalEarnedCoins(int total, Completion done) override {
+    earnedCoins.push_back(total);
+    done(Next());
+  }
   CloudResult Next() {
     if (alwaysError)
       return CloudResult::Error;
@@ -101,6 +108,7 @@ class RecordingCloudStats : public CloudStatsPort {
   bool alwaysError = false;
   std::vector<int> gamesPlayed;
   std::vector<int> wins;
+  std::vector<int> earnedCoins;
 };
 
 class FakeRoomConnection : public RoomConnectionPort {
