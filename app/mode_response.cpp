@@ -22,7 +22,10 @@ void ModeResponse::Apply() {
   if (auto* image = Object().GetComponent<Image>()) {
     const UIManager* ui = UIManager::Instance();
     image->color = ui != nullptr ? ui->getSelectedColor() : Color{};
-    if (changeBackground && spriteFor) {
+    if (changeBackground && spriteFor && image->Deferred()) {
+      // Art made on first draw stays so.
+      image->SetPictureSource([make = spriteFor, dark] { return make(dark); });
+    } else if (changeBackground && spriteFor) {
       image->picture = spriteFor(dark);
     } else if (changeBackground) {
       image->picture = dark ? darkModeSprite : lightModeSprite;

@@ -15,7 +15,11 @@ void ThemeSwap::Apply() {
     return;
   if (auto* image = Object().GetComponent<Image>()) {
     image->color = dark ? darkColor : lightColor;
-    if (pictureFor) {
+    if (pictureFor && image->Deferred()) {
+      // Art made on first draw stays so: made when next drawn, not on every screen a
+      // theme change reaches.
+      image->SetPictureSource([make = pictureFor, dark] { return make(dark); });
+    } else if (pictureFor) {
       image->picture = pictureFor(dark);
     } else if (lightPicture || darkPicture) {
       image->picture = dark ? darkPicture : lightPicture;

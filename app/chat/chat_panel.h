@@ -33,6 +33,8 @@ class ChatPanel : public Behaviour {
  protected:
   void OnEnable() override;
   void Update() override;
+  // The status follows the chat service's answers, which bring frames of their own.
+  bool NeedsFrames() const override { return false; }
 
  private:
   std::string StatusText() const;

@@ -99,6 +99,8 @@ class SettingsScreenHandler : public ScreenHandler {
  protected:
   void OnEnable() override;
   void Update() override;
+  // It shows the connection's state, which changes by posted answers.
+  bool NeedsFrames() const override { return false; }
 
  private:
   Routine ReconnectRoutine();

@@ -129,7 +129,7 @@ GameObject& Panel(GameObject& parent, const std::string& name, Vec2 at, Vec2 siz
     return PanelGround(w, h, ThemeOf(dark));
   };
   // Made when first drawn: most panels are on screens a session never opens.
-  image.pictureSource = [make = swap.pictureFor] { return make(DarkNow()); };
+  image.SetPictureSource([make = swap.pictureFor] { return make(DarkNow()); });
   return o;
 }
 
@@ -152,7 +152,7 @@ Button& AddButton(GameObject& parent, const std::string& name, const std::string
           return dark ? RoundedFill(w, h, h / 2) : RoundedFill(w, h, h / 2, 0.8F);
         return ButtonGround(w, h, ThemeOf(dark));
       };
-      image.pictureSource = [make = mode.spriteFor] { return make(DarkNow()); };
+      image.SetPictureSource([make = mode.spriteFor] { return make(DarkNow()); });
       break;
     }
     case ButtonStyle::Neutral: {
@@ -160,7 +160,7 @@ Button& AddButton(GameObject& parent, const std::string& name, const std::string
       swap.pictureFor = [w, h](bool dark) { return ButtonGround(w, h, ThemeOf(dark)); };
       swap.lightColor = Color{150, 156, 170, 255};
       swap.darkColor = Color{120, 126, 140, 255};
-      image.pictureSource = [make = swap.pictureFor] { return make(DarkNow()); };
+      image.SetPictureSource([make = swap.pictureFor] { return make(DarkNow()); });
       break;
     }
     case ButtonStyle::Danger:

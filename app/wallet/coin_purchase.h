@@ -93,6 +93,8 @@ class CoinPurchase : public Behaviour, public WalletPort {
   void Awake() override;
   void Start() override;
   void Update() override;
+  // Frames are needed only to turn the busy ring.
+  bool NeedsFrames() const override { return payout.BusyShown(); }
   void OnDestroy() override;
 
  private:

@@ -25,6 +25,8 @@ class iap_script : public Behaviour {
 
  protected:
   void Update() override;
+  // The balance changes by posted answers, which bring frames of their own.
+  bool NeedsFrames() const override { return false; }
 };
 
 }  // namespace quarzel

@@ -20,6 +20,11 @@ WalletPayout::WalletPayout(Behaviour& host, WalletModel& model, WalletPanels& pa
                            const std::string& paymentProblem)
     : host(host), model(model), panels(panels), client(client), paymentProblem(paymentProblem) {}
 
+bool WalletPayout::BusyShown() const {
+  const auto busy = panels.LoadingScreen.lock();
+  return busy && busy->ActiveInHierarchy();
+}
+
 void WalletPayout::SpinBusyRing(double realSeconds) {
   // The busy ring turns on real time, like the shell's busy overlay.
   if (auto busy = panels.LoadingScreen.lock(); busy && busy->ActiveInHierarchy()) {

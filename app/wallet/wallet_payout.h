@@ -34,6 +34,7 @@ class WalletPayout {
   void Payout();
   // Turns the busy ring while the panel's busy overlay shows.
   void SpinBusyRing(double realSeconds);
+  bool BusyShown() const;
 
  private:
   void OnPayoutDone(int coinsPaid, payment::PayoutResult result);

@@ -21,6 +21,8 @@ class CameraMovement : public Behaviour {
 
  protected:
   void Update() override;
+  // Drags arrive as input, which brings frames of its own.
+  bool NeedsFrames() const override { return tracking; }
 
  private:
   bool tracking = false;
@@ -40,6 +42,7 @@ class PinchZoom : public Behaviour {
 
  protected:
   void Update() override;
+  bool NeedsFrames() const override { return startDistance > 0; }
 
  private:
   float startDistance = 0;

@@ -13,6 +13,8 @@ class ScreenFixedParent : public Behaviour {
  protected:
   void LateUpdate() override;
   void Start() override { LateUpdate(); }
+  // It follows the camera's zoom, which changes only on frames that run for other reasons.
+  bool NeedsFrames() const override { return false; }
 };
 
 }  // namespace quarzel

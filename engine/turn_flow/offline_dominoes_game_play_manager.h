@@ -75,6 +75,9 @@ class OfflineDominoesGamePlayManager : public Behaviour {
   void Awake() override;
   void OnEnable() override;
   void Update() override;
+  // The master-mode countdown counts down on frames; otherwise the table moves only by
+  // timed calls and animations.
+  bool NeedsFrames() const override { return Master() && countdown.isTimerRunning; }
 
  private:
   void HandOver(double delay);

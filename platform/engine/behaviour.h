@@ -74,6 +74,11 @@ class Behaviour : public std::enable_shared_from_this<Behaviour> {
   virtual void LateUpdate();
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  // Whether the Update or LateUpdate needs frames to keep coming while nothing else asks
+  // for one (input, a due timed call, routine or animation, posted work). A behaviour that
+  // only follows those, or works on elapsed time alone, says false: it is still called on
+  // every frame that runs, with all the time since the last one, but lets the game sleep.
+  virtual bool NeedsFrames() const { return true; }
 
  private:
   friend class GameObject;

@@ -663,7 +663,11 @@ std::optional<double> Engine::SecondsToNextDue() const {
 }
 
 bool Engine::NeedsEveryFrame() const {
-  return !starting.items.empty() || !updating.items.empty() || !lateUpdating.items.empty() ||
+  const auto needsFrames = [](const BehaviourList& list) {
+    return std::any_of(list.items.begin(), list.items.end(),
+                       [](const Listed& e) { return e.behaviour->NeedsFrames(); });
+  };
+  return !starting.items.empty() || needsFrames(updating) || needsFrames(lateUpdating) ||
          !everyFrame.empty() || pendingScene.has_value() || !pendingDestroy.empty() ||
          !pendingComponentDestroy.empty() || queue.Pending() > 0;
 }

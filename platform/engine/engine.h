@@ -83,8 +83,9 @@ class Engine {
   // any can come due (game-time items never do while the time scale is 0).
   std::optional<double> SecondsToNextDue() const;
   // True while the next frame has work regardless of time: behaviours waiting for Start
-  // or with an Update or LateUpdate, routines waiting a frame or a condition, posted
-  // completions. A frame loop may sleep until SecondsToNextDue only while this is false.
+  // or with an Update or LateUpdate that needs frames (Behaviour::NeedsFrames), routines
+  // waiting a frame or a condition, posted completions. A frame loop may sleep until
+  // SecondsToNextDue only while this is false.
   bool NeedsEveryFrame() const;
 
   // Timed calls by name, on game time.

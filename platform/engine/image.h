@@ -13,9 +13,6 @@ namespace quarzel {
 class Image : public Behaviour {
  public:
   PicturePtr picture;
-  // In place of `picture`: makes it when the image is first drawn, so the art of screens
-  // nobody opens is never made. A `picture` set later takes its place.
-  std::function<PicturePtr()> pictureSource;
   Color color;
   bool preserveAspect = false;
   bool raycastTarget = true;
@@ -27,7 +24,16 @@ class Image : public Behaviour {
   // Drawing order among world objects; screen controls draw in child order.
   int sortingOrder = 0;
 
-  // What is drawn: `picture`, or the one `pictureSource` made.
+  // In place of `picture` (which it clears): makes the picture when the image is next
+  // drawn, so art nobody is shown is never made. A `picture` set later takes its place.
+  void SetPictureSource(std::function<PicturePtr()> source) {
+    picture = nullptr;
+    pictureSource = std::move(source);
+    made = nullptr;
+  }
+  // No `picture` yet, only a source for one.
+  bool Deferred() const { return !picture && pictureSource; }
+  // What is drawn: `picture`, or the one the source made.
   const PicturePtr& DrawnPicture() const {
     if (picture || !pictureSource)
       return picture;
@@ -37,6 +43,7 @@ class Image : public Behaviour {
   }
 
  private:
+  std::function<PicturePtr()> pictureSource;
   mutable PicturePtr made;
 };
 

@@ -120,6 +120,48 @@ TEST_F(FrameFixture, BehaviourAddedDuringUpdateStartsNextFrame) {
   EXPECT_EQ(log, (Log{"Late:Start", "Late:Update", "Late:Late"}));
 }
 
+// Counts down on every frame it gets, by the frame's game time, and says whether it
+// needs frames to keep coming.
+class Countdown : public Behaviour {
+ public:
+  double left = 10;
+  bool running = false;
+  int updates = 0;
+
+ protected:
+  void Update() override {
+    ++updates;
+    if (running)
+      left -= GetEngine().DeltaTime();
+  }
+  bool NeedsFrames() const override { return running; }
+};
+
+TEST_F(FrameFixture, AnUpdateThatNeedsNoFramesLetsTheLoopSleepAndLosesNoTime) {
+  Countdown& countdown = engine.CreateObject("Countdown").AddComponent<Countdown>();
+  harness.Step();
+  EXPECT_EQ(countdown.updates, 1);
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "an Update that needs no frames";
+  countdown.running = true;
+  EXPECT_TRUE(engine.NeedsEveryFrame()) << "it asks for frames while it counts";
+  countdown.running = false;
+
+  // A loop that slept two and a half seconds runs one frame of that length: the Update
+  // is still called, and every timed call that came due meanwhile runs, in order.
+  std::vector<std::string> calls;
+  countdown.Invoke("first", 1.0, [&calls] { calls.push_back("first"); });
+  countdown.Invoke("second", 2.0, [&calls] { calls.push_back("second"); });
+  countdown.Invoke("later", 3.0, [&calls] { calls.push_back("later"); });
+  ASSERT_TRUE(engine.SecondsToNextDue().has_value());
+  EXPECT_NEAR(*engine.SecondsToNextDue(), 1.0, 1e-9);
+  countdown.running = true;
+  engine.Frame(2.5);
+  EXPECT_EQ(countdown.updates, 2);
+  EXPECT_NEAR(countdown.left, 7.5, 1e-9) << "the skipped frames' time is in the one that ran";
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second"}));
+  EXPECT_NEAR(*engine.SecondsToNextDue(), 0.5, 1e-9);
+}
+
 TEST_F(FrameFixture, OnlyBehavioursWithFrameWorkKeepTheLoopAwake) {
   Plain& plain = engine.CreateObject("Plain").AddComponent<Plain>();
   harness.Step();

@@ -88,7 +88,10 @@ MatchRecord MatchSimulator::Play(int index) {
       break;
     }
     Observe(record);
-    double dt = std::min(kMaxFrameSeconds, options.maxGameSeconds - elapsed);
+    // Frames are kept short only while something counts on them (the master countdown);
+    // otherwise the table jumps from one due item to the next, as a resting window does.
+    const double cap = engine.NeedsEveryFrame() ? kMaxFrameSeconds : options.maxGameSeconds;
+    double dt = std::min(cap, options.maxGameSeconds - elapsed);
     if (auto next = engine.SecondsToNextDue(); next && *next < dt)
       dt = *next;
     if (personAt)
@@ -104,7 +107,7 @@ MatchRecord MatchSimulator::Play(int index) {
     } else {
       zeroFrames = 0;
     }
-    harness.Run(dt, true, kMaxFrameSeconds);
+    harness.Run(dt, true, cap);
     Observe(record);
   }
 
