@@ -82,7 +82,7 @@ GameObject& MainScreenHandler::Build(Engine&, GameObject& canvas) {
   auto& fitted = avatar.Object().AddComponent<DynamicImage>();
   fitted.rectWidth = 64;
   fitted.rectHeight = 64;
-  fitted.SetImage(ui::MaskedToFrame(ui::DefaultAvatar(), 0.5F));
+  fitted.SetImage(ui::DefaultAvatar());
   h.avatarImage = avatar.Object().Handle();
   ui::AddText(profile, "Name", "", {30, 0}, {168, 70}, 22, true, ui::TextRole::OnBackground,
               TextAnchor::MiddleLeft);
@@ -181,7 +181,7 @@ void MainScreenHandler::FetchProfilePicture() {
 void MainScreenHandler::SetAvatar(PicturePtr picture) {
   if (auto o = avatarImage.lock()) {
     if (auto* fitted = o->GetComponent<DynamicImage>())
-      fitted->SetImage(ui::MaskedToFrame(picture, 0.5F));  // the pill's round end
+      fitted->SetImage(std::move(picture));
   }
 }
 

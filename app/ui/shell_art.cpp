@@ -330,33 +330,6 @@ PicturePtr RoundedOutline(int width, int height, int radius, int thickness) {
   });
 }
 
-PicturePtr MaskedToFrame(const PicturePtr& picture, float cornerFraction) {
-  if (!picture || picture->Empty())
-    return picture;
-  auto out = std::make_shared<Picture>(*picture);
-  const float w = F(picture->Width());
-  const float h = F(picture->Height());
-  const float half = std::max(w, h) / 2;
-  const float r = std::clamp(cornerFraction, 0.0F, 0.5F) * half * 2;
-  const float inner = half - r;
-  std::vector<std::uint8_t>& px = out->MutablePixels();
-  for (int y = 0; y < picture->Height(); ++y) {
-    for (int x = 0; x < picture->Width(); ++x) {
-      // Signed distance to the rounded square's edge, negative inside.
-      const float qx = std::fabs(F(x) + 0.5F - w / 2) - inner;
-      const float qy = std::fabs(F(y) + 0.5F - h / 2) - inner;
-      const float outside =
-          std::hypot(std::max(qx, 0.0F), std::max(qy, 0.0F)) + std::min(std::max(qx, qy), 0.0F) - r;
-      const float cover = std::clamp(0.5F - outside, 0.0F, 1.0F);
-      if (cover >= 1)
-        continue;
-      std::uint8_t& alpha = px[(static_cast<std::size_t>(y) * picture->Width() + x) * 4 + 3];
-      alpha = static_cast<std::uint8_t>(std::lround(alpha * cover));
-    }
-  }
-  return out;
-}
-
 PicturePtr Ring(int size, int thickness) {
   static std::map<std::pair<int, int>, PicturePtr> cache;
   return Cached(cache, std::pair{size, thickness}, [=] {

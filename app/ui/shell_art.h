@@ -43,10 +43,6 @@ PicturePtr RoundedFill(int width, int height, int radius, float shade = 1.0F);
 // A white rounded-rectangle outline `thickness` wide (tinted by an image colour): the
 // focus frame of a text field.
 PicturePtr RoundedOutline(int width, int height, int radius, int thickness);
-// A copy of `picture` clear outside a centred rounded square as wide as its longer side
-// with corners of `cornerFraction` of that side (0.5: a circle), edges smoothed: a
-// picture shown in a round frame keeps to the frame.
-PicturePtr MaskedToFrame(const PicturePtr& picture, float cornerFraction);
 // A three-quarter ring for the busy overlay.
 PicturePtr SpinnerRing(int size);
 // A white ring, the selection mark of a swatch.

@@ -4,7 +4,6 @@
 
 #include <climits>
 
-#include "app/ui/shell_art.h"
 #include "engine/presentation/dynamic_image.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/engine.h"
@@ -81,29 +80,6 @@ TEST_F(ProfileCardTest, PutsOnePictureOnBothImagesFittedToTheirBoxes) {
   EXPECT_EQ(large->GetImage(), wide);
   const Vec2 small = card.profileAvatarImage.lock()->transform.size;
   EXPECT_FLOAT_EQ(small.x / small.y, 4.0F);
-}
-
-TEST(MaskedToFrame, ClearsWhatLiesOutsideTheRoundFrame) {
-  const auto square = std::make_shared<Picture>(100, 100, Color{200, 100, 50, 255});
-  struct Case {
-    float corner;
-    int x, y;
-    std::uint8_t alpha;
-  };
-  const Case cases[] = {
-      {0.5F, 50, 50, 255},                       // a circle keeps its centre
-      {0.5F, 0, 0, 0},                           // and clears the corners
-      {0.5F, 99, 99, 0},    {0.5F, 50, 1, 255},  // the middle of an edge lies on the circle
-      {0.12F, 2, 2, 0},                          // a rounded square clears only its corners
-      {0.12F, 20, 20, 255}, {0.0F, 0, 0, 255},   // a square frame clears nothing
-  };
-  for (const Case& c : cases) {
-    const PicturePtr masked = ui::MaskedToFrame(square, c.corner);
-    EXPECT_EQ(masked->GetPixel(c.x, c.y).a, c.alpha) << c.corner << " at " << c.x << "," << c.y;
-    EXPECT_EQ(masked->GetPixel(50, 50).r, 200) << "colours stay";
-  }
-  EXPECT_EQ(square->GetPixel(0, 0).a, 255) << "the original is left alone";
-  EXPECT_EQ(ui::MaskedToFrame(nullptr, 0.5F), nullptr);
 }
 
 TEST_F(ProfileCardTest, EnlargedPictureOpensAndClosesOnItsTriggers) {
