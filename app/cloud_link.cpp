@@ -40,6 +40,13 @@ void BackendCloudStats::UpdateTotalEarnedCoins(int total, Completion done) {
   Send(&BackendManager::UpdateTotalEarnedCoins, total, std::move(done));
 }
 
+float CloudPlayMasterTimer(float fallback) {
+  if (const BackendManager* backend = BackendManager::Instance();
+      backend && backend->gameSettings && backend->gameSettings->playMasterTimer > 0)
+    return static_cast<float>(backend->gameSettings->playMasterTimer);
+  return fallback;
+}
+
 std::shared_ptr<ServerCloudServices> AddBackendManager(Engine& engine,
                                                        const std::string& deploymentFile,
                                                        const std::filesystem::path& dataDirectory) {

@@ -17,6 +17,7 @@
 #include "app/cloud_link.h"
 #include "app/first_scene.h"
 #include "app/offline_match_link.h"
+#include "app/online_match_link.h"
 #include "app/ports/master_mode_port.h"
 #include "app/preference_manager.h"
 #include "app/room_connection_link.h"
@@ -146,6 +147,8 @@ int RunGame(const AppOptions& options) {
   defaults.services.cloudStats = &cloudStats;
   RoomConnectionLink roomLink;
   defaults.services.room = &roomLink;
+  OnlineMatchLink onlineLink(defaults.services);
+  defaults.services.onlineMatch = &onlineLink;
   ChatLink chatLink;
   if (!options.theme.empty())
     link.modeOverride = options.theme;
@@ -185,6 +188,7 @@ int RunGame(const AppOptions& options) {
   roomLink.Build(engine, options.deployment);
   chatLink.Build(engine, options.deployment, cloud);
   link.Build(engine);
+  onlineLink.Build(engine, link.Manager());
   if (options.match != 0) {
     // Straight onto the match: no splash hand-over, the match screen starts it.
     if (GameObject* splash = engine.Find("Canvas/SplashScreen")) {
@@ -201,8 +205,12 @@ int RunGame(const AppOptions& options) {
       ui->ActivateSpecificScreen(GameScreens::OfflineGamePlayScreen);
   }
 
+  // In a window the shot is what the window shows; without one, the same list drawn
+  // off screen.
   auto saveScreenshot = [&](const std::string& path, std::string& error) {
     engine.BuildDrawList(drawList);
+    if (window)
+      return window->PresentAndSavePng(drawList, path, error);
     return SaveDrawListPng(drawList, path, regular, bold, error);
   };
   std::unique_ptr<ScriptRunner> script;

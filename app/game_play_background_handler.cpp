@@ -5,7 +5,7 @@
 
 #include "app/preference_manager.h"
 #include "app/shell_names.h"
-#include "engine/presentation/art/ui_pieces.h"
+#include "engine/presentation/table_presenter.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
 
@@ -13,11 +13,7 @@ namespace quarzel {
 namespace {
 
 PicturePtr Felt(art::ArtTheme theme) {
-  static std::map<int, PicturePtr> cache;
-  auto& slot = cache[static_cast<int>(theme)];
-  if (!slot)
-    slot = std::make_shared<Picture>(art::TableFelt(theme, 512));
-  return slot;
+  return TablePresenter::Felt(theme);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include "app/app_services.h"
 #include "app/audio_manager.h"
+#include "app/cloud_link.h"
 #include "app/game_play_background_handler.h"
 #include "app/ports/master_mode_port.h"
 #include "app/preference_manager.h"
-#include "backend/cloud/backend_manager.h"
+#include "app/screens/main_screen_handler.h"
+#include "app/ui_manager.h"
 #include "engine/board/domino_positions_manager.h"
-#include "engine/presentation/art/ui_pieces.h"
+#include "engine/presentation/table_presenter.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
 #include "engine/turn_flow/offline_table.h"
 #include "platform/engine/engine.h"
@@ -25,8 +27,8 @@ void OfflineMatchLink::Build(Engine& engine) {
     return;
   if (modeOverride) {
     const bool dark = *modeOverride == "Dark";
-    felt->GetComponent<Image>()->picture = std::make_shared<const Picture>(
-        art::TableFelt(dark ? art::ArtTheme::Dark : art::ArtTheme::Light, 512));
+    felt->GetComponent<Image>()->picture =
+        TablePresenter::Felt(dark ? art::ArtTheme::Dark : art::ArtTheme::Light);
   } else {
     felt->AddComponent<GamePlayBackgroundHandler>();
   }
@@ -52,6 +54,14 @@ int OfflineMatchLink::WinningPoints() {
   return PreferenceManager::WinningPoints();
 }
 
+PicturePtr OfflineMatchLink::PlayerAvatar() {
+  // The picture the main screen shows as the player's avatar, whatever fetched it.
+  const UIManager* ui = UIManager::Instance();
+  const auto* menu =
+      ui != nullptr ? ui->Handler<MainScreenHandler>(GameScreens::MainScreen) : nullptr;
+  return menu != nullptr ? menu->AvatarPicture() : nullptr;
+}
+
 std::string OfflineMatchLink::Username() {
   return PreferenceManager::Username();
 }
@@ -61,13 +71,7 @@ bool OfflineMatchLink::IsMasterModePlaying() {
 }
 
 float OfflineMatchLink::PlayerTimeOut() {
-  // Read anew at each use: the administrator may change it while the app runs. A value
-  // that is not positive (a node without the timer reads as 0) would end every master
-  // match on the person's first turn, so it counts as not set.
-  if (const BackendManager* backend = BackendManager::Instance();
-      backend && backend->gameSettings && backend->gameSettings->playMasterTimer > 0)
-    return static_cast<float>(backend->gameSettings->playMasterTimer);
-  return playMasterTimer;
+  return CloudPlayMasterTimer(playMasterTimer);
 }
 
 void OfflineMatchLink::PlayPointsSound() {

@@ -36,7 +36,7 @@ class OfflineMatchLink : public OfflineMatchHost, public OfflineMatchPort {
   std::string Vibration() override;
   int WinningPoints() override;
   std::string Username() override;
-  PicturePtr PlayerAvatar() override { return nullptr; }
+  PicturePtr PlayerAvatar() override;
   bool IsMasterModePlaying() override;
   float PlayerTimeOut() override;
   void PlayPointsSound() override;

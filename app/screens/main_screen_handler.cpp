@@ -185,6 +185,12 @@ void MainScreenHandler::SetAvatar(PicturePtr picture) {
   }
 }
 
+PicturePtr MainScreenHandler::AvatarPicture() const {
+  auto o = avatarImage.lock();
+  const auto* fitted = o ? o->GetComponent<DynamicImage>() : nullptr;
+  return fitted != nullptr ? fitted->GetImage() : nullptr;
+}
+
 void MainScreenHandler::OnEnable() {
   if (auto* game = GameManager::Instance()) {
     game->NumberOfPlayers.reset();

@@ -38,6 +38,8 @@ class MainScreenHandler : public ScreenHandler {
   // Asks for the signed-in player's picture; the login overlay puts the answer here.
   void FetchProfilePicture();
   void SetAvatar(PicturePtr picture);
+  // The picture the avatar shows now.
+  PicturePtr AvatarPicture() const;
   void DisplayErrorMessage(const std::string& text);
   void DisplaySuccessMessage(const std::string& text);
   void HideMessage();

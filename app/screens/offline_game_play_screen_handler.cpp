@@ -87,8 +87,8 @@ GameObject& OfflineGamePlayScreenHandler::Build(Engine&, GameObject& canvas) {
   PopIn(leavePanel);
   ui::AddText(leavePanel, "Title", "Leave the match?", {0, 130}, {520, 70}, 40, true,
               ui::TextRole::OnPanel);
-  ui::AddText(leavePanel, "Message", "The game is paused. Leaving ends this match.", {0, 40},
-              {520, 80}, 26, false, ui::TextRole::Muted);
+  ui::AddText(leavePanel, "Message", "The game is paused. Leaving ends this match.", {0, 30},
+              {540, 120}, 26, false, ui::TextRole::Muted);
   Bind<H>(ui::AddButton(leavePanel, "YesButton", "Yes", {-130, -110}, {220, 96},
                         ui::ButtonStyle::Danger),
           h, [](H& s) { s.OnYesButtonClick(); });
@@ -137,11 +137,27 @@ void OfflineGamePlayScreenHandler::OnEnable() {
   if (GameObject* target = Object().Find("TopBar/Target"))
     target->GetComponent<Text>()->text =
         "First to " + std::to_string(PreferenceManager::WinningPoints());
+  ShowStakes();
   Invoke("startgame", 3.0, [this] { startgame(); });
   if (PreferenceManager::IsSignedIn())
     UpdateGamesPlayed();
   if (auto* ads = AdsManager::Instance())
     ads->HideBannerAd();
+}
+
+void OfflineGamePlayScreenHandler::ShowStakes() {
+  // A master match shows what is at stake: the entry fee paid and the pot a win takes.
+  const bool master = MasterMode();
+  const int fee = PreferenceManager::GetInt(keys::kEntryFeeAmount, 0);
+  if (GameObject* title = Object().Find("TopBar/Title"))
+    title->GetComponent<Text>()->text =
+        master ? "Stake " + std::to_string(fee) + "  Pot " + std::to_string(SeatCount() * fee)
+               : "Offline match";
+  if (GameObject* message = Object().Find("LeaveGamePanel/Panel/Message"))
+    message->GetComponent<Text>()->text =
+        master ? "The game is paused. Leaving ends this match and the entry fee of " +
+                     std::to_string(fee) + " coins is lost."
+               : "The game is paused. Leaving ends this match.";
 }
 
 void OfflineGamePlayScreenHandler::startgame() {

@@ -53,6 +53,7 @@ class OfflineGamePlayScreenHandler : public ScreenHandler, public OfflineMatchRe
 
  private:
   void SetWinningText(const std::string& text);
+  void ShowStakes();
   int SeatCount() const;
   bool MasterMode() const;
   MatchStatistics statistics;

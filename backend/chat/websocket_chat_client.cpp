@@ -56,8 +56,8 @@ bool WebSocketChatClient::Connect(const std::string& appId, const std::string& a
   userId.clear();
   ChangeState(ChatState::ConnectingToFrontEnd);
   socket.Connect({[this] { ChangeState(ChatState::Authenticating); },
-                  [this](std::string text) { OnText(text); },
-                  [this](std::string reason) { OnClosed(reason); }});
+                  [this](const std::string& text) { OnText(text); },
+                  [this](const std::string& reason) { OnClosed(reason); }});
   // Waits in the socket's queue until it is open. The user id is what the game asked
   // for; the service answers with the account's own name.
   socket.Send(nlohmann::json{{"op", "connect"},

@@ -21,7 +21,7 @@ class WebSocketChatClient : public ChatClient {
  public:
   static constexpr std::chrono::milliseconds kConnectTimeout{5000};
   static constexpr std::chrono::milliseconds kIdleTimeout{20000};
-  static constexpr std::size_t kMaxMessageBytes = 64 * 1024;
+  static constexpr std::size_t kMaxMessageBytes = std::size_t{64} * 1024;
 
   // `net` outlives the client.
   WebSocketChatClient(NetContext& net, ServiceUrl serverUrl, ChatClientListener& listener);

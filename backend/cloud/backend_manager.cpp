@@ -68,7 +68,7 @@ void BackendManager::Awake() {
     return;
   }
   std::weak_ptr<Behaviour> self = weak_from_this();
-  services->CheckAndFixDependencies([this, self](DependencyCheck check) {
+  services->CheckAndFixDependencies([this, self](const DependencyCheck& check) {
     if (self.expired())
       return;
     dependencies = check;
@@ -140,7 +140,7 @@ void BackendManager::Reported(const std::string& operation, bool success) {
 }
 
 std::string BackendManager::SignedInUid(const std::string& operation) const {
-  const std::string uid = auth ? auth->CurrentUserId() : std::string();
+  std::string uid = auth ? auth->CurrentUserId() : std::string();
   if (uid.empty())
     log(operation + ": nobody is signed in");
   return uid;
@@ -160,7 +160,7 @@ void BackendManager::LoginUser(std::string email, std::string password,
   Run(
       "LoginUser", [callback] { callback(LoginResult::Error); },
       [&](OutcomePtr out) {
-        return LoginRoutine(out, std::move(email), std::move(password), callback);
+        return LoginRoutine(std::move(out), std::move(email), std::move(password), callback);
       });
 }
 
@@ -185,7 +185,7 @@ Routine BackendManager::LoginRoutine(OutcomePtr out, std::string email, std::str
 void BackendManager::RegisterUser(User user, std::function<void(RegisterResult, User)> callback) {
   Run(
       "RegisterUser", [callback, user] { callback(RegisterResult::Error, user); },
-      [&](OutcomePtr out) { return RegisterRoutine(out, user, callback); });
+      [&](OutcomePtr out) { return RegisterRoutine(std::move(out), user, callback); });
 }
 
 Routine BackendManager::RegisterRoutine(OutcomePtr out, User user,
@@ -206,7 +206,7 @@ Routine BackendManager::RegisterRoutine(OutcomePtr out, User user,
 void BackendManager::WriteUser(User user, std::function<void(WriteUserResult, User)> callback) {
   Run(
       "WriteUser", [callback, user] { callback(WriteUserResult::Error, user); },
-      [&](OutcomePtr out) { return WriteUserRoutine(out, user, callback); });
+      [&](OutcomePtr out) { return WriteUserRoutine(std::move(out), user, callback); });
 }
 
 Routine BackendManager::WriteUserRoutine(OutcomePtr out, User user,
@@ -242,12 +242,14 @@ Routine BackendManager::WriteUserRoutine(OutcomePtr out, User user,
 
 // ---- player reads ----
 
-void BackendManager::GetUser(std::string uid, std::function<void(User, ReadUserResult)> callback) {
-  StartGetUser(std::move(uid), std::move(callback), 0);
+void BackendManager::GetUser(std::string uid,
+                             const std::function<void(User, ReadUserResult)>& callback) {
+  StartGetUser(std::move(uid), callback, 0);
 }
 
 void BackendManager::StartGetUser(std::string uid,
-                                  std::function<void(User, ReadUserResult)> callback, int repeat) {
+                                  const std::function<void(User, ReadUserResult)>& callback,
+                                  int repeat) {
   auto out = std::make_shared<Outcome>([callback] { callback(User{}, ReadUserResult::Error); });
   // A repeat is part of the read already admitted.
   StartRoutine(Operation("GetUser", out, GetUserRoutine(out, std::move(uid), callback, repeat),
@@ -316,7 +318,7 @@ void BackendManager::GetUsers(
     std::function<void(std::vector<LeaderBoardUser>, GetUsersResult)> callback) {
   Run(
       "GetUsers", [callback] { callback({}, GetUsersResult::Error); },
-      [&](OutcomePtr out) { return GetUsersRoutine(out, callback); });
+      [&](OutcomePtr out) { return GetUsersRoutine(std::move(out), callback); });
 }
 
 Routine BackendManager::GetUsersRoutine(
@@ -331,7 +333,10 @@ Routine BackendManager::GetUsersRoutine(
     co_return;
   }
   std::vector<LeaderBoardUser> rows;
-  for (const auto& [uid, node] : read.value->items()) {
+  for (const auto& item : read.value->items()) {
+    // Named, not a structured binding: the lambdas below capture it.
+    const std::string& uid = item.key();
+    const nlohmann::json& node = item.value();
     if (!node.is_object()) {
       log("GetUsers: skipping " + uid + ", not a player record");
       continue;
@@ -367,20 +372,20 @@ Routine BackendManager::GetUsersRoutine(
 
 // ---- single-value reads ----
 
-void BackendManager::GetCoins(std::string /*uid*/, CoinCallback callback) {
+void BackendManager::GetCoins(const std::string& /*uid*/, CoinCallback callback) {
   ReadInt("GetCoins", "coins", Missing::Zero, std::move(callback));
 }
 
-void BackendManager::GetTotalEarnedCoins(std::string /*uid*/, CoinCallback callback) {
+void BackendManager::GetTotalEarnedCoins(const std::string& /*uid*/, CoinCallback callback) {
   ReadInt("GetTotalEarnedCoins", "TotalEarnedCoins", Missing::Zero, std::move(callback));
 }
 
-void BackendManager::GetTotalMasterWins(std::string /*uid*/, CoinCallback callback) {
+void BackendManager::GetTotalMasterWins(const std::string& /*uid*/, CoinCallback callback) {
   GetGameSettings();
   ReadInt("GetTotalMasterWins", "MasterWins", Missing::Zero, std::move(callback));
 }
 
-void BackendManager::GetTotalMasterLose(std::string /*uid*/, CoinCallback callback) {
+void BackendManager::GetTotalMasterLose(const std::string& /*uid*/, CoinCallback callback) {
   ReadInt("GetTotalMasterLose", "MasterLose", Missing::Zero, std::move(callback));
 }
 
@@ -394,7 +399,7 @@ void BackendManager::ReadInt(std::string operation, std::string key, Missing mis
   Run(
       operation, [callback] { callback(0, CoinResult::Error); },
       [&](OutcomePtr out) {
-        return ReadIntRoutine(out, operation, std::move(key), missing, callback);
+        return ReadIntRoutine(std::move(out), operation, std::move(key), missing, callback);
       });
 }
 
@@ -440,7 +445,8 @@ Routine BackendManager::ReadIntRoutine(OutcomePtr out, std::string operation, st
 
 void BackendManager::GetGameSettings() {
   Run(
-      "GetGameSettings", [] {}, [&](OutcomePtr out) { return GameSettingsRoutine(out); });
+      "GetGameSettings", [] {},
+      [&](OutcomePtr out) { return GameSettingsRoutine(std::move(out)); });
 }
 
 Routine BackendManager::GameSettingsRoutine(OutcomePtr out) {
@@ -516,7 +522,7 @@ void BackendManager::WriteInt(std::string operation, std::string key, std::int32
   Run(
       operation, [callback] { callback(UpdateData::Error); },
       [&](OutcomePtr out) {
-        return WriteIntRoutine(out, operation, std::move(key), value, callback);
+        return WriteIntRoutine(std::move(out), operation, std::move(key), value, callback);
       });
 }
 
@@ -540,7 +546,7 @@ void BackendManager::UpdateMatches(std::string matchDataJson, UpdateCallback cal
   Run(
       "UpdateMatches", [callback] { callback(UpdateData::Error); },
       [&](OutcomePtr out) {
-        return UpdateMatchesRoutine(out, std::move(matchDataJson), callback);
+        return UpdateMatchesRoutine(std::move(out), std::move(matchDataJson), callback);
       });
 }
 
@@ -573,7 +579,9 @@ void BackendManager::UploadAvatarPicture(
   Run(
       "UploadAvatarPicture",
       [callback, picture, width, length] { callback(AvatarResult::Error, picture, width, length); },
-      [&](OutcomePtr out) { return UploadAvatarRoutine(out, picture, width, length, callback); });
+      [&](OutcomePtr out) {
+        return UploadAvatarRoutine(std::move(out), picture, width, length, callback);
+      });
 }
 
 Routine BackendManager::UploadAvatarRoutine(
@@ -619,7 +627,7 @@ void BackendManager::GetAvatarPicture(std::string uid,
                                       std::function<void(PicturePtr, AvatarResult)> callback) {
   Run(
       "GetAvatarPicture", [callback] { callback(nullptr, AvatarResult::Error); },
-      [&](OutcomePtr out) { return GetAvatarRoutine(out, std::move(uid), callback); });
+      [&](OutcomePtr out) { return GetAvatarRoutine(std::move(out), std::move(uid), callback); });
 }
 
 Routine BackendManager::GetAvatarRoutine(OutcomePtr out, std::string uid,

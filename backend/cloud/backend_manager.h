@@ -48,14 +48,14 @@ class BackendManager : public Behaviour {
                  std::function<void(LoginResult)> callback);
   void RegisterUser(User user, std::function<void(RegisterResult, User)> callback);
   void WriteUser(User user, std::function<void(WriteUserResult, User)> callback);
-  void GetUser(std::string uid, std::function<void(User, ReadUserResult)> callback);
+  void GetUser(std::string uid, const std::function<void(User, ReadUserResult)>& callback);
   void GetUsers(std::function<void(std::vector<LeaderBoardUser>, GetUsersResult)> callback);
 
   using CoinCallback = std::function<void(std::int32_t, CoinResult)>;
-  void GetCoins(std::string uid, CoinCallback callback);
-  void GetTotalEarnedCoins(std::string uid, CoinCallback callback);
-  void GetTotalMasterWins(std::string uid, CoinCallback callback);
-  void GetTotalMasterLose(std::string uid, CoinCallback callback);
+  void GetCoins(const std::string& uid, CoinCallback callback);
+  void GetTotalEarnedCoins(const std::string& uid, CoinCallback callback);
+  void GetTotalMasterWins(const std::string& uid, CoinCallback callback);
+  void GetTotalMasterLose(const std::string& uid, CoinCallback callback);
   void GetMaxMasterLimit(CoinCallback callback);
   void GetGameSettings();
 
@@ -139,7 +139,7 @@ class BackendManager : public Behaviour {
   Routine Operation(std::string name, OutcomePtr outcome, Routine body, bool admit = true);
   // Starts `body` through Operation, its outcome failing with `failed` until it ends.
   template <typename Body>
-  void Run(std::string name, std::function<void()> failed, Body body) {
+  void Run(const std::string& name, std::function<void()> failed, Body body) {
     auto outcome = std::make_shared<Outcome>(std::move(failed));
     StartRoutine(Operation(std::move(name), outcome, body(outcome)));
   }
@@ -153,7 +153,7 @@ class BackendManager : public Behaviour {
                           std::function<void(RegisterResult, User)> callback);
   Routine WriteUserRoutine(OutcomePtr out, User user,
                            std::function<void(WriteUserResult, User)> callback);
-  void StartGetUser(std::string uid, std::function<void(User, ReadUserResult)> callback,
+  void StartGetUser(std::string uid, const std::function<void(User, ReadUserResult)>& callback,
                     int repeat);
   Routine GetUserRoutine(OutcomePtr out, std::string uid,
                          std::function<void(User, ReadUserResult)> callback, int repeat);

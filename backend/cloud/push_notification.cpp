@@ -16,7 +16,7 @@ void PushNotification::InitializePushMessaging() {
           OnMessageReceived(sender, message);
       });
   // Not waited for: a failed subscription only means no pushes arrive.
-  push->Subscribe(kTopic, [](CloudOutcome) {});
+  push->Subscribe(kTopic, [](const CloudOutcome&) {});
 }
 
 void PushNotification::OnTokenReceived(const std::string& /*sender*/,

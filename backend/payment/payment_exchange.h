@@ -12,7 +12,7 @@
 namespace quarzel::payment {
 
 // The most an answer may carry; the API's answers are a few hundred bytes.
-inline constexpr std::size_t kMaxAnswerBytes = 64 * 1024;
+inline constexpr std::size_t kMaxAnswerBytes = std::size_t{64} * 1024;
 
 // Sends one POST with an empty body and reads the whole answer, on `io`'s thread. HTTPS checks
 // the certificate chain against `tls` and the certificate's name against the host; plain HTTP

@@ -199,7 +199,7 @@ CredentialsLoad ReadCredentialsFile(const std::string& path) {
     }
     *target = it->get<std::string>();
     if (auto problem = ValidateCredential(member, *target); !problem.empty()) {
-      return {std::nullopt, "In " + path + ": " + problem};
+      return {std::nullopt, std::string("In ").append(path).append(": ").append(problem)};
     }
   }
   return {credentials, ""};

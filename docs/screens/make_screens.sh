@@ -16,7 +16,7 @@ trap 'rm -rf "$data" "$script"' EXIT
 
 rm -f "$here"/light-*.png "$here"/dark-*.png "$here"/walkthrough-*.png
 QUARZEL_SCREENS_DIR="$here" "$build/tests/app_shell/quarzel_app_shell_tests" \
-  --gtest_filter='ScreenGallery.*:OnlineMatchScreenGallery.*'
+  --gtest_filter='ScreenGallery.*:OnlineMatchScreenGallery.*:TableShots.*'
 
 # A fresh data folder, so the walk starts from a first run (light theme).
 sed "s|@OUT@|$here|g" "$here/walkthrough.script" >"$script"

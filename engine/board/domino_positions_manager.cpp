@@ -17,7 +17,8 @@ DominoPositionsManager* DominoPositionsManager::Instance() {
 }
 
 void DominoPositionsManager::Awake() {
-  SingleInstance<DominoPositionsManager>::Claim(*this);
+  if (singleInstance)
+    SingleInstance<DominoPositionsManager>::Claim(*this);
 }
 
 void DominoPositionsManager::OnTargetButtonClick(const std::string& side) {

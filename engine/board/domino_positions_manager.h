@@ -19,6 +19,11 @@ class DominoPositionsManager : public Behaviour {
  public:
   static DominoPositionsManager* Instance();
 
+  DominoPositionsManager() = default;
+  // The online table's board has a manager of its own beside the offline table's; it
+  // claims no single instance (a losing claim would destroy that board).
+  explicit DominoPositionsManager(bool singleInstance) : singleInstance(singleInstance) {}
+
   TableRefs refs;
   Color orangeColor{255, 153, 0, 255};
   // Where a target press goes: the online manager while in a room, else the offline one.
@@ -43,6 +48,7 @@ class DominoPositionsManager : public Behaviour {
   void Awake() override;
 
  private:
+  bool singleInstance = true;
   // Puts the arm's marker and target at the arm's target position and shows the target.
   GameObject* PlaceTarget(const rules::Board& board, rules::Arm arm);
 };

@@ -8,6 +8,8 @@
 #include "engine/presentation/art/tile_faces.h"
 #include "engine/presentation/art/turn_marker.h"
 #include "engine/presentation/art/ui_pieces.h"
+#include "engine/presentation/board_face_levels.h"
+#include "engine/presentation/board_target_keeper.h"
 #include "engine/presentation/camera_gestures.h"
 #include "engine/presentation/dynamic_image.h"
 #include "engine/presentation/emoji.h"
@@ -70,10 +72,12 @@ Vec3 ScreenToHandLocal(Vec2 screen) {
 }
 
 void BuildTurnMarker(Engine& engine, GameObject& icon, PlayerIcon& playerIcon) {
-  GameObject& marker = Make(engine, "timerImage", &icon, {0, 0, 0}, {136, 136});
+  constexpr float kRing = table_layout::kTurnRingSize;
+  GameObject& marker = Make(engine, "timerImage", &icon, {0, 0, 0}, {kRing, kRing});
   static const auto pieces = art::TurnMarkerPieces();  // shared by the four seats
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    GameObject& piece = Make(engine, "Piece" + std::to_string(i), &marker, {0, 0, 0}, {136, 136});
+    GameObject& piece =
+        Make(engine, "Piece" + std::to_string(i), &marker, {0, 0, 0}, {kRing, kRing});
     Image& image = AddImage(piece, pieces[i]);
     if (i == 1) {
       image.filled = true;
@@ -100,9 +104,9 @@ void BuildEmoji(Engine& engine, GameObject& icon, GameObject& hud, bool withPane
   Emoji& emoji = holder.AddComponent<Emoji>();
   static const auto emojiSet = art::EmojiSet();
   emoji.emojis = emojiSet;
-  GameObject& bubble = Make(engine, "emojiMsg", &holder, {58, 58, 0}, {84, 84});
+  GameObject& bubble = Make(engine, "emojiMsg", &holder, {40, 58, 0}, {70, 70});
   AddImage(bubble, nullptr, Color{255, 255, 255, 235});
-  GameObject& shown = Make(engine, "emojiToShow", &bubble, {0, 0, 0}, {70, 70});
+  GameObject& shown = Make(engine, "emojiToShow", &bubble, {0, 0, 0}, {58, 58});
   AddImage(shown, nullptr);
   bubble.SetActive(false);
   emoji.emojiMsg = bubble.Handle();
@@ -123,45 +127,51 @@ void BuildEmoji(Engine& engine, GameObject& icon, GameObject& hud, bool withPane
   emoji.showEmojiPanel = panel.Handle();
 }
 
-SeatView BuildSeat(Engine& engine, int seat, GameObject& hud, GameObject& hands, TableRefs& refs) {
+SeatView BuildSeat(Engine& engine, int seat, GameObject& hud, GameObject& hands) {
   SeatView view;
   const Color ink{250, 244, 228, 255};
-  // Panel: child 0 the name label, child 1 the score.
-  GameObject& panel = Make(engine, "player" + std::to_string(seat + 1), &hud,
-                           {table_layout::kPanel[seat].x, table_layout::kPanel[seat].y, 0},
-                           table_layout::kPanelSize[seat]);
-  AddImage(panel, nullptr, Color{0, 0, 0, 110});
   const Vec2 size = table_layout::kPanelSize[seat];
-  GameObject& name =
-      Make(engine, "Name", &panel, {-size.x * 0.12F, 0, 0}, {size.x * 0.72F, size.y});
-  view.nameLabel =
-      Weak(AddText(name, "Player :", seat < 2 ? 24 : 20, false, ink, TextAnchor::MiddleLeft));
-  GameObject& score =
-      Make(engine, "Score", &panel, {size.x * 0.36F, 0, 0}, {size.x * 0.26F, size.y});
-  view.scoreText = Weak(AddText(score, "0", seat < 2 ? 30 : 24, true, Color{255, 214, 102, 255},
-                                TextAnchor::MiddleRight));
+  const bool person = seat == 0;
+  // The card: child 0 the name label, child 1 the score; the icon sits over its left end.
+  GameObject& panel = Make(engine, "player" + std::to_string(seat + 1), &hud,
+                           {table_layout::kPanel[seat].x, table_layout::kPanel[seat].y, 0}, size);
+  static const PicturePtr card = Share(art::SeatCard(300, 80));
+  AddImage(panel, card);
+  // The name on the upper line, the score under it.
+  constexpr float kIconRoom = 74;  // the picture with its ring
+  const float textWidth = size.x - kIconRoom - 12;
+  const float textX = -size.x / 2 + kIconRoom + textWidth / 2;
+  GameObject& name = Make(engine, "Name", &panel, {textX, 14, 0}, {textWidth, 28});
+  view.nameLabel = Weak(AddText(name, "Player :", 16, true, ink, TextAnchor::MiddleLeft));
+  GameObject& score = Make(engine, "Score", &panel, {textX, -15, 0}, {textWidth, 32});
+  view.scoreText =
+      Weak(AddText(score, "0", 26, true, Color{255, 214, 102, 255}, TextAnchor::MiddleLeft));
   view.panel = panel.Handle();
 
-  GameObject& icon =
-      Make(engine, "player" + std::to_string(seat + 1) + "Icon", &hud,
-           {table_layout::kIcon[seat].x, table_layout::kIcon[seat].y, 0}, {100, 100});
+  const Vec2 iconAt = table_layout::IconAt(seat);
+  const float avatarSize = table_layout::kAvatarSize;
+  GameObject& icon = Make(engine, "player" + std::to_string(seat + 1) + "Icon", &hud,
+                          {iconAt.x, iconAt.y, 0}, {avatarSize, avatarSize});
   PlayerIcon& playerIcon = icon.AddComponent<PlayerIcon>();
-  GameObject& avatar = Make(engine, "avatarImage", &icon, {0, 0, 0}, {96, 96});
+  GameObject& avatar = Make(engine, "avatarImage", &icon, {0, 0, 0}, {avatarSize, avatarSize});
   AddImage(avatar, nullptr);
   DynamicImage& dynamic = avatar.AddComponent<DynamicImage>();
-  dynamic.rectWidth = 96;
-  dynamic.rectHeight = 96;
+  dynamic.rectWidth = avatarSize;
+  dynamic.rectHeight = avatarSize;
   dynamic.RemoveImage();
   playerIcon.avatarImage = Weak(dynamic);
-  // The icons sit at the screen's edges; the name under one stays wholly on screen.
-  constexpr float kLabelWidth = 150;
-  constexpr float kCanvasWidth = 720;
-  const float iconX = table_layout::kIcon[seat].x;
-  const float labelX = std::clamp(iconX, kLabelWidth / 2, kCanvasWidth - kLabelWidth / 2) - iconX;
-  GameObject& label = Make(engine, "playerNameText", &icon, {labelX, -82, 0}, {kLabelWidth, 28});
-  playerIcon.playerNameText = Weak(AddText(label, "", 18, true, ink));
+  // The card's label names the seat; the icon keeps its own name text for the online
+  // table's seat code but does not draw it a second time.
+  GameObject& label = Make(engine, "playerNameText", &icon, {0, -48, 0}, {150, 24});
+  playerIcon.playerNameText = Weak(AddText(label, "", 16, true, ink));
+  label.SetActive(false);
   BuildTurnMarker(engine, icon, playerIcon);
-  BuildEmoji(engine, icon, hud, seat == 0);
+  BuildEmoji(engine, icon, hud, person);
+  // The master countdown's whole seconds, on the ring's foot.
+  GameObject& seconds = Make(engine, "Seconds", &icon, {0, -32, 0}, {46, 22});
+  AddImage(seconds, nullptr, Color{12, 14, 18, 220});
+  AddText(Make(engine, "Text", &seconds, {0, 0, 0}, {46, 22}), "", 16, true, ink);
+  seconds.SetActive(false);
   view.icon = Weak(playerIcon);
 
   for (int k = 0; k < table_layout::kHandSlots; ++k) {
@@ -172,8 +182,32 @@ SeatView BuildSeat(Engine& engine, int seat, GameObject& hud, GameObject& hands,
     s.transform.localScale = {slot.scale, slot.scale, 1};
     view.slots.push_back(s.Handle());
   }
-  (void)refs;
   return view;
+}
+
+void BuildNotices(Engine& engine, GameObject& hud, TableRefs& refs) {
+  const Color ink{250, 244, 228, 255};
+  // A step of play, at the foot of the board near the person's eye.
+  GameObject& notice = Make(engine, "Notice", &hud,
+                            {table_layout::kNotice.x, table_layout::kNotice.y, 0}, {340, 44});
+  static const PicturePtr pill = Share(art::SeatCard(340, 44, 0.85F));
+  AddImage(notice, pill);
+  GameObject& noticeText = Make(engine, "Text", &notice, {0, 0, 0}, {320, 40});
+  refs.notice = Weak(AddText(noticeText, "", 24, true, ink));
+  notice.SetActive(false);
+  // The end of a round: why, and the scores, in the middle of the board.
+  GameObject& banner = Make(engine, "RoundBanner", &hud, {360, 660, 0}, {560, 150});
+  static const PicturePtr ground = Share(art::SeatCard(560, 150, 0.94F));
+  AddImage(banner, ground);
+  GameObject& title = Make(engine, "Title", &banner, {0, 28, 0}, {520, 50});
+  refs.roundTitle = Weak(AddText(title, "", 32, true, Color{255, 214, 102, 255}));
+  GameObject& scores = Make(engine, "Scores", &banner, {0, -30, 0}, {530, 44});
+  refs.roundScores = Weak(AddText(scores, "", 22, true, ink));
+  banner.SetActive(false);
+  // Points a placement scored, rising from the tile.
+  GameObject& gain = Make(engine, "PointsGain", &hud, {360, 640, 0}, {140, 60});
+  refs.pointsGain = Weak(AddText(gain, "", 44, true, Color{255, 214, 102, 255}));
+  gain.SetActive(false);
 }
 
 }  // namespace
@@ -244,7 +278,8 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   // The felt rides with the camera so it always fills the screen at its own resolution.
   GameObject& felt = Make(engine, "TableBackground", &hands, {0, 0, 0}, {720, 1280});
   felt.tag = "TableBackground";
-  AddImage(felt, Share(art::TableFelt(art::ArtTheme::Light, 512))).sortingOrder = -100;
+  // Plain green until a theme's felt is laid on it (drawn once, on first use).
+  AddImage(felt, nullptr, Color{46, 125, 79, 255}).sortingOrder = -100;
   refs.background = felt.Handle();
   GameObject& deck = Make(engine, "dominoDeckPosition", &hands,
                           ScreenToHandLocal(table_layout::kStock), {65, 130});
@@ -272,13 +307,15 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   engine.DontDestroyOnLoad(hud);
   hud.AddComponent<Canvas>().sortOrder = -10;
   refs.hud = hud.Handle();
+  // The stock: a small tile back with its count beside it.
   GameObject& stockBadge = Make(engine, "StockCount", &hud,
-                                {table_layout::kStock.x, table_layout::kStock.y, 0}, {84, 84});
+                                {table_layout::kStock.x, table_layout::kStock.y, 0}, {34, 64});
   AddImage(stockBadge, Share(art::TileBack(art::ArtTheme::Dark)));
-  GameObject& stockText = Make(engine, "Count", &stockBadge, {0, -58, 0}, {120, 30});
-  refs.stockCount = Weak(AddText(stockText, "", 20, true, Color{255, 240, 200, 255}));
+  GameObject& stockText = Make(engine, "Count", &stockBadge, {62, 0, 0}, {84, 30});
+  refs.stockCount =
+      Weak(AddText(stockText, "", 20, true, Color{255, 240, 200, 255}, TextAnchor::MiddleLeft));
   for (int seat = 0; seat < 4; ++seat) {
-    refs.seats[static_cast<std::size_t>(seat)] = BuildSeat(engine, seat, hud, hands, refs);
+    refs.seats[static_cast<std::size_t>(seat)] = BuildSeat(engine, seat, hud, hands);
   }
   GameObject& buttons = Make(engine, "gamePlayButtons", &hud, {0, 0, 0}, {1, 1});
   for (int k = 0; k < table_layout::kHandSlots; ++k) {
@@ -296,11 +333,12 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   }
   buttons.SetActive(false);
   refs.gamePlayButtons = buttons.Handle();
+  BuildNotices(engine, hud, refs);
   refs.autoCameraSprite = Share(art::CameraModeIcon(true));
   refs.manualCameraSprite = Share(art::CameraModeIcon(false));
   GameObject& camButton =
       Make(engine, "cameraButton", &hud,
-           {table_layout::kCameraButton.x, table_layout::kCameraButton.y, 0}, {76, 76});
+           {table_layout::kCameraButton.x, table_layout::kCameraButton.y, 0}, {64, 64});
   refs.cameraButtonImage = Weak(AddImage(camButton, refs.autoCameraSprite, {}, true));
   Button& cameraButton = camButton.AddComponent<Button>();
   auto onCamera = callbacks.onCameraButton;
@@ -309,6 +347,8 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
       onCamera();
   });
   refs.cameraButton = Weak(cameraButton);
+  board.AddComponent<BoardTargetKeeper>().refs = refs;
+  board.AddComponent<BoardFaceLevels>().refs = refs;
   return refs;
 }
 

@@ -1,10 +1,13 @@
 #include "engine/presentation/table_presenter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <utility>
 
+#include "engine/presentation/art/ui_pieces.h"
 #include "engine/presentation/player_icon.h"
 #include "engine/presentation/table_layout.h"
 #include "platform/engine/animator.h"
@@ -13,6 +16,7 @@
 #include "platform/engine/engine.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text.h"
+#include "platform/engine/tween_system.h"
 
 namespace quarzel {
 namespace {
@@ -38,7 +42,12 @@ Animator* MarkerAnimator(const SeatView& seat) {
 
 TablePresenter::TablePresenter(Behaviour& owner_, TableRefs refs_, DepthTable table,
                                std::function<const rules::Board&()> board_)
-    : owner(owner_), refs(std::move(refs_)), depthTable(table), board(std::move(board_)) {}
+    : owner(owner_), refs(std::move(refs_)), depthTable(table), board(std::move(board_)) {
+  if (auto parent = refs.dominoGlobalParent.lock()) {
+    if (auto* levels = parent->GetComponent<BoardFaceLevels>())
+      levels->faces = faces;
+  }
+}
 
 const std::vector<PicturePtr>& TablePresenter::FaceList(art::ArtTheme theme, art::TileStyle style) {
   // The pictures never change and take a while to draw; a theme or style nobody shows is
@@ -55,6 +64,33 @@ const std::vector<PicturePtr>& TablePresenter::FaceList(art::ArtTheme theme, art
     list = art::TileFaceList(theme, style, order);
   }
   return list;
+}
+
+const std::vector<PicturePtr>& TablePresenter::FaceList(art::ArtTheme theme, art::TileStyle style,
+                                                        int level) {
+  if (level <= 0)
+    return FaceList(theme, style);
+  static std::mutex mutex;
+  static std::map<std::tuple<art::ArtTheme, art::TileStyle, int>, std::vector<PicturePtr>> lists;
+  const auto& full = FaceList(theme, style);
+  const std::lock_guard lock(mutex);
+  auto& list = lists[{theme, style, level}];
+  if (list.empty()) {
+    for (const PicturePtr& face : full)
+      list.push_back(std::make_shared<const Picture>(art::Shrunk(*face, 1 << level)));
+  }
+  return list;
+}
+
+PicturePtr TablePresenter::Felt(art::ArtTheme theme) {
+  static std::mutex mutex;
+  static std::map<art::ArtTheme, PicturePtr> felts;
+  const std::lock_guard lock(mutex);
+  auto& felt = felts[theme];
+  if (!felt)
+    felt =
+        std::make_shared<const Picture>(art::TableFelt(theme, art::kFeltWidth, art::kFeltHeight));
+  return felt;
 }
 
 GameObject* TablePresenter::TileObject(const rules::Domino& tile) const {
@@ -78,6 +114,17 @@ void TablePresenter::SetDominoesTexture(const rules::DominoSet& dominoes, const 
   if (!theme || !style)
     return;
   const auto& list = FaceList(*theme, *style);
+  // A table nobody dressed in felt yet takes the felt of the tiles' theme.
+  if (auto felt = refs.background.lock()) {
+    if (auto* image = felt->GetComponent<Image>(); image != nullptr && !image->picture) {
+      image->picture = Felt(*theme);
+      image->color = Color{};
+    }
+  }
+  // The board wears the smaller faces of the same lists when the camera backs off.
+  for (int level = 0; level < BoardFaceLevels::kLevels; ++level)
+    faces->lists[static_cast<std::size_t>(level)] = FaceList(*theme, *style, level);
+  ++faces->generation;
   for (std::size_t i = 0; i < dominoes.size() && i < list.size(); ++i) {
     GameObject* tile = TileObject(dominoes[i]);
     if (tile == nullptr || tile->ChildCount() < 2)
@@ -218,11 +265,40 @@ bool TablePresenter::TileButtonsShown() const {
 void TablePresenter::ShowScore(int seatIndex, int points) {
   if (seatIndex < 0 || seatIndex > 3)
     return;
-  if (auto text = refs.seats[static_cast<std::size_t>(seatIndex)].scoreText.lock())
+  scoreShown[static_cast<std::size_t>(seatIndex)] = points;
+  if (auto text = refs.seats[static_cast<std::size_t>(seatIndex)].scoreText.lock()) {
+    owner.GetEngine().Tweens().Cancel(text->Object());
     text->text = std::to_string(points);
+  }
+}
+
+void TablePresenter::TickScore(int seatIndex, int points) {
+  if (seatIndex < 0 || seatIndex > 3)
+    return;
+  auto text = refs.seats[static_cast<std::size_t>(seatIndex)].scoreText.lock();
+  const int from = scoreShown[static_cast<std::size_t>(seatIndex)];
+  if (!text || points <= from) {
+    ShowScore(seatIndex, points);
+    return;
+  }
+  scoreShown[static_cast<std::size_t>(seatIndex)] = points;
+  std::weak_ptr<Text> weak = text;
+  auto& tweens = owner.GetEngine().Tweens();
+  tweens.Cancel(text->Object());
+  tweens
+      .Value(text->Object(), static_cast<float>(from), static_cast<float>(points), 0.6,
+             [weak](float v) {
+               if (auto t = weak.lock())
+                 t->text = std::to_string(static_cast<int>(std::lround(v)));
+             })
+      .OnComplete([weak, points] {
+        if (auto t = weak.lock())
+          t->text = std::to_string(points);
+      });
 }
 
 void TablePresenter::ColourTurnMarkers(bool master) {
+  markersMaster = master;
   for (const SeatView& seat : refs.seats) {
     auto icon = seat.icon.lock();
     auto marker = icon ? icon->timerImage.lock() : nullptr;
@@ -236,6 +312,171 @@ void TablePresenter::ColourTurnMarkers(bool master) {
     }
     if (auto* animator = marker->GetComponent<Animator>())
       animator->SetEnabled(master);
+  }
+}
+
+void TablePresenter::ShowTurnSeconds(int seatIndex, std::optional<float> seconds) {
+  if (seatIndex < 0 || seatIndex > 3)
+    return;
+  const auto i = static_cast<std::size_t>(seatIndex);
+  auto icon = refs.seats[i].icon.lock();
+  GameObject* badge = icon ? icon->Object().Find("Seconds") : nullptr;
+  if (badge == nullptr)
+    return;
+  const bool urgent = seconds && *seconds <= 3;
+  const std::string text =
+      seconds ? std::to_string(static_cast<int>(std::ceil(std::max(0.0F, *seconds)))) + "s"
+              : "no limit";
+  if (badge->ActiveSelf() && secondsShown[i] == text)
+    return;
+  secondsShown[i] = text;
+  badge->SetActive(true);
+  badge->transform.size.x = seconds ? 46 : 78;
+  if (GameObject* label = badge->Child(0)) {
+    label->transform.size.x = badge->transform.size.x;
+    if (auto* t = label->GetComponent<Text>()) {
+      t->text = text;
+      t->fontSize = seconds ? 16 : 14;
+      t->color = urgent ? Color{255, 92, 80, 255} : Color{250, 244, 228, 255};
+    }
+  }
+  auto marker = icon->timerImage.lock();
+  for (std::size_t k = 0; marker && k < marker->ChildCount() && k < 5; ++k) {
+    if (auto* image = marker->Child(k)->GetComponent<Image>())
+      image->color =
+          urgent ? Color{235, 52, 40, 255} : (markersMaster ? kMasterMarker : kNormalMarker);
+  }
+}
+
+void TablePresenter::HideTurnSeconds() {
+  for (std::size_t i = 0; i < refs.seats.size(); ++i) {
+    auto icon = refs.seats[i].icon.lock();
+    GameObject* badge = icon ? icon->Object().Find("Seconds") : nullptr;
+    if (badge == nullptr || !badge->ActiveSelf())
+      continue;
+    badge->SetActive(false);
+    secondsShown[i].clear();
+    auto marker = icon->timerImage.lock();
+    for (std::size_t k = 0; marker && k < marker->ChildCount() && k < 5; ++k) {
+      if (auto* image = marker->Child(k)->GetComponent<Image>())
+        image->color = markersMaster ? kMasterMarker : kNormalMarker;
+    }
+  }
+}
+
+namespace {
+
+void ShowFor(Behaviour& owner, const std::weak_ptr<GameObject>& weak, const std::string& name,
+             double seconds) {
+  auto o = weak.lock();
+  if (!o)
+    return;
+  o->SetActive(true);
+  owner.CancelInvoke(name);
+  owner.Invoke(name, seconds, [weak] {
+    if (auto shown = weak.lock())
+      shown->SetActive(false);
+  });
+}
+
+std::weak_ptr<GameObject> HolderOf(const std::weak_ptr<Text>& text, bool parent) {
+  auto t = text.lock();
+  if (!t)
+    return {};
+  GameObject* o = &t->Object();
+  if (parent && o->Parent() != nullptr)
+    o = o->Parent();
+  return o->Handle();
+}
+
+}  // namespace
+
+void TablePresenter::ShowNotice(const std::string& text, double seconds) {
+  if (auto t = refs.notice.lock())
+    t->text = text;
+  ShowFor(owner, HolderOf(refs.notice, true), "HideNotice", seconds);
+}
+
+void TablePresenter::ShowRoundEnd(const std::string& reason, const std::string& scores,
+                                  double seconds) {
+  if (auto t = refs.roundTitle.lock())
+    t->text = reason;
+  if (auto t = refs.roundScores.lock())
+    t->text = scores;
+  // A step's notice is over once the round is.
+  owner.CancelInvoke("HideNotice");
+  if (auto notice = HolderOf(refs.notice, true).lock())
+    notice->SetActive(false);
+  ShowFor(owner, HolderOf(refs.roundTitle, true), "HideRoundEnd", seconds);
+  // It arrives with a small bounce.
+  if (auto banner = HolderOf(refs.roundTitle, true).lock()) {
+    auto& tweens = owner.GetEngine().Tweens();
+    tweens.Cancel(*banner);
+    banner->transform.localScale = {0.6F, 0.6F, 1};
+    tweens.Scale(*banner, Vec3{1, 1, 1}, 0.35).SetEase(Ease::easeOutBack);
+  }
+}
+
+void TablePresenter::ShowPointsGain(int points, rules::BoardPoint at) {
+  auto text = refs.pointsGain.lock();
+  auto camera = refs.camera.lock();
+  auto centre = refs.centerReferencePoint.lock();
+  if (!text || !camera || !centre)
+    return;
+  const Vec3 c = centre->transform.localPosition;
+  const auto screen = camera->WorldToScreen(
+      Vec3{c.x + static_cast<float>(at.x), c.y + static_cast<float>(at.y), c.z});
+  if (!screen)
+    return;
+  const auto& area = table_layout::kBoardArea;
+  const Vec2 from{std::clamp(screen->x, area.left + 60, area.right - 60),
+                  std::clamp(screen->y, area.bottom + 30, area.top - 110)};
+  text->text = "+" + std::to_string(points);
+  GameObject& o = text->Object();
+  o.transform.localPosition = Vec3{from.x, from.y, 0};
+  text->color.a = 255;
+  auto& tweens = owner.GetEngine().Tweens();
+  tweens.Cancel(o);
+  tweens.MoveLocal(o, Vec3{from.x, from.y + 80, 0}, 1.1).SetEase(Ease::easeOutQuad);
+  std::weak_ptr<Text> weak = text;
+  tweens.Value(o, 0, 1, 1.1, [weak](float k) {
+    if (auto t = weak.lock())
+      t->color.a = static_cast<std::uint8_t>(255 * std::clamp(1.6F - 1.6F * k, 0.0F, 1.0F));
+  });
+  ShowFor(owner, o.Handle(), "HidePointsGain", 1.1);
+}
+
+void TablePresenter::HideNotices() {
+  for (const std::weak_ptr<GameObject>& o :
+       {HolderOf(refs.notice, true), HolderOf(refs.roundTitle, true),
+        HolderOf(refs.pointsGain, false)}) {
+    if (auto shown = o.lock())
+      shown->SetActive(false);
+  }
+}
+
+void TablePresenter::DimTiles(const rules::DominoList& hand, const rules::Board& b, bool dim) {
+  auto tint = [](GameObject& tile, Color c) {
+    for (std::size_t k = 0; k < tile.ChildCount(); ++k) {
+      GameObject* child = tile.Child(k);
+      if (auto* image = child->GetComponent<Image>())
+        image->color = c;
+      for (std::size_t j = 0; j < child->ChildCount(); ++j) {
+        if (auto* image = child->Child(j)->GetComponent<Image>())
+          image->color = c;
+      }
+    }
+  };
+  constexpr Color kLit{255, 255, 255, 255};
+  constexpr Color kDim{120, 120, 128, 255};
+  for (const rules::Domino& d : hand) {
+    GameObject* tile = TileObject(d);
+    if (tile == nullptr)
+      continue;
+    bool fits = false;
+    for (rules::Arm arm : rules::kAllArms)
+      fits = fits || b.Fits(d, arm);
+    tint(*tile, dim && !fits ? kDim : kLit);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/presentation/art/tile_faces.h"
+#include "engine/presentation/board_face_levels.h"
 #include "engine/presentation/table_refs.h"
 #include "engine/rules/board.h"
 #include "engine/rules/deck.h"
@@ -65,12 +66,27 @@ class TablePresenter {
   bool TileButtonsShown() const;
   // A seat's score text (seat 0..3).
   void ShowScore(int seatIndex, int points);
+  // The score counting up to `points` over a moment, as points are won.
+  void TickScore(int seatIndex, int points);
 
   // The turn marker: colour and whether it animates; show one seat's marker.
   void ColourTurnMarkers(bool master);
   void DisplayTurnMarker(std::optional<int> seatIndex, float playerTimeOut);
   void HideTurnMarkers();
   void TurnOfAnimations(int val);
+  // The master countdown on a seat's ring: its remaining whole seconds, red with the ring
+  // in the last 3 s, or that the turn has no time limit any more (`seconds` empty).
+  void ShowTurnSeconds(int seatIndex, std::optional<float> seconds);
+  void HideTurnSeconds();
+
+  // Feedback for each step of play, on game time.
+  void ShowNotice(const std::string& text, double seconds);
+  void ShowRoundEnd(const std::string& reason, const std::string& scores, double seconds);
+  // "+N" rising from a board point (relative to the centre) and fading.
+  void ShowPointsGain(int points, rules::BoardPoint at);
+  void HideNotices();
+  // Dims the tiles of a hand that fit nowhere on the board; `dim` false undims them all.
+  void DimTiles(const rules::DominoList& hand, const rules::Board& board, bool dim);
   static void GetAndSetAnimatorSpeed(Animator* animator, float timer);
 
   // Camera.
@@ -87,6 +103,11 @@ class TablePresenter {
   // The faces of one theme and style in the order of the tile set, drawn on first use and
   // shared by every table of the process.
   static const std::vector<PicturePtr>& FaceList(art::ArtTheme theme, art::TileStyle style);
+  // The same faces shrunk for a zoomed-out board (level 1 by two, level 2 by four).
+  static const std::vector<PicturePtr>& FaceList(art::ArtTheme theme, art::TileStyle style,
+                                                 int level);
+  // The table felt of a theme at the canvas's full size, drawn on first use and shared.
+  static PicturePtr Felt(art::ArtTheme theme);
 
  private:
   Behaviour& owner;
@@ -95,6 +116,10 @@ class TablePresenter {
   std::function<const rules::Board&()> board;
   // The sweep speed each marker resumes at after a pause.
   std::array<float, 4> markerSpeed{1, 1, 1, 1};
+  bool markersMaster = false;
+  std::shared_ptr<BoardFaceLevels::Faces> faces = std::make_shared<BoardFaceLevels::Faces>();
+  std::array<std::string, 4> secondsShown;
+  std::array<int, 4> scoreShown{};
 };
 
 }  // namespace quarzel

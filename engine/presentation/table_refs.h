@@ -58,6 +58,11 @@ struct TableRefs {
   std::weak_ptr<GameObject> centerReferencePoint;
   std::array<std::weak_ptr<GameObject>, 4> markers;
   std::array<TargetView, 4> targets;
+  // Short notices over the board: a step of play, the end of a round, points gained.
+  std::weak_ptr<Text> notice;
+  std::weak_ptr<Text> roundTitle;
+  std::weak_ptr<Text> roundScores;
+  std::weak_ptr<Text> pointsGain;
 };
 
 }  // namespace quarzel

@@ -17,6 +17,10 @@ namespace quarzel {
 using rules::FlowDelays;
 using rules::Player;
 
+namespace {
+constexpr double kNoticeSeconds = 1.4;
+}  // namespace
+
 OfflineDominoesGamePlayManager* OfflineDominoesGamePlayManager::Instance() {
   return SingleInstance<OfflineDominoesGamePlayManager>::Get();
 }
@@ -62,8 +66,11 @@ bool OfflineDominoesGamePlayManager::TileButtonsShown() const {
 }
 
 void OfflineDominoesGamePlayManager::SetTileButtonsShown(bool shown) {
-  if (presenter)
-    presenter->SetTileButtonsShown(shown, match.State().Hand(Player::Player1).size());
+  if (!presenter)
+    return;
+  presenter->SetTileButtonsShown(shown, match.State().Hand(Player::Player1).size());
+  if (!shown)
+    presenter->DimTiles(match.State().Hand(Player::Player1), match.State().board, false);
 }
 
 void OfflineDominoesGamePlayManager::SetTableShown(bool shown) {
@@ -204,8 +211,11 @@ void OfflineDominoesGamePlayManager::CheckIfPlayer1NeedsDominoe() {
   switch (result.step) {
     case rules::TurnStep::ChooseTile:
       SetTileButtonsShown(true);
+      presenter->ShowNotice("Your turn", kNoticeSeconds);
+      DimUnfittingTiles();
       break;
     case rules::TurnStep::Drew:
+      presenter->ShowNotice("You draw", kNoticeSeconds);
       countdown.Stop();
       TurnOfAnimations(0);
       if (result.drawn)
@@ -216,6 +226,7 @@ void OfflineDominoesGamePlayManager::CheckIfPlayer1NeedsDominoe() {
       countdown.SetTimer(PlayerTimeOut());
       break;
     case rules::TurnStep::Passed:
+      presenter->ShowNotice("You pass", kNoticeSeconds);
       HandOver(FlowDelays::GiveTurnAfterPass);
       break;
     case rules::TurnStep::RoundBlocked:
@@ -224,6 +235,25 @@ void OfflineDominoesGamePlayManager::CheckIfPlayer1NeedsDominoe() {
     default:
       break;
   }
+}
+
+void OfflineDominoesGamePlayManager::DimUnfittingTiles() {
+  // The same help as the targets' highlight: at Easy and Medium only.
+  const auto difficulty = rules::FromName<rules::DifficultyMode>(host->DifficultyMode())
+                              .value_or(rules::DifficultyMode::Hard);
+  presenter->DimTiles(match.State().Hand(Player::Player1), match.State().board,
+                      difficulty != rules::DifficultyMode::Hard);
+}
+
+std::string OfflineDominoesGamePlayManager::ScoreLine() const {
+  std::string line;
+  for (int s = 0; s < match.State().numberOfPlayers && s < 4; ++s) {
+    if (!line.empty())
+      line += "   ";
+    line += (s == 0 ? std::string("You") : seatNames[static_cast<std::size_t>(s)]) + " " +
+            std::to_string(match.State().points[static_cast<std::size_t>(s)]);
+  }
+  return line;
 }
 
 void OfflineDominoesGamePlayManager::ShowDrawnTile(Player seat, const rules::Domino& tile) {
@@ -279,6 +309,11 @@ void OfflineDominoesGamePlayManager::ConnectDominoRequest(const std::string& sid
   ApplyPlacement(placement);
 }
 
+std::string OfflineDominoesGamePlayManager::SeatName(Player seat) const {
+  return seat == Player::Player1 ? "You"
+                                 : seatNames[static_cast<std::size_t>(rules::SeatIndex(seat))];
+}
+
 void OfflineDominoesGamePlayManager::ApplyPlacement(const rules::PlacementResult& p) {
   if (positions != nullptr)
     positions->MoveMarker(p.geometry.arm, p.geometry.position);
@@ -288,7 +323,12 @@ void OfflineDominoesGamePlayManager::ApplyPlacement(const rules::PlacementResult
   ResetGameAfterTurn();
   if (p.scored)
     host->PlayPointsSound();
-  RefreshScore(p.seat);
+  if (p.pointsGained > 0) {
+    presenter->ShowPointsGain(p.pointsGained, p.geometry.position);
+    presenter->TickScore(rules::SeatIndex(p.seat), match.State().Points(p.seat));
+  } else {
+    RefreshScore(p.seat);
+  }
   switch (p.end) {
     case rules::PlacementEnd::PlayOn:
       HandOver(FlowDelays::GiveTurnAfterPlacement);
@@ -297,6 +337,10 @@ void OfflineDominoesGamePlayManager::ApplyPlacement(const rules::PlacementResult
       RoundCompleted();
       break;
     case rules::PlacementEnd::MatchWon:
+      presenter->ShowRoundEnd(
+          (p.seat == Player::Player1 ? std::string("You win") : SeatName(p.seat) + " wins") +
+              " the match!",
+          ScoreLine(), FlowDelays::GameCompletedAfterWin);
       Invoke("GameCompleted", FlowDelays::GameCompletedAfterWin, [this] { GameCompleted(); });
       break;
   }
@@ -324,8 +368,10 @@ void OfflineDominoesGamePlayManager::CPUDecisionOnTurnMaster() {
 }
 
 void OfflineDominoesGamePlayManager::ShowComputerDraw(const rules::TurnResult& result) {
-  if (result.drawn && match.State().turn)
+  if (result.drawn && match.State().turn) {
     ShowDrawnTile(*match.State().turn, *result.drawn);
+    presenter->ShowNotice(SeatName(*match.State().turn) + " draws", kNoticeSeconds);
+  }
   Invoke("ArangeDominoes", FlowDelays::ArangeDominoesAfterDraw, [this] { ArangeDominoes(); });
 }
 
@@ -349,6 +395,8 @@ void OfflineDominoesGamePlayManager::AfterComputerStep(const rules::TurnResult& 
       break;
     case rules::TurnStep::Passed:
       if (seat)
+        presenter->ShowNotice(SeatName(*seat) + " passes", kNoticeSeconds);
+      if (seat)
         HandOver(rules::PassDelay(*seat, static_cast<int>(match.State().DominoesDeck.size())));
       break;
     case rules::TurnStep::RoundBlocked:
@@ -359,9 +407,28 @@ void OfflineDominoesGamePlayManager::AfterComputerStep(const rules::TurnResult& 
   }
 }
 
+void OfflineDominoesGamePlayManager::ShowCountdown() {
+  if (!presenter)
+    return;
+  const auto& state = match.State();
+  const bool personsTurn = Master() && state.phase == rules::MatchPhase::Playing &&
+                           state.turn == Player::Player1 && !state.winner;
+  if (!personsTurn) {
+    presenter->HideTurnSeconds();
+    return;
+  }
+  if (countdown.isTimerRunning && countdown.isPlayer) {
+    presenter->ShowTurnSeconds(0, countdown.timer);
+  } else if (!countdown.isTimerRunning && !IsInvoking("CheckIfPlayer1NeedsDominoe")) {
+    // Stopped for the rest of the turn (a second draw in one turn).
+    presenter->ShowTurnSeconds(0, std::nullopt);
+  }
+}
+
 void OfflineDominoesGamePlayManager::Update() {
   const auto expiry =
       countdown.Step(static_cast<float>(GetEngine().DeltaTime()), Master(), PlayerTimeOut(), match);
+  ShowCountdown();
   if (expiry == rules::CountdownExpiry::PersonTimedOut) {
     if (match.PersonTimedOut()) {
       host->SetEndDueToTime(true);
@@ -378,7 +445,31 @@ void OfflineDominoesGamePlayManager::Update() {
 
 // ---- Round and match end ------------------------------------------------------------------
 
+void OfflineDominoesGamePlayManager::AnnounceRoundEnd() {
+  const auto& state = match.State();
+  if (!state.roundEndReason)
+    return;
+  std::string reason;
+  switch (*state.roundEndReason) {
+    case rules::RoundEndReason::NoDouble:
+      reason = "No double dealt: dealing again";
+      break;
+    case rules::RoundEndReason::Blocked:
+      reason = "Blocked board";
+      break;
+    case rules::RoundEndReason::EmptyHand:
+      reason = "Round over";
+      for (Player seat : rules::kAllPlayers) {
+        if (rules::SeatIndex(seat) < state.numberOfPlayers && state.Hand(seat).empty())
+          reason = seat == Player::Player1 ? "You went out" : SeatName(seat) + " went out";
+      }
+      break;
+  }
+  presenter->ShowRoundEnd(reason, ScoreLine(), FlowDelays::RoundResetAfterRoundCompleted);
+}
+
 void OfflineDominoesGamePlayManager::RoundCompleted() {
+  AnnounceRoundEnd();
   Invoke("RoundReset", FlowDelays::RoundResetAfterRoundCompleted, [this] { RoundReset(); });
   Invoke("StartGameOnRoundComplete", FlowDelays::NextRoundAfterRoundCompleted,
          [this] { StartGameOnRoundComplete(); });
@@ -413,6 +504,8 @@ void OfflineDominoesGamePlayManager::ResetGame() {
   SetTileButtonsShown(false);
   presenter->GatherToStock(match.State().Dominoes);
   presenter->HideTurnMarkers();
+  presenter->HideTurnSeconds();
+  presenter->HideNotices();
   ShowStock();
   SetTableShown(false);
 }

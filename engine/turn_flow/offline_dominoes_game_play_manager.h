@@ -81,6 +81,11 @@ class OfflineDominoesGamePlayManager : public Behaviour {
 
  private:
   void HandOver(double delay);
+  void ShowCountdown();
+  void DimUnfittingTiles();
+  void AnnounceRoundEnd();
+  std::string SeatName(rules::Player seat) const;
+  std::string ScoreLine() const;
   void DealVisuals();
   void ShowSeats(int seats);
   void ApplyPlacement(const rules::PlacementResult& placement);

@@ -734,32 +734,8 @@ void OnlineDominoesGamePlayManager::SetPosition(const std::string& nickName) {
   const auto seat = FromName<Nickname>(nickName);
   if (!seat || !presenter)
     return;
-  // The table is built for seat 1 at the bottom: the local seat's hand and icon trade
-  // places with seat 1's, and back when the table was laid out for another seat.
-  const auto swapWithFirst = [this](int other) {
-    if (other == 0)
-      return;
-    SeatView& a = presenter->Refs().seats[0];
-    SeatView& b = presenter->Refs().seats[static_cast<std::size_t>(other)];
-    for (std::size_t k = 0; k < a.slots.size() && k < b.slots.size(); ++k) {
-      auto sa = a.slots[k].lock();
-      auto sb = b.slots[k].lock();
-      if (sa && sb)
-        std::swap(sa->transform, sb->transform);
-    }
-    auto ia = a.icon.lock();
-    auto ib = b.icon.lock();
-    if (ia && ib)
-      std::swap(ia->Object().transform.localPosition, ib->Object().transform.localPosition);
-    auto pa = a.panel.lock();
-    auto pb = b.panel.lock();
-    if (pa && pb)
-      std::swap(pa->transform.localPosition, pb->transform.localPosition);
-  };
-  if (layoutSeat)
-    swapWithFirst(SeatIndex(*layoutSeat));
   layoutSeat = seat;
-  swapWithFirst(SeatIndex(*seat));
+  seatLayout.Apply(presenter->Refs(), *seat);
 }
 
 // ---- Presentation -------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "online/match/online_match_observer.h"
 #include "online/match/online_match_rules.h"
 #include "online/match/rejection_log.h"
+#include "online/match/seat_layout.h"
 #include "online/seats/nickname.h"
 #include "online/seats/seat_table.h"
 #include "platform/engine/behaviour.h"
@@ -135,6 +136,7 @@ class OnlineDominoesGamePlayManager : public Behaviour {
   RejectionLog rejections;
   // Local seat the table is laid out for.
   std::optional<Nickname> layoutSeat;
+  SeatLayout seatLayout;
   // Per match: the room-full step ran, the fee was paid, a result was shown.
   bool roomFullHandled = false;
   bool feePaid = false;

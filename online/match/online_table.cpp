@@ -25,6 +25,8 @@ void OnlineTable::Deliver(const RoomCall& call) {
 OnlineTable BuildOnlineTable(Engine& engine, MatchRoom& room, OnlineMatchHost& matchHost,
                              SeatsHost& seatsHost) {
   GameObject& holder = engine.CreateObject("OnlineMatch");
+  // The table lives for the whole run, like the room connection it plays through.
+  engine.DontDestroyOnLoad(holder);
   auto& manager = holder.AddComponent<OnlineDominoesGamePlayManager>();
   auto& setup = holder.AddComponent<GameSetup>();
   TableCallbacks callbacks;
@@ -40,7 +42,8 @@ OnlineTable BuildOnlineTable(Engine& engine, MatchRoom& room, OnlineMatchHost& m
   callbacks.onTarget = [&manager](const char* side) { manager.ConnectDominoRequest(side); };
   TableRefs refs = BuildMatchTable(engine, callbacks);
   auto board = refs.dominoGlobalParent.lock();
-  auto& positions = board->AddComponent<DominoPositionsManager>();
+  // Not the single instance: the offline table's board, when there is one, holds that.
+  auto& positions = board->AddComponent<DominoPositionsManager>(false);
   positions.refs = refs;
   positions.onlineConnect = [&manager](const std::string& side) {
     manager.ConnectDominoRequest(side);

@@ -3,6 +3,7 @@
 #include "online/network/network_manager.h"
 #include "online/network/network_shell.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/single_instance.h"
 
 namespace quarzel {
@@ -36,8 +37,19 @@ void NetworkRoom::OnJoinedRoom() {
 
 void NetworkRoom::OnSceneLoaded(int buildIndex) {
   CurrentScene = buildIndex;
-  if (buildIndex == MultiPlayerScene)
-    shell.ShowOnlineMatchScreen();
+  if (buildIndex != MultiPlayerScene)
+    return;
+  shell.ShowOnlineMatchScreen();
+  CreatePlayer();
+}
+
+void NetworkRoom::CreatePlayer() {
+  auto* network = NetworkManager::Instance();
+  if (network == nullptr || !network->InRoom())
+    return;
+  const Vec3 at = Object().Position();
+  const float position[3] = {at.x, at.y, at.z};
+  network->Instantiate(kNetworkPlayerTemplate, position, {});
 }
 
 }  // namespace quarzel

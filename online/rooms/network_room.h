@@ -13,6 +13,8 @@ class NetworkShell;
 class NetworkRoom : public Behaviour {
  public:
   static NetworkRoom* Instance();
+  // The networked player object every device creates for itself on the match scene.
+  static constexpr const char* kNetworkPlayerTemplate = "NetworkPlayer";
 
   NetworkRoom(NetworkShell& shell, int multiPlayerScene)
       : MultiPlayerScene(multiPlayerScene), shell(shell) {}
@@ -21,6 +23,10 @@ class NetworkRoom : public Behaviour {
   int CurrentScene = 0;
   // Build index of the match scene.
   int MultiPlayerScene;
+
+  // Creates this device's networked player object for the whole room, at this object's
+  // position, unrotated; its creation comes back as NetworkManager's objectCreated.
+  void CreatePlayer();
 
  protected:
   void Awake() override;

@@ -2,7 +2,9 @@
 
 #include "engine/presentation/dynamic_image.h"
 #include "engine/presentation/player_icon.h"
+#include "platform/engine/button.h"
 #include "platform/engine/game_object.h"
+#include "platform/engine/image.h"
 #include "platform/engine/text.h"
 
 namespace quarzel::online {
@@ -130,6 +132,7 @@ void GameSetup::ShowSeat(Nickname seat, const std::string& playerName,
     icon->nickName = std::string(ToName(seat));
     if (room->OwnNickName() == icon->nickName)
       icon->SetupEmojiButton();
+    SetupProfileButton(*icon);
     if (auto text = icon->playerNameText.lock())
       text->text = playerName;
   }
@@ -143,16 +146,61 @@ void GameSetup::ShowSeat(Nickname seat, const std::string& playerName,
   std::weak_ptr<PlayerIcon> weakIcon = view.icon;
   std::weak_ptr<Behaviour> alive = weak_from_this();
   SeatsHost* seatsHost = host;
-  host->GetAvatarPicture(dataBaseID,
-                         [alive, seatsHost, weakIcon, index, playerName](PicturePtr picture) {
-                           if (!picture || alive.expired())
-                             return;  // the default picture stays
-                           if (auto i = weakIcon.lock()) {
-                             if (auto avatar = i->avatarImage.lock())
-                               avatar->SetImage(picture);
-                           }
-                           seatsHost->SetResultEntry(index, playerName, picture);
-                         });
+  host->GetAvatarPicture(
+      dataBaseID, [alive, seatsHost, weakIcon, index, playerName](const PicturePtr& picture) {
+        if (!picture || alive.expired())
+          return;  // the default picture stays
+        if (auto i = weakIcon.lock()) {
+          if (auto avatar = i->avatarImage.lock())
+            avatar->SetImage(picture);
+        }
+        seatsHost->SetResultEntry(index, playerName, picture);
+      });
+}
+
+void GameSetup::SetupProfileButton(PlayerIcon& icon) {
+  auto avatar = icon.avatarImage.lock();
+  if (!avatar || avatar->Object().GetComponent<Button>() != nullptr)
+    return;
+  GameObject& target = avatar->Object();
+  Image* image = target.GetComponent<Image>();
+  if (image == nullptr) {
+    image = &target.AddComponent<Image>();
+    image->color = Color{255, 255, 255, 1};
+  }
+  image->raycastTarget = true;
+  Button& button = target.AddComponent<Button>();
+  // The icons live as long as the table; the seat they show changes from match to match.
+  std::weak_ptr<PlayerIcon> weakIcon =
+      std::static_pointer_cast<PlayerIcon>(icon.shared_from_this());
+  Listen(button.onClick, [this, weakIcon] {
+    if (auto i = weakIcon.lock())
+      OnDisplayProfileButtonClick(i->nickName);
+  });
+}
+
+void GameSetup::OnDisplayProfileButtonClick(const std::string& nickName) {
+  const auto seat = FromName<Nickname>(nickName);
+  if (!seat || room == nullptr || host == nullptr)
+    return;
+  const SeatView& view = refs.seats[static_cast<std::size_t>(SeatIndex(*seat))];
+  auto icon = view.icon.lock();
+  if (nickName == room->OwnNickName()) {
+    if (icon)
+      icon->ClickOnButton();
+    return;
+  }
+  const auto holder = seats.HolderOf(*seat);
+  if (!holder || holder->dataBaseID.empty()) {
+    host->DisplayNoRecordFoundMessage(kNoStatsFound);
+    return;
+  }
+  PicturePtr picture;
+  if (icon) {
+    if (auto avatar = icon->avatarImage.lock())
+      picture = avatar->GetImage();
+  }
+  host->ShowPlayerProfile(holder->dataBaseID, picture);
 }
 
 void GameSetup::RPC_ShareRoomKey(const std::string& tableKey) {

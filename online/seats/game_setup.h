@@ -10,6 +10,10 @@
 #include "online/seats/seats_host.h"
 #include "platform/engine/behaviour.h"
 
+namespace quarzel {
+class PlayerIcon;
+}
+
 namespace quarzel::online {
 
 // The seats of the room on this device: claims this device's seat, announces it to the
@@ -30,6 +34,10 @@ class GameSetup : public Behaviour {
   void SetUpPlayerIcon(const std::string& nickName, const std::string& playerName, int viewID,
                        const std::string& dataBaseID, int sender);
   void RPC_ShareRoomKey(const std::string& tableKey);
+  // A press on the icon of the seat named nickName: the seat's profile, "No Stats Found"
+  // for a seat without an account; the local seat's icon opens the emoji panel.
+  void OnDisplayProfileButtonClick(const std::string& nickName);
+  static constexpr const char* kNoStatsFound = "No Stats Found";
 
   // A call addressed to the seat view (kSeatViewId), as the room delivered it.
   void OnRoomCall(const RoomCall& call);
@@ -41,6 +49,7 @@ class GameSetup : public Behaviour {
 
  private:
   void ShowSeat(Nickname seat, const std::string& playerName, const std::string& dataBaseID);
+  void SetupProfileButton(PlayerIcon& icon);
 
   TableRefs refs;
   MatchRoom* room = nullptr;

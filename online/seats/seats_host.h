@@ -27,6 +27,12 @@ class SeatsHost {
   // GetAvatarPicture: the completion gets the picture, or null on failure.
   virtual void GetAvatarPicture(const std::string& userId,
                                 std::function<void(PicturePtr)> completion) = 0;
+  // A seat icon pressed: the online match screen's no-record message, or the cloud
+  // record of the seat's account on the profile panel with the icon's picture. Hosts
+  // with no screen show nothing.
+  virtual void DisplayNoRecordFoundMessage(const std::string& /*text*/) {}
+  // NOLINTNEXTLINE(performance-unnecessary-value-param)
+  virtual void ShowPlayerProfile(const std::string& /*userId*/, PicturePtr /*picture*/) {}
 };
 
 }  // namespace quarzel::online

@@ -26,7 +26,7 @@ GameObject::GameObject(Engine& engine_, std::string name_)
 
 GameObject::~GameObject() = default;
 
-void GameObject::Attach(std::shared_ptr<Behaviour> component) {
+void GameObject::Attach(const std::shared_ptr<Behaviour>& component) {
   component->gameObject = weak_from_this();
   component->objectPointer = this;
   component->attachOrder = ++engine->attachCount;

@@ -136,7 +136,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   friend class Engine;
   friend class Behaviour;
 
-  void Attach(std::shared_ptr<Behaviour> component);
+  void Attach(const std::shared_ptr<Behaviour>& component);
   void RefreshActive(bool parentActive);
   void DetachFromParent();
   std::vector<std::shared_ptr<GameObject>>& SiblingList();

@@ -273,13 +273,42 @@ bool SdlWindow::PresentIfChanged(const DrawList& list) {
 }
 
 void SdlWindow::Present(const DrawList& list) {
+  Draw(list);
+  SDL_RenderPresent(renderer);
+}
+
+SDL_Rect SdlWindow::Draw(const DrawList& list) {
   SDL_SetRenderDrawColor(renderer, kLetterbox.r, kLetterbox.g, kLetterbox.b, 255);
   SDL_RenderClear(renderer);
   const SDL_Rect v = Viewport();
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
   SDL_RenderFillRect(renderer, &v);
   drawer->Draw(list, v);
+  return v;
+}
+
+bool SdlWindow::PresentAndSavePng(const DrawList& list, const std::string& path,
+                                  std::string& error) {
+  const SDL_Rect v = Draw(list);
+  // Read before presenting: what a back buffer holds after a present is undefined.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, v.w, v.h, 32, SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  bool ok = SDL_RenderReadPixels(renderer, &v, SDL_PIXELFORMAT_RGBA32, surface->pixels,
+                                 surface->pitch) == 0;
+  if (!ok)
+    error = SDL_GetError();
   SDL_RenderPresent(renderer);
+  shown = list;
+  if (ok) {
+    ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    if (!ok)
+      error = IMG_GetError();
+  }
+  SDL_FreeSurface(surface);
+  return ok;
 }
 
 bool SaveDrawListPng(const DrawList& list, const std::string& path, const std::string& regularFont,

@@ -37,12 +37,17 @@ class SdlWindow {
   // True when it drew.
   bool PresentIfChanged(const DrawList& list);
   void Present(const DrawList& list);
+  // Presents the list and saves what the window shows of the canvas (its letterboxed
+  // viewport, at the window's own resolution) as PNG: the window's real picture.
+  bool PresentAndSavePng(const DrawList& list, const std::string& path, std::string& error);
   // Typing goes to the game only while a text field has the focus.
   void SetTextInput(bool active);
 
  private:
   SdlWindow() = default;
   SDL_Rect Viewport() const;
+  // Clears and draws the list into the letterboxed viewport, which it returns.
+  SDL_Rect Draw(const DrawList& list);
   Vec2 ToCanvas(float windowX, float windowY) const;
   int TouchId(SDL_FingerID finger);
   void Translate(const SDL_Event& e, std::vector<InputEvent>& events, bool& quit, int ww, int wh);

@@ -28,7 +28,7 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
-constexpr std::size_t maxWebSocketMessage = 64 * 1024;
+constexpr std::size_t maxWebSocketMessage = std::size_t{64} * 1024;
 constexpr std::size_t maxQueuedMessages = 1024;
 
 HttpResponse ErrorResponse(http::status status, unsigned version, const std::string& code,
@@ -152,7 +152,7 @@ class WebSocketSession : public WebSocketPeer,
     metrics.AddGauge("quarzel_websocket_connections", "service=\"" + service.Name() + "\"", -1);
   }
 
-  void Accept(http::request<http::empty_body> request) {
+  void Accept(const http::request<http::empty_body>& request) {
     metrics.AddGauge("quarzel_websocket_connections", "service=\"" + service.Name() + "\"", 1);
     const std::string target(request.target());
     const std::size_t q = target.find('?');
@@ -499,8 +499,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
           const std::string method = request->method() == http::verb::unknown
                                          ? "OTHER"
                                          : std::string(request->method_string());
+          const int status = static_cast<int>(response.result_int());
           self->server.MetricsRegistry().CountRequest(self->server.Handler().RouteLabel(target),
-                                                      method, response.result_int(), seconds);
+                                                      method, status, seconds);
           if (self->server.LogRequests()) {
             Logger::Log("info", "request",
                         {{"method", method},
@@ -545,7 +546,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   void Drain(std::size_t drained) {
-    static constexpr std::size_t maxDrain = 64 * 1024 * 1024;
+    static constexpr std::size_t maxDrain = std::size_t{64} * 1024 * 1024;
     if (drained > maxDrain)
       return;
     if (!drainBuffer)

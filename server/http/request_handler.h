@@ -22,7 +22,7 @@ class RequestHandler {
   virtual std::string RouteLabel(const std::string& target) const = 0;
 
   // Bodies that may be longer than this are first shown to Admit.
-  static constexpr std::size_t admitAbove = 16 * 1024;
+  static constexpr std::size_t admitAbove = std::size_t{16} * 1024;
   // Decides from the headers alone whether a large body is worth reading: an answer
   // refuses the request before its body is read. Runs on a worker thread.
   virtual std::optional<HttpResponse> Admit(const HttpRequestHeader& header,

@@ -59,7 +59,7 @@ std::string RoomInput::Name(const json& message, const char* key, const char* wh
   const auto it = message.find(key);
   if (it == message.end() || !it->is_string())
     Bad(Quoted(key) + " must be a string");
-  const std::string text = it->get<std::string>();
+  std::string text = it->get<std::string>();
   CheckName(text, what, mayBeEmpty);
   return text;
 }

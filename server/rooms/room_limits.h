@@ -13,7 +13,7 @@ struct RoomLimits {
   std::size_t maxPropertyBytes = 4096;
   std::size_t maxLobbyProperties = 8;
   std::size_t maxKeptEntries = 512;
-  std::size_t maxKeptBytes = 256 * 1024;
+  std::size_t maxKeptBytes = std::size_t{256} * 1024;
   std::size_t maxRoomsPerRegion = 10000;
   std::size_t roomListBatch = 100;
   double messagesPerSecond = 100;

@@ -16,7 +16,7 @@ class ConnectionPool {
    public:
     Lease(ConnectionPool& pool, std::unique_ptr<Connection> connection)
         : pool(&pool), connection(std::move(connection)) {}
-    Lease(Lease&&) = default;
+    Lease(Lease&&) noexcept = default;
     Lease& operator=(Lease&&) = delete;
     ~Lease() {
       if (connection)

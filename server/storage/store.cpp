@@ -64,6 +64,7 @@ void Store::Remove(const TreePath& path) {
 
 void Store::SeedIfNew(const std::vector<std::pair<TreePath, nlohmann::json>>& entries) {
   std::vector<std::pair<TreePath, std::vector<TreeRow>>> writes;
+  writes.reserve(entries.size());
   for (const auto& [path, value] : entries)
     writes.emplace_back(path, TreeRows::Flatten(path, value));
   RunWrite([&](RowTransaction& tx) {

@@ -318,7 +318,7 @@ TEST_F(Accounts, AvatarChangeFromTheGallery) {
   EXPECT_TRUE(Active("Canvas/ProfileScreen/AvatarPicturePanel/Frame"));
   EXPECT_EQ(Profile().Card().avatarImage.lock()->GetComponent<DynamicImage>()->GetImage(), before);
   ASSERT_TRUE(Press("Canvas/ProfileScreen/AvatarPicturePanel/Frame/CloseAvatarPanelButton"));
-  Wait(0.5);
+  Run(0.5);
   EXPECT_FALSE(Active("Canvas/ProfileScreen/AvatarPicturePanel/Frame"));
 }
 

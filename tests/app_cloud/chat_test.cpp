@@ -5,6 +5,7 @@
 #include <SDL2/SDL_ttf.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,9 +156,14 @@ class ChatApps : public CloudShellApp {
     int answers[2];
     ASSERT_EQ(pipe(commands), 0);
     ASSERT_EQ(pipe(answers), 0);
+    const pid_t parent = getpid();
     peerPid = fork();
     ASSERT_GE(peerPid, 0);
     if (peerPid == 0) {
+      // Ends with this test process, however that ends, so no orphan keeps ctest waiting.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent)
+        _exit(1);
       close(commands[1]);
       close(answers[0]);
       RunPeer(commands[0], answers[1]);

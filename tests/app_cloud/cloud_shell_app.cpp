@@ -25,6 +25,7 @@
 #include "platform/engine/text_input.h"
 #include "platform/services/cloud/auth_service.h"
 #include "tests/app_shell/control_ready.h"
+#include "tests/app_shell/headless_start.h"
 
 namespace quarzel::test {
 
@@ -64,21 +65,12 @@ void CloudShellApp::StopServer() {
 }
 
 void CloudShellApp::StartApp() {
-  SettingsStoreOptions options;
-  options.directory = folder.Path() / settingsFolderName;
-  store = std::make_unique<SettingsStore>(options);
-  PreferenceManager::UseStore(store.get());
   services().wallet = &wallet;
   services().cloudStats = &cloudStats;
   services().room = &roomLink;
   services().offlineMatch = realMatch ? static_cast<OfflineMatchPort*>(realMatch.get()) : &match;
   services().share = &share;
-  engine = std::make_unique<Engine>();
-  engine->SetAudioDevice(&audio);
-  harness = std::make_unique<Harness>(*engine);
-  RegisterScenes(*engine, services());
-  engine->LoadScene(kFirstSceneIndex);
-  harness->Step(2);
+  StartFirstScene(folder.Path() / settingsFolderName, services(), audio, store, engine, harness);
   cloud = AddBackendManager(*engine, deploymentFile, folder.Path() / settingsFolderName);
   if (realWallet)
     AddCoinPurchase(*engine, services(), deploymentFile);
@@ -101,20 +93,7 @@ void CloudShellApp::StopApp() {
 }
 
 bool CloudShellApp::Until(const std::function<bool()>& done, double seconds) {
-  const auto until = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(seconds));
-  auto last = std::chrono::steady_clock::now();
-  while (!done()) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now > until)
-      return false;
-    const double dt = std::min(0.05, std::chrono::duration<double>(now - last).count());
-    last = now;
-    engine->Frame(dt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  return RealTimeFramesUntil(done, seconds, [this](double dt) { engine->Frame(dt); });
 }
 
 void CloudShellApp::Wait(double seconds) {

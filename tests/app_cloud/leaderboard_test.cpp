@@ -290,11 +290,11 @@ TEST_F(Leaderboard, ProfileOfAListedPlayer) {
 
   // The enlarged picture opens and closes on its triggers.
   ASSERT_TRUE(Press(std::string(kCard) + "/AvatarButton"));
-  Wait(0.5);
+  Run(0.5);
   EXPECT_TRUE(Active(frame));
   EXPECT_FLOAT_EQ(engine->Find(frame)->transform.localScale.x, 1);
   ASSERT_TRUE(Press(frame + "/CloseAvatarPanelButton"));
-  Wait(0.5);
+  Run(0.5);
   EXPECT_FALSE(Active(frame));
   ASSERT_TRUE(Press(std::string(kCard) + "/CloseButton"));
   EXPECT_FALSE(Active("Canvas/LeaderboardScreen/ProfilePanel"));

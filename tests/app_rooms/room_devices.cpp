@@ -27,11 +27,15 @@
 #include "platform/engine/text_input.h"
 #include "platform/sdl/sdl_window.h"
 #include "platform/storage/settings_store.h"
+#include "tests/app_shell/control_ready.h"
+#include "tests/app_shell/headless_start.h"
 
 namespace quarzel::test {
 
-ShellDevice::ShellDevice(std::filesystem::path folder, std::string deploymentFile)
-    : folder(std::move(folder)), deploymentFile(std::move(deploymentFile)) {
+ShellDevice::ShellDevice(std::filesystem::path folder, std::string deploymentFile, bool onlineMatch)
+    : folder(std::move(folder)),
+      deploymentFile(std::move(deploymentFile)),
+      onlineMatch(onlineMatch) {
   std::filesystem::create_directories(this->folder);
   thread = std::thread([this] { Loop(); });
   On([this] { Start(); });
@@ -71,27 +75,33 @@ void ShellDevice::On(const std::function<void()>& work) {
 }
 
 void ShellDevice::Start() {
-  SettingsStoreOptions options;
-  options.directory = folder / "settings";
-  store = std::make_unique<SettingsStore>(options);
-  PreferenceManager::UseStore(store.get());
   defaults.services.wallet = &wallet;
   defaults.services.room = &roomLink;
   defaults.services.offlineMatch = &match;
   defaults.services.share = &share;
-  engine = std::make_unique<Engine>();
-  engine->SetAudioDevice(&audio);
-  harness = std::make_unique<Harness>(*engine);
-  RegisterScenes(*engine, defaults.services);
-  engine->LoadScene(kFirstSceneIndex);
-  harness->Step(2);
+  if (onlineMatch) {
+    // The match screen's statistics go to the real server, as the program's do.
+    defaults.services.cloudStats = &cloudStats;
+    // Both tables, as in the program: one world camera must draw at a time.
+    offline = std::make_unique<OfflineMatchLink>(defaults.services);
+    defaults.services.offlineMatch = offline.get();
+    online = std::make_unique<OnlineMatchLink>(defaults.services);
+    defaults.services.onlineMatch = online.get();
+  }
+  StartFirstScene(folder / "settings", defaults.services, audio, store, engine, harness);
   AddBackendManager(*engine, deploymentFile, folder / "settings");
   roomLink.Build(*engine, deploymentFile);
+  if (online) {
+    offline->Build(*engine);
+    online->Build(*engine, offline->Manager());
+  }
 }
 
 void ShellDevice::Stop() {
   harness.reset();
   engine.reset();
+  online.reset();
+  offline.reset();
   PreferenceManager::UseStore(nullptr);
   store.reset();
 }
@@ -107,6 +117,10 @@ bool ShellDevice::Click(const std::string& path) {
     harness->Step();
     return true;
   });
+}
+
+bool ShellDevice::ReadyToPress(const std::string& path) {
+  return Get([&] { return ::quarzel::test::ReadyToPress(*engine, path); });
 }
 
 bool ShellDevice::TypeInto(const std::string& path, const std::string& text) {
@@ -214,8 +228,8 @@ void TwoDevices::SetUp() {
     IMG_Init(IMG_INIT_PNG);
   }
   this->deployment = deployment;
-  a = std::make_unique<ShellDevice>(folder.Path() / "a", deployment);
-  b = std::make_unique<ShellDevice>(folder.Path() / "b", deployment);
+  a = std::make_unique<ShellDevice>(folder.Path() / "a", deployment, WithOnlineMatch());
+  b = std::make_unique<ShellDevice>(folder.Path() / "b", deployment, WithOnlineMatch());
   for (ShellDevice* d : {a.get(), b.get()}) {
     ASSERT_TRUE(Until([d] { return d->Showing(static_cast<int>(GameScreens::MainScreen)); }, 10));
     ASSERT_TRUE(Until(
@@ -253,25 +267,14 @@ std::filesystem::path TwoDevices::ScreensDir() const {
 }
 
 bool TwoDevices::Until(const std::function<bool()>& done, double seconds) {
-  const auto until = std::chrono::steady_clock::now() +
-                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                         std::chrono::duration<double>(seconds));
-  auto last = std::chrono::steady_clock::now();
-  while (!done()) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now > until)
-      return false;
-    const double dt = std::min(0.05, std::chrono::duration<double>(now - last).count());
-    last = now;
+  return RealTimeFramesUntil(done, seconds, [this](double dt) {
     for (ShellDevice* d : {a.get(), b.get()}) {
       if (d != nullptr)
         d->Frame(dt);
     }
     for (const auto& d : extra)
       d->Frame(dt);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+  });
 }
 
 void TwoDevices::Wait(double seconds) {
@@ -279,7 +282,8 @@ void TwoDevices::Wait(double seconds) {
 }
 
 bool TwoDevices::Press(ShellDevice& d, const std::string& path) {
-  Wait(0.5);
+  Until([&] { return d.Active(path); }, 10);
+  Until([&] { return d.ReadyToPress(path); }, kMaxAnimationWait);
   return d.Click(path);
 }
 
@@ -318,7 +322,8 @@ bool TwoDevices::InRoom(ShellDevice& d) {
 namespace quarzel::test {
 
 ShellDevice& TwoDevices::AddDevice(const std::string& name) {
-  extra.push_back(std::make_unique<ShellDevice>(folder.Path() / name, deployment));
+  extra.push_back(
+      std::make_unique<ShellDevice>(folder.Path() / name, deployment, WithOnlineMatch()));
   ShellDevice& d = *extra.back();
   EXPECT_TRUE(Until(
       [&d] {

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "app/app_services.h"
+#include "app/cloud_link.h"
+#include "app/offline_match_link.h"
+#include "app/online_match_link.h"
 #include "app/room_connection_link.h"
 #include "platform/null/null_audio_device.h"
 #include "platform/null/null_device_services.h"
@@ -35,7 +38,8 @@ namespace quarzel::test {
 // the app's settings store attached and returns when done.
 class ShellDevice {
  public:
-  ShellDevice(std::filesystem::path folder, std::string deploymentFile);
+  // With `onlineMatch` the app also has the online table, wired as the program wires it.
+  ShellDevice(std::filesystem::path folder, std::string deploymentFile, bool onlineMatch = false);
   ~ShellDevice();
   ShellDevice(const ShellDevice&) = delete;
   ShellDevice& operator=(const ShellDevice&) = delete;
@@ -53,6 +57,8 @@ class ShellDevice {
   bool Click(const std::string& path);
   bool TypeInto(const std::string& path, const std::string& text);
   bool Active(const std::string& path);
+  // Shown, on screen and still (tests/app_shell/control_ready.h).
+  bool ReadyToPress(const std::string& path);
   std::string TextAt(const std::string& path);
   bool Showing(int screen);
   // Registers an account through the app's cloud client and counts it as signed in; the
@@ -60,6 +66,10 @@ class ShellDevice {
   void StartRegistration(const std::string& name, const std::string& password);
   // Saves the screen as a PNG (fonts from assets/); false with a reason on stderr.
   bool Screenshot(const std::filesystem::path& file);
+
+  // Only on the app's thread (inside On()).
+  Harness& Drive() { return *harness; }
+  OnlineMatchLink* Online() { return online.get(); }
 
   TestWallet wallet;
   // Set by StartRegistration's completions: 0 waiting, 1 done, -1 failed.
@@ -72,12 +82,16 @@ class ShellDevice {
 
   std::filesystem::path folder;
   std::string deploymentFile;
+  bool onlineMatch = false;
   NullDeviceServices device;
   NullAudioDevice audio;
   DefaultAppServices defaults{device};
   RoomConnectionLink roomLink;
   FakeOfflineMatch match;
   RecordingShareSheet share;
+  std::unique_ptr<OfflineMatchLink> offline;
+  std::unique_ptr<OnlineMatchLink> online;
+  BackendCloudStats cloudStats;
   std::unique_ptr<SettingsStore> store;
   std::unique_ptr<Engine> engine;
   std::unique_ptr<Harness> harness;
@@ -96,11 +110,15 @@ class TwoDevices : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // The apps carry the online table (the online match tests).
+  virtual bool WithOnlineMatch() const { return false; }
 
   // Lockstep real-time frames of both apps until `done` holds; false after `seconds`.
   bool Until(const std::function<bool()>& done, double seconds = 20);
   void Wait(double seconds);
-  // Lets animations settle, then presses on that app.
+  // Presses on that app once the control is shown, on screen and still (a looping clip
+  // never is: past kMaxAnimationWait the press goes ahead). The control may wait on a
+  // server answer, so the wait keeps real time.
   bool Press(ShellDevice& d, const std::string& path);
   bool Type(ShellDevice& d, const std::string& path, const std::string& text);
   // Main menu → online lobby.

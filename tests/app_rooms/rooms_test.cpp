@@ -6,6 +6,7 @@
 #include "app/game_screens.h"
 #include "app/preference_manager.h"
 #include "online/network/network_manager.h"
+#include "online/rooms/network_room.h"
 #include "platform/engine/event.h"
 #include "tests/app_rooms/room_devices.h"
 
@@ -311,6 +312,9 @@ void Listen(ShellDevice& d, Heard& heard) {
       heard.lines.push_back(line);
     });
     heard.objects = network->objectCreated.Subscribe([&heard](const NetworkedObject& o) {
+      // Each device's match scene makes its own player object; the test's are heard.
+      if (o.templateName == NetworkRoom::kNetworkPlayerTemplate)
+        return;
       heard.lines.push_back("object " + o.templateName + " " + std::to_string(o.viewId) + " of " +
                             std::to_string(o.ownerActor));
     });
@@ -338,11 +342,11 @@ TEST_F(Rooms, CallsAndNetworkedObjectsReachEveryMemberInOneOrder) {
     n->RPC(5, "RPC_ShareRoomKey", RpcTarget::Others, true, {std::string("Calls1")});
     n->RPC(2, "StartAnimationrun", RpcTarget::Others, false, {});
     const float at[3] = {360, 540, 0};
-    n->Instantiate("NetworkPlayer", at, {});
+    n->Instantiate("Marker", at, {});
   });
   ASSERT_TRUE(Until([&] { return heardA.lines.size() == 2; }, 5));
   EXPECT_THAT(heardA.lines, ElementsAre("5 SetUpPlayerIcon from 1 'PLAYER1' 'ann' 1000 null",
-                                        "object NetworkPlayer 1000 of 1"));
+                                        "object Marker 1001 of 1"));
 
   JoinByKey(*b, "Calls1");
   ASSERT_TRUE(Until([&] { return b->Active(kConfirm + "YesButton"); }, 10));
@@ -352,7 +356,7 @@ TEST_F(Rooms, CallsAndNetworkedObjectsReachEveryMemberInOneOrder) {
   ASSERT_TRUE(Until([&] { return InMatchScene(*b) && heardB.lines.size() == 3; }, 10));
   EXPECT_THAT(heardB.lines,
               ElementsAre("5 SetUpPlayerIcon from 1 'PLAYER1' 'ann' 1000 null",
-                          "5 RPC_ShareRoomKey from 1 'Calls1'", "object NetworkPlayer 1000 of 1"));
+                          "5 RPC_ShareRoomKey from 1 'Calls1'", "object Marker 1001 of 1"));
   EXPECT_EQ(b->Get([] { return NetworkManager::Instance()->NickNameOf(1); }), "PLAYER1");
 
   b->On([] {

@@ -6,6 +6,9 @@
 #include <random>
 #include <string>
 
+#include "app/screens/main_screen_handler.h"
+#include "engine/presentation/dynamic_image.h"
+#include "engine/presentation/player_icon.h"
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
 #include "platform/engine/selectable.h"
 #include "tests/app_shell/shell_app.h"
@@ -36,9 +39,9 @@ class RealTable : public ShellApp {
     return control != nullptr && &control->Object() == &o;
   }
 
-  // The person plays the first tile that fits where its target can be pressed, through
-  // the tile's button and the target, as a player would; a target under the hand is
-  // brought into view by dragging the table first.
+  // The person plays the first tile that fits, through the tile's button and the target,
+  // as a player would. Every target a fitting tile needs must be on screen and pressable
+  // as it stands: the player never has to move the table to find it.
   void PlayPersonIfAsked() {
     if (!Manager().TileButtonsShown())
       return;
@@ -46,7 +49,6 @@ class RealTable : public ShellApp {
     const auto& hand = state.Hand(rules::Player::Player1);
     const char* targets[] = {"Board/UpTarget", "Board/DownTarget", "Board/RightTarget",
                              "Board/LeftTarget"};
-    std::optional<Vec2> covered;
     for (std::size_t k = 0; k < hand.size(); ++k) {
       for (rules::Arm arm : rules::kAllArms) {
         if (!state.board.Fits(hand[k], arm))
@@ -62,34 +64,14 @@ class RealTable : public ShellApp {
           harness->Step();
           at = target->ActiveInHierarchy() ? ScreenCentreOf(*engine, *target) : std::nullopt;
         }
-        if (!at)
-          continue;
-        if (!Reachable(*target, *at)) {
-          covered = at;
-          continue;
-        }
+        ASSERT_TRUE(at.has_value()) << "the target shows once its tile is picked";
+        ASSERT_TRUE(Reachable(*target, *at))
+            << target->Path() << " lies under something at (" << at->x << ", " << at->y
+            << ") (QUARZEL_TEST_SEED=" << seed << ")";
         ASSERT_TRUE(harness->Click(target->Path()));
         return;
       }
     }
-    if (covered)
-      DragTowardsCentre(*covered);
-  }
-
-  // One drag on open table, moving what lies at `at` half way towards the screen's middle.
-  void DragTowardsCentre(Vec2 at) {
-    const Vec2 from{360, 760};
-    const Vec2 to{from.x + (360 - at.x) * 0.5F, from.y + (640 - at.y) * 0.5F};
-    std::vector<InputEvent> gesture{InputEvent::Pointer(InputEvent::Type::PointerDown, from)};
-    for (int i = 1; i <= 8; ++i) {
-      const float f = static_cast<float>(i) / 8;
-      gesture.push_back(
-          InputEvent::Pointer(InputEvent::Type::PointerMove,
-                              {from.x + (to.x - from.x) * f, from.y + (to.y - from.y) * f}));
-    }
-    gesture.push_back(InputEvent::Pointer(InputEvent::Type::PointerUp, to));
-    for (const InputEvent& e : gesture)
-      harness->Step(std::vector<InputEvent>{e});
   }
 };
 
@@ -121,6 +103,31 @@ TEST_F(RealTable, FromTheMenuThroughAWholeMatchToTheResultAndHome) {
   Run(1);
   EXPECT_FALSE(Active("MatchTableHud")) << "the table is cleared after the match";
   EXPECT_EQ(Manager().Match().State().phase, rules::MatchPhase::Idle);
+}
+
+TEST_F(RealTable, TheSignedInPersonsSeatShowsTheMenusPicture) {
+  SignIn("Ada");
+  ToMainMenu();
+  auto* menu = Ui().Handler<MainScreenHandler>(GameScreens::MainScreen);
+  ASSERT_NE(menu, nullptr);
+  const PicturePtr picture = std::make_shared<const Picture>(4, 4, Color{200, 120, 40, 255});
+  menu->SetAvatar(picture);
+  Press("Canvas/MainScreen/PlayOfflineButton");
+  Press("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/TwoPlayersButton");
+  Run(3.1);
+  auto icon = Manager().Presenter()->Refs().seats[0].icon.lock();
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->avatarImage.lock()->GetImage(), picture);
+  EXPECT_EQ(Manager().SeatNames()[0], "Ada");
+  // Signed out, the seat shows the default picture again.
+  Press("Canvas/OfflineGamePlayScreen/LeaveGameButton");
+  Press("Canvas/OfflineGamePlayScreen/LeaveGamePanel/Panel/YesButton");
+  PreferenceManager::Username("");
+  menu->SetAvatar(nullptr);
+  Press("Canvas/MainScreen/PlayOfflineButton");
+  Press("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/TwoPlayersButton");
+  Run(3.1);
+  EXPECT_EQ(icon->avatarImage.lock()->GetImage(), Manager().defaultAvatarTexture);
 }
 
 }  // namespace

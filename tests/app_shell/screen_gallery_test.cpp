@@ -106,6 +106,8 @@ TEST_F(ScreenGallery, EveryScreenInBothThemes) {
     Shot("10-quit-overlay");
     Press("Canvas/QuitScreen/Panel/NoButton");
 
+    // The result shots below end matches at 105 and 100 points.
+    PreferenceManager::WinningPoints(100);
     Press("Canvas/MainScreen/PlayOfflineButton");
     Shot("11-select-seats-offline");
     Press("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/BackButton");
@@ -159,6 +161,7 @@ TEST_F(ScreenGallery, EveryScreenInBothThemes) {
     Press("Canvas/SettingsScreen/GameSettingsButton");
     // The tab change cancelled the hide; a tab change keeps a message up until the next.
     Ui().Handler<SettingsScreenHandler>(GameScreens::SettingsScreen)->HideMessage();
+    Run(0.5);  // the message slides away from over the back button
     Press("Canvas/SettingsScreen/BackButton");
 
     Game().connectedToRoomServer = true;

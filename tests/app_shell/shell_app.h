@@ -19,6 +19,7 @@
 #include "platform/null/null_device_services.h"
 #include "platform/storage/settings_store.h"
 #include "tests/app_shell/control_ready.h"
+#include "tests/app_shell/headless_start.h"
 #include "tests/app_shell/test_doubles.h"
 #include "tests/platform_storage/temp_folder.h"
 
@@ -32,10 +33,6 @@ class ShellApp : public ::testing::Test {
   void TearDown() override { Stop(); }
 
   void Start() {
-    SettingsStoreOptions options;
-    options.directory = folder.Path();
-    store = std::make_unique<SettingsStore>(options);
-    PreferenceManager::UseStore(store.get());
     services().wallet = &wallet;
     services().cloudStats = &cloud;
     services().room = &room;
@@ -46,13 +43,7 @@ class ShellApp : public ::testing::Test {
       ads = provider.get();
       return provider;
     };
-    engine = std::make_unique<Engine>();
-    engine->SetAudioDevice(&audio);
-    harness = std::make_unique<Harness>(*engine);
-    RegisterScenes(*engine, services());
-    engine->LoadScene(kFirstSceneIndex);
-    // The managers start in the first frame and the screens they make in the next.
-    harness->Step(2);
+    StartFirstScene(folder.Path(), services(), audio, store, engine, harness);
     if (realMatch)
       realMatch->Build(*engine);
   }

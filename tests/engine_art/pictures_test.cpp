@@ -188,6 +188,27 @@ TEST(UiPiecesTest, TheFeltTilesWithoutASeam) {
   }
 }
 
+TEST(UiPiecesTest, TheFullScreenFeltHasTheSmallFeltsGrainNotAMagnifiedOne) {
+  // Average colour step between neighbouring pixels: a felt magnified to the screen has
+  // smaller steps (its grain spread over several pixels).
+  auto step = [](const Picture& p) {
+    double sum = 0;
+    for (int y = 0; y < 128; ++y) {
+      for (int x = 0; x < 127; ++x)
+        sum += test::ColorDistance(p.GetPixel(x, y), p.GetPixel(x + 1, y));
+    }
+    return sum / (128.0 * 127.0);
+  };
+  for (const ArtTheme theme : {ArtTheme::Light, ArtTheme::Dark}) {
+    const Picture screen = TableFelt(theme, 720, 1280);
+    ASSERT_EQ(screen.Width(), 720);
+    ASSERT_EQ(screen.Height(), 1280);
+    EXPECT_EQ(screen.GetPixel(719, 1279).a, 255);
+    const double small = step(TableFelt(theme, 256));
+    EXPECT_NEAR(step(screen), small, small * 0.35) << ToName(theme);
+  }
+}
+
 TEST(ArtCatalogTest, EveryPictureHasAUniqueNameAndContent) {
   const auto all = AllGeneratedPictures();
   std::set<std::string> names;

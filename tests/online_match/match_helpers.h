@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/online_match/scripted_stock.h"
 #include "tests/online_match/two_devices.h"
 
 namespace quarzel::testing {
@@ -102,17 +103,6 @@ struct MatchFlow : TwoDevices {
     return done();
   }
 };
-
-// A scripted shuffle: these tile ids first (in stock order), then the rest in id order.
-inline rules::RandomRange ScriptedStock(std::vector<int> first) {
-  auto order = std::make_shared<std::vector<int>>(std::move(first));
-  for (int k = 0; k < rules::kDominoCount; ++k) {
-    if (std::find(order->begin(), order->end(), k) == order->end())
-      order->push_back(k);
-  }
-  auto next = std::make_shared<std::size_t>(0);
-  return [order, next](int, int) { return (*order)[(*next)++ % order->size()]; };
-}
 
 inline int Id(int a, int b) {
   return rules::DominoIdOf(a, b);

@@ -1,6 +1,7 @@
 // What the store does with files it did not finish writing or cannot understand.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,14 @@
 
 namespace quarzel {
 namespace {
+
+// A forked writer ends with this test process, however that ends, so no orphan keeps
+// writing (or keeps ctest's output pipe open).
+void DieWithParent(pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent)
+    _exit(1);
+}
 
 class SettingsFileDamageTest : public ::testing::Test {
  protected:
@@ -147,9 +156,11 @@ TEST_F(SettingsFileDamageTest, KillingAWriterMidSaveNeverTearsTheFile) {
   const std::string padding(3000, 'p');  // big enough that a write is not one page
   int lastSeen = -1;
   for (int round = 0; round < 40; ++round) {
+    const pid_t parent = getpid();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      DieWithParent(parent);
       SettingsStoreOptions options;
       options.directory = folder.Path();
       options.saveOnEveryChange = false;
@@ -206,9 +217,11 @@ TEST_F(SettingsFileDamageTest, AWriterDyingAtAnyByteLeavesThePreviousFile) {
   std::mt19937 random(777);
   for (int round = 0; round < 25; ++round) {
     const auto limit = std::uniform_int_distribution<rlim_t>(1, before.size() - 1)(random);
+    const pid_t parent = getpid();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      DieWithParent(parent);
       const rlimit small{limit, limit};
       setrlimit(RLIMIT_FSIZE, &small);
       SettingsStoreOptions options;

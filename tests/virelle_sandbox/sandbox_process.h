@@ -1,10 +1,7 @@
 #pragma once
 
 // Starts the real virelle-sandbox program for a test and talks plain HTTP to it.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-extern char** environ;
+#include "platform/process/child_process.h"
 
 namespace sandbox_test {
 
@@ -64,84 +61,23 @@ struct RunResult {
   std::string output;  // stdout and stderr together
 };
 
-inline std::vector<std::string> EnvironmentWith(
-    const std::vector<std::pair<std::string, std::string>>& extra) {
-  std::vector<std::string> env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    bool replaced = false;
-    for (const auto& [name, value] : extra) {
-      replaced = replaced || text.rfind(name + "=", 0) == 0;
-    }
-    if (!replaced && text.rfind("VIRELLE_", 0) != 0) {
-      env.push_back(text);
-    }
-  }
-  for (const auto& [name, value] : extra) {
-    env.push_back(name + "=" + value);
-  }
-  return env;
-}
-
-inline std::vector<char*> Pointers(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (auto& text : texts) {
-    out.push_back(text.data());
-  }
-  out.push_back(nullptr);
-  return out;
-}
-
-// Spawns the program with stdout on a pipe and stderr in `stderrFile` (or on the pipe too).
-inline pid_t Spawn(std::vector<std::string> args,
-                   const std::vector<std::pair<std::string, std::string>>& env, int& stdoutFd,
-                   const std::string& stderrFile) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    return -1;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  if (stderrFile.empty()) {
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 2);
-  } else {
-    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                     0600);
-  }
+// The program with its variables (and none of the caller's other VIRELLE_ ones); the child
+// ends with the test process however that ends.
+inline quarzel::ChildProcess::Options SandboxOptions(
+    std::vector<std::string> args, const std::vector<std::pair<std::string, std::string>>& env) {
+  quarzel::ChildProcess::Options options;
   args.insert(args.begin(), VIRELLE_SANDBOX_BINARY);
-  auto argv = Pointers(args);
-  auto envTexts = EnvironmentWith(env);
-  auto envp = Pointers(envTexts);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, VIRELLE_SANDBOX_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) {
-    pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  stdoutFd = fds[0];
-  return pid;
+  options.args = std::move(args);
+  options.environment = env;
+  options.dropEnvironment = {"VIRELLE_"};
+  return options;
 }
 
 // Runs the program to its end (admin commands, --help).
 inline RunResult RunSandbox(std::vector<std::string> args,
                             const std::vector<std::pair<std::string, std::string>>& env = {}) {
-  RunResult result;
-  int out = -1;
-  const pid_t pid = Spawn(std::move(args), env, out, "");
-  if (pid < 0) {
-    return result;
-  }
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::read(out, buffer, sizeof buffer)) > 0) {
-    result.output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(out);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  const auto finished = quarzel::ChildProcess::Run(SandboxOptions(std::move(args), env));
+  return {finished.exitCode, finished.output};
 }
 
 // A serving sandbox on a free loopback port.
@@ -165,49 +101,32 @@ class SandboxProcess {
                  const std::string& stderrFile) {
     Stop();
     logFile = stderrFile;
-    pid = Spawn(std::move(args), env, out, stderrFile);
-    if (pid < 0) {
-      failure = "could not start the program";
+    quarzel::ChildProcess::Options options = SandboxOptions(std::move(args), env);
+    options.stderrTo = stderrFile.empty() ? quarzel::ChildProcess::Stream::Stdout
+                                          : quarzel::ChildProcess::Stream::File;
+    options.stderrFile = stderrFile;
+    process = quarzel::ChildProcess(options);
+    if (!process.Started()) {
+      failure = "could not start the program: " + process.Error();
       return false;
     }
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (line.find('\n') == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd ready{out, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
-        failure = "no listening line";
-        Stop();
-        return false;
-      }
-      char c = 0;
-      if (::read(out, &c, 1) != 1) {
-        failure = "the program ended: " + Log();
-        Stop();
-        return false;
-      }
-      line.push_back(c);
+    port = process.ReadPort("listening on ", std::chrono::seconds(30));
+    if (port == 0) {
+      failure = "no listening line: " + Log();
+      Stop();
+      return false;
     }
-    const auto colon = line.rfind(':');
-    port = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));
     return true;
   }
 
   void Stop() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      pid = -1;
-    }
-    if (out >= 0) {
-      ::close(out);
-      out = -1;
-    }
+    if (process.Started())
+      process.Signal(SIGTERM);
+    process.CloseOutput();
   }
 
   std::uint16_t Port() const { return port; }
+  pid_t Pid() const { return process.Pid(); }
   const std::string& Failure() const { return failure; }
   std::string Log() const {
     std::ifstream in(logFile);
@@ -215,8 +134,7 @@ class SandboxProcess {
   }
 
  private:
-  pid_t pid = -1;
-  int out = -1;
+  quarzel::ChildProcess process;
   std::uint16_t port = 0;
   std::string failure;
   std::string logFile;

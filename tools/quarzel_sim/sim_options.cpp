@@ -25,6 +25,39 @@ std::optional<PersonStyle> PersonStyleFromName(std::string_view name) {
   return std::nullopt;
 }
 
+void AddPlayOptions(CLI::App& app, const std::string& who, std::string& person, double& think,
+                    int& winningPoints, double& maxGameSeconds) {
+  app.add_option("--person", person, "How " + who + " plays: first-fit, best-score or random")
+      ->check(CLI::IsMember({"first-fit", "best-score", "random"}))
+      ->capture_default_str();
+  app.add_option("--think", think, "Game seconds " + who + " waits after its tile buttons appear")
+      ->check(CLI::Range(0.0, 60.0))
+      ->capture_default_str();
+  app.add_option("--winning-points", winningPoints, "Points that win the match")
+      ->check(CLI::IsMember({50, 100, 150}))
+      ->capture_default_str();
+  app.add_option("--max-game-seconds", maxGameSeconds,
+                 "Game-time bound of one match; a longer match is an error")
+      ->check(CLI::Range(60.0, 1e7))
+      ->capture_default_str();
+}
+
+bool ParseArguments(CLI::App& app, const std::vector<std::string>& arguments, std::string& help,
+                    std::string& error) {
+  // CLI11 takes a vector of arguments last to first.
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    help = app.help();
+    return false;
+  } catch (const CLI::ParseError& e) {
+    error = e.what();
+    return false;
+  }
+  return true;
+}
+
 ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments) {
   SimOptions options;
   std::string person(ToName(options.person));
@@ -53,36 +86,16 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments) {
   app.add_flag("--events", options.events,
                "Also log each step of play (deal, open, turn, draw, pass, place, round and "
                "match end)");
-  app.add_option("--winning-points", options.winningPoints, "Points that win the match")
-      ->check(CLI::IsMember({50, 100, 150}))
-      ->capture_default_str();
   app.add_flag("--master", options.master, "Master mode: seat 1 plays against its turn time");
   app.add_option("--turn-time", options.turnTime, "Master-mode turn time in seconds")
       ->check(CLI::Range(1.0F, 600.0F))
       ->capture_default_str();
-  app.add_option("--person", person, "How seat 1 plays: first-fit, best-score or random")
-      ->check(CLI::IsMember({"first-fit", "best-score", "random"}))
-      ->capture_default_str();
-  app.add_option("--think", options.think,
-                 "Game seconds seat 1 waits after its tile buttons appear")
-      ->check(CLI::Range(0.0, 60.0))
-      ->capture_default_str();
-  app.add_option("--max-game-seconds", options.maxGameSeconds,
-                 "Game-time bound of one match; a longer match is an error")
-      ->check(CLI::Range(60.0, 1e7))
-      ->capture_default_str();
+  AddPlayOptions(app, "seat 1", person, options.think, options.winningPoints,
+                 options.maxGameSeconds);
 
   ParseOutcome outcome;
-  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    outcome.help = app.help();
+  if (!ParseArguments(app, arguments, outcome.help, outcome.error))
     return outcome;
-  } catch (const CLI::ParseError& e) {
-    outcome.error = e.what();
-    return outcome;
-  }
   options.person = PersonStyleFromName(person).value_or(PersonStyle::FirstFit);
   outcome.options = options;
   return outcome;

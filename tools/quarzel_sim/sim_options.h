@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+namespace CLI {  // NOLINT(readability-identifier-naming): CLI11's own namespace
+class App;
+}
+
 namespace quarzel::sim {
 
 // How seat 1 chooses among its fitting tiles when its tile buttons are shown.
@@ -40,6 +44,16 @@ struct ParseOutcome {
 };
 
 ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments);
+
+// The options the offline and the online mode share: how a seat played by a person chooses
+// (`who` names that seat in the help), how long it thinks, the winning points and the
+// game-time bound of a match.
+void AddPlayOptions(CLI::App& app, const std::string& who, std::string& person, double& think,
+                    int& winningPoints, double& maxGameSeconds);
+// Parses `arguments` with `app`: true when there are options to run with; otherwise `help`
+// or `error` is set.
+bool ParseArguments(CLI::App& app, const std::vector<std::string>& arguments, std::string& help,
+                    std::string& error);
 
 // A program's command line: the options to run with, or (having printed the help or the
 // error) nullopt with the status to exit with.

@@ -1,6 +1,7 @@
 #include "engine/presentation/art/tile_faces.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -182,6 +183,44 @@ std::vector<PicturePtr> TileFaceList(ArtTheme theme, TileStyle style,
     faces.push_back(std::make_shared<const Picture>(FaceOnBody(body, pips, theme, style, palette)));
   }
   return faces;
+}
+
+Picture Shrunk(const Picture& picture, int factor) {
+  factor = std::max(factor, 1);
+  const int w = std::max(picture.Width() / factor, 1);
+  const int h = std::max(picture.Height() / factor, 1);
+  Picture out(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      float r = 0, g = 0, b = 0, a = 0;
+      int n = 0;
+      for (int dy = 0; dy < factor; ++dy) {
+        for (int dx = 0; dx < factor; ++dx) {
+          const int sx = x * factor + dx;
+          const int sy = y * factor + dy;
+          if (sx >= picture.Width() || sy >= picture.Height())
+            continue;
+          const Color c = picture.GetPixel(sx, sy);
+          const float ca = static_cast<float>(c.a) / 255.0F;
+          r += static_cast<float>(c.r) * ca;
+          g += static_cast<float>(c.g) * ca;
+          b += static_cast<float>(c.b) * ca;
+          a += ca;
+          ++n;
+        }
+      }
+      if (n == 0 || a <= 0)
+        continue;
+      auto byte = [](float v) {
+        return static_cast<std::uint8_t>(std::clamp(v, 0.0F, 255.0F) + 0.5F);
+      };
+      out.SetPixel(
+          x, y,
+          Color{byte(r / a), byte(g / a), byte(b / a), byte(a / static_cast<float>(n) * 255.0F)});
+    }
+  }
+  out.name = picture.name + "/" + std::to_string(factor);
+  return out;
 }
 
 const std::vector<PicturePtr>& TileFaceLists::For(ArtTheme theme, TileStyle style) const {

@@ -35,6 +35,11 @@ Picture TileFace(TilePips pips, ArtTheme theme, TileStyle style);
 std::vector<PicturePtr> TileFaceList(ArtTheme theme, TileStyle style,
                                      std::span<const TilePips> tiles = DoubleSixOrder());
 
+// `picture` shrunk by a whole `factor`, each pixel the average of the factor x factor block
+// it covers (alpha-weighted): a face drawn this way stays crisp far below its full size,
+// where a renderer's sampling of the big one would skip pips' rims.
+Picture Shrunk(const Picture& picture, int factor);
+
 // The four lists a match table dresses its tiles from.
 struct TileFaceLists {
   std::vector<PicturePtr> lightModeDominoType1Textures;

@@ -106,20 +106,48 @@ Picture PanelBackground(int width, int height, ArtTheme theme) {
   return canvas.ToPicture("Panel" + ToName(theme));
 }
 
-Picture TableFelt(ArtTheme theme, int size) {
+namespace {
+
+// Felt of `width` x `height` whose pattern repeats every `period` pixels both ways.
+Picture Felt(ArtTheme theme, int width, int height, int period) {
   const bool light = theme == ArtTheme::Light;
   const ColorF base = ColorF::Hex(light ? 0x2E7D4F : 0x1C3A2B);
   const TilingNoise coarse(8, 11);
   const TilingNoise fine(64, 29);
-  const float s = F(std::max(size, 1));
-  Canvas canvas(size, size);
-  canvas.Fill(Shape::RoundedRect(Box{-2, -2, s + 2, s + 2}, 0),
+  const float p = F(std::max(period, 1));
+  const float w = F(std::max(width, 1));
+  const float h = F(std::max(height, 1));
+  Canvas canvas(std::max(width, 1), std::max(height, 1));
+  canvas.Fill(Shape::RoundedRect(Box{-2, -2, w + 2, h + 2}, 0),
               Paint::Custom([&](float x, float y) {
-                const float cloud = coarse.At(x / s * 8.0F, y / s * 8.0F) - 0.5F;
-                const float grain = fine.At(x / s * 64.0F, y / s * 64.0F) - 0.5F;
+                const float cloud = coarse.At(x / p * 8.0F, y / p * 8.0F) - 0.5F;
+                const float grain = fine.At(x / p * 64.0F, y / p * 64.0F) - 0.5F;
                 return base.Lighter(cloud * 0.10F + grain * 0.12F);
               }));
   return canvas.ToPicture("TableFelt" + ToName(theme));
+}
+
+}  // namespace
+
+Picture TableFelt(ArtTheme theme, int size) {
+  return Felt(theme, size, size, size);
+}
+
+Picture TableFelt(ArtTheme theme, int width, int height) {
+  // The grain a 256-pixel square has, unmagnified, over the whole picture.
+  return Felt(theme, width, height, 256);
+}
+
+Picture SeatCard(int width, int height, float opacity) {
+  Canvas canvas(width, height);
+  const Shape shape =
+      Shape::RoundedRect(Box{1, 1, F(width) - 1, F(height) - 1}, F(std::min(width, height)) * 0.5F);
+  const float top = std::clamp(opacity + 0.05F, 0.0F, 1.0F);
+  const float bottom = std::clamp(opacity - 0.05F, 0.0F, 1.0F);
+  canvas.Fill(shape, Paint::Linear(Point{0, 0}, ColorF{0.04F, 0.06F, 0.08F, top},
+                                   Point{0, F(height)}, ColorF{0.02F, 0.03F, 0.04F, bottom}));
+  canvas.Fill(shape.Offset(-0.5F).Outline(1.5F), ColorF{1, 1, 1, 0.22F});
+  return canvas.ToPicture("SeatCard");
 }
 
 Picture CoinIcon(int size) {

@@ -14,6 +14,14 @@ Picture ButtonBackground(int width, int height, ArtTheme theme);
 Picture PanelBackground(int width, int height, ArtTheme theme);
 // A square of table felt that tiles seamlessly in both directions.
 Picture TableFelt(ArtTheme theme, int size = 256);
+// Table felt drawn for a screen of `width` x `height` pixels, shown unscaled; the match
+// table's felt covers the whole 720 x 1280 canvas.
+inline constexpr int kFeltWidth = 720;
+inline constexpr int kFeltHeight = 1280;
+Picture TableFelt(ArtTheme theme, int width, int height);
+// A seat's card on the table: a dark rounded ground with a fine light rim, see-through
+// by `opacity`.
+Picture SeatCard(int width, int height, float opacity = 0.7F);
 // A gold coin.
 Picture CoinIcon(int size = 128);
 // The camera-mode button: a camera in focus brackets (automatic) or with move arrows

@@ -102,7 +102,7 @@ void FakeDatabase::Update(const std::string& path, const nlohmann::json& childre
       return;
     }
     for (const auto& [key, value] : children.items())
-      Put(path.empty() ? key : path + "/" + key, value);
+      Put(path.empty() ? key : std::string(path).append("/").append(key), value);
     done({});
   });
 }

@@ -35,7 +35,7 @@ struct HttpRequest {
   std::string body;
   std::string contentType;  // sent only with a body
   std::chrono::milliseconds timeout{15000};
-  std::size_t maxResponseBytes = 1024 * 1024;
+  std::size_t maxResponseBytes = std::size_t{1024} * 1024;
 };
 
 struct HttpResponse {

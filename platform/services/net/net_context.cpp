@@ -65,7 +65,7 @@ TrustStores& SharedTrustStores() {
 
 }  // namespace
 
-NetContext::NetContext(NetContextOptions options)
+NetContext::NetContext(const NetContextOptions& options)
     : tls(boost::asio::ssl::context::tls_client), work(boost::asio::make_work_guard(io)) {
   boost::system::error_code ec;
   tls.set_options(boost::asio::ssl::context::default_workarounds |

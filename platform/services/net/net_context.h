@@ -21,7 +21,7 @@ struct NetContextOptions {
 // connections. Destroying it stops the thread; work not finished by then is dropped.
 class NetContext {
  public:
-  explicit NetContext(NetContextOptions options = {});
+  explicit NetContext(const NetContextOptions& options = {});
   ~NetContext();
   NetContext(const NetContext&) = delete;
   NetContext& operator=(const NetContext&) = delete;

@@ -18,7 +18,7 @@ void ServerDatabase::Get(const std::string& path, ReadDone done) {
   request.target = Target(path);
   request.timeout = timeout;
   request.maxResponseBytes = kMaxReadBytes;
-  SendSigned(http, session, std::move(request), [done = std::move(done)](HttpResponse r) {
+  SendSigned(http, session, std::move(request), [done = std::move(done)](const HttpResponse& r) {
     DatabaseRead read;
     read.outcome = OutcomeOf(r);
     if (read.outcome.Succeeded()) {
@@ -42,7 +42,7 @@ void ServerDatabase::Write(const char* method, const std::string& path, std::str
   request.timeout = timeout;
   request.maxResponseBytes = kMaxReadBytes;
   SendSigned(http, session, std::move(request),
-             [done = std::move(done)](HttpResponse r) { done(OutcomeOf(r)); });
+             [done = std::move(done)](const HttpResponse& r) { done(OutcomeOf(r)); });
 }
 
 void ServerDatabase::SetRawJson(const std::string& path, std::string json, WriteDone done) {

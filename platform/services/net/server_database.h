@@ -12,7 +12,7 @@ namespace quarzel {
 class ServerDatabase : public DatabaseService {
  public:
   // The largest answer a read accepts (the whole users node of a big player base).
-  static constexpr std::size_t kMaxReadBytes = 32 * 1024 * 1024;
+  static constexpr std::size_t kMaxReadBytes = std::size_t{32} * 1024 * 1024;
 
   ServerDatabase(HttpClient& http, std::shared_ptr<ServerSession> session,
                  std::chrono::milliseconds timeout);

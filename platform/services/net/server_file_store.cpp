@@ -18,9 +18,9 @@ void ServerFileStore::Put(const std::string& path, std::string bytes,
   request.contentType = contentType;
   request.body = std::move(bytes);
   request.timeout = timeout;
-  request.maxResponseBytes = 16 * 1024;
+  request.maxResponseBytes = std::size_t{16} * 1024;
   SendSigned(*http, session, std::move(request),
-             [done = std::move(done)](HttpResponse r) { done(OutcomeOf(r)); });
+             [done = std::move(done)](const HttpResponse& r) { done(OutcomeOf(r)); });
 }
 
 void ServerFileStore::Get(const std::string& path, std::size_t maxBytes, GetDone done) {

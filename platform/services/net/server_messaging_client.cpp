@@ -24,8 +24,8 @@ void ServerMessagingClient::Send(const TopicMessage& message, Done done) {
       {"notification", {{"title", message.title}, {"body", message.body}}},
       {"data", data}}.dump();
   request.timeout = timeout;
-  request.maxResponseBytes = 16 * 1024;
-  http.Send(std::move(request), [done = std::move(done)](HttpResponse r) {
+  request.maxResponseBytes = std::size_t{16} * 1024;
+  http.Send(std::move(request), [done = std::move(done)](const HttpResponse& r) {
     SendResult result;
     result.outcome = OutcomeOf(r);
     if (result.outcome.Succeeded()) {

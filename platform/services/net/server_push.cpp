@@ -1,5 +1,6 @@
 #include "platform/services/net/server_push.h"
 
+#include <algorithm>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -7,8 +8,8 @@ namespace quarzel {
 
 ServerPush::ServerPush(NetContext& net, ServiceUrl url, PostToOwner post)
     : net(net),
-      post(post),
-      socket(net, std::move(url), "/push", post),
+      post(std::move(post)),
+      socket(net, std::move(url), "/push", this->post),
       alive(std::make_shared<bool>(true)) {}
 
 ServerPush::~ServerPush() {
@@ -29,8 +30,8 @@ void ServerPush::AddHandlers(TokenHandler tokenReceived, MessageHandler messageR
 
 void ServerPush::Connect() {
   connecting = true;
-  socket.Connect({[this] { OnOpened(); }, [this](std::string text) { OnText(text); },
-                  [this](std::string reason) { OnClosed(reason); }});
+  socket.Connect({[this] { OnOpened(); }, [this](const std::string& text) { OnText(text); },
+                  [this](const std::string& reason) { OnClosed(reason); }});
 }
 
 void ServerPush::OnOpened() {
@@ -55,26 +56,17 @@ void ServerPush::OnText(const std::string& text) {
     token = str(m, "token");
     for (const auto& handler : tokenHandlers)
       handler(kSender, token);
+    for (const std::string& topic : confirmed)
+      SendSubscribe({topic, nullptr});
     while (!waiting.empty()) {
       PendingSubscribe next = std::move(waiting.front());
       waiting.pop_front();
       SendSubscribe(std::move(next));
     }
   } else if (op == "subscribed") {
-    if (!sent.empty()) {
-      Done done = std::move(sent.front().done);
-      sent.pop_front();
-      if (done)
-        done({});
-    }
+    Answered("");
   } else if (op == "error") {
-    const std::string why = str(m, "code") + ": " + str(m, "message");
-    if (!sent.empty()) {
-      Done done = std::move(sent.front().done);
-      sent.pop_front();
-      if (done)
-        done(CloudOutcome::Fault(why));
-    }
+    Answered(str(m, "code") + ": " + str(m, "message"));
   } else if (op == "message") {
     PushMessage message;
     message.messageId = str(m, "messageId");
@@ -142,6 +134,26 @@ void ServerPush::Subscribe(const std::string& topic, Done done) {
 void ServerPush::SendSubscribe(PendingSubscribe pending) {
   socket.Send(nlohmann::json{{"op", "subscribe"}, {"topic", pending.topic}}.dump());
   sent.push_back(std::move(pending));
+}
+
+void ServerPush::Answered(const std::string& error) {
+  if (sent.empty())
+    return;
+  PendingSubscribe answered = std::move(sent.front());
+  sent.pop_front();
+  const auto known = std::find(confirmed.begin(), confirmed.end(), answered.topic);
+  if (error.empty() && known == confirmed.end())
+    confirmed.push_back(answered.topic);
+  if (!answered.done) {
+    // A renewal the server refused (its topic limit, say): the topic is no longer held.
+    if (!error.empty() && known != confirmed.end()) {
+      std::cerr << "push: could not renew the subscription to " << answered.topic << ": " << error
+                << "\n";
+      confirmed.erase(known);
+    }
+    return;
+  }
+  answered.done(error.empty() ? CloudOutcome{} : CloudOutcome::Fault(error));
 }
 
 void ServerPush::FailAll(const std::string& why) {

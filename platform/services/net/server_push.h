@@ -12,8 +12,9 @@
 namespace quarzel {
 
 // Push messaging over quarzel-server's /push WebSocket. The device registers once per
-// run and keeps its token across reconnects, so its subscriptions survive a dropped
-// connection. Reconnects are bounded; after that, subscriptions fail at once.
+// run and keeps its token across reconnects. The server forgets a connection's topics when
+// it ends, so the topics it confirmed are sent again each time the device is registered
+// anew. Reconnects are bounded; after that, subscriptions fail at once.
 class ServerPush : public PushService {
  public:
   static constexpr int kMaxReconnectAttempts = 10;
@@ -27,11 +28,13 @@ class ServerPush : public PushService {
   void Subscribe(const std::string& topic, Done done) override;
 
   bool Registered() const { return !token.empty() && socket.Connected(); }
+  // The topics the server has confirmed, in the order first confirmed.
+  const std::vector<std::string>& Topics() const { return confirmed; }
 
  private:
   struct PendingSubscribe {
     std::string topic;
-    Done done;
+    Done done;  // empty when a confirmed topic is being renewed
   };
 
   void Connect();
@@ -39,6 +42,7 @@ class ServerPush : public PushService {
   void OnText(const std::string& text);
   void OnClosed(const std::string& reason);
   void SendSubscribe(PendingSubscribe pending);
+  void Answered(const std::string& error);
   void FailAll(const std::string& why);
 
   NetContext& net;
@@ -49,6 +53,7 @@ class ServerPush : public PushService {
   std::vector<MessageHandler> messageHandlers;
   std::deque<PendingSubscribe> waiting;  // until the device is registered
   std::deque<PendingSubscribe> sent;     // answered in order
+  std::vector<std::string> confirmed;
   std::string token;
   bool started = false;
   bool connecting = false;

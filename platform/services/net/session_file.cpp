@@ -12,7 +12,7 @@ namespace quarzel {
 namespace {
 
 // Far larger than a uid and a token; anything bigger is not ours.
-constexpr std::uintmax_t kMaxFileBytes = 16 * 1024;
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{16} * 1024;
 
 }  // namespace
 

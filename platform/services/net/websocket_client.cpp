@@ -108,8 +108,8 @@ class WebSocketClient::Session : public std::enable_shared_from_this<Session> {
     });
     resolver.async_resolve(
         url.host, std::to_string(url.port),
-        [self = shared_from_this()](beast::error_code ec, tcp::resolver::results_type r) {
-          self->OnResolve(ec, std::move(r));
+        [self = shared_from_this()](beast::error_code ec, const tcp::resolver::results_type& r) {
+          self->OnResolve(ec, r);
         });
   }
 

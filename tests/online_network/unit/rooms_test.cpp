@@ -252,10 +252,12 @@ TEST_F(RoomsTest, MasterLoadsTheMatchSceneAndALateArrivalFollowsIt) {
   engine.Frame(0.1);
   EXPECT_EQ(engine.ActiveSceneIndex(), 1);
   EXPECT_EQ(shell.matchScreens, 1);
+  EXPECT_EQ(log.requests.back(), "instantiate NetworkPlayer") << "the player object of the scene";
   log.handlers.leftRoom();
   EXPECT_FALSE(Game().joinedRoom);
 
-  // A later arrival finds the scene in the room it joined and sends no load of its own.
+  // A later arrival finds the scene in the room it joined and sends no load of its own,
+  // only its player object once the scene is loaded.
   engine.LoadScene(0);
   engine.Frame(0.1);
   RoomState late = Room("s", 2, 1);
@@ -263,10 +265,12 @@ TEST_F(RoomsTest, MasterLoadsTheMatchSceneAndALateArrivalFollowsIt) {
   const std::size_t sent = log.requests.size();
   log.handlers.joinedRoom(late);
   EXPECT_FALSE(network->IsMasterClient());
-  EXPECT_EQ(log.requests.size(), sent);
   engine.Frame(0.1);
   EXPECT_EQ(engine.ActiveSceneIndex(), 1);
   EXPECT_EQ(shell.matchScreens, 2);
+  EXPECT_THAT(std::vector<std::string>(log.requests.begin() + static_cast<std::ptrdiff_t>(sent),
+                                       log.requests.end()),
+              ElementsAre("instantiate NetworkPlayer"));
 }
 
 TEST_F(RoomsTest, LeavingRemovesTheRowOfTheStoredKeyAndADropLeavesTheRoom) {

@@ -46,11 +46,11 @@ HttpResult HttpClient::Send(const std::string& method, const std::string& target
       req.prepare_payload();
       http::write(*impl->stream, req);
       http::response_parser<http::string_body> parser;
-      parser.body_limit(200u * 1024 * 1024);
+      parser.body_limit(std::uint64_t{200} * 1024 * 1024);
       http::read(*impl->stream, impl->buffer, parser);
       auto res = parser.release();
       HttpResult result;
-      result.status = res.result_int();
+      result.status = static_cast<int>(res.result_int());
       result.body = res.body();
       for (const auto& field : res) {
         result.headers[std::string(field.name_string())] = std::string(field.value());

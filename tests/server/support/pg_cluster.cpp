@@ -36,15 +36,17 @@ std::string FindBinDir() {
 
 std::uint16_t FreePort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0)
+    return 0;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   addr.sin_port = 0;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  const bool found = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
   close(fd);
-  return ntohs(addr.sin_port);
+  return found ? ntohs(addr.sin_port) : 0;
 }
 
 }  // namespace
@@ -84,7 +86,12 @@ PgCluster::PgCluster() {
     }
     asUser = "runuser -u postgres -- ";
   }
+  StartWatchdog();
   port = FreePort();
+  if (port == 0) {
+    error = "no free loopback port for the PostgreSQL cluster";
+    return;
+  }
   if (!Run(asUser + binDir + "/initdb -D " + root + "/data -A trust -U postgres -E UTF8 " +
            "--locale=C --no-sync > " + root + "/initdb.log 2>&1")) {
     error = "initdb failed; see " + root + "/initdb.log";
@@ -99,6 +106,20 @@ PgCluster::PgCluster() {
   }
   running = true;
   std::atexit([] { PgCluster::Instance().Stop(); });
+}
+
+void PgCluster::StartWatchdog() {
+  // It waits for end-of-file on its stdin, whose other end only this process holds: that
+  // comes from Stop() or from the kernel when this process is gone.
+  ChildProcess::Options options;
+  options.args = {"/bin/sh", "-c",
+                  "read -r ignored; " + asUser + binDir + "/pg_ctl -D '" + root +
+                      "/data' -m fast -w stop; rm -rf '" + root + "'"};
+  options.pipeStdin = true;
+  options.outlivesParent = true;
+  options.stdoutTo = ChildProcess::Stream::Null;
+  options.stderrTo = ChildProcess::Stream::Null;
+  watchdog = ChildProcess(options);
 }
 
 std::string PgCluster::CreateDatabase() {
@@ -123,6 +144,11 @@ std::string PgCluster::CreateDatabase() {
 }
 
 void PgCluster::Stop() {
+  if (watchdog.Started()) {
+    running = false;
+    watchdog.CloseInput();
+    watchdog.Wait();
+  }
   if (running) {
     running = false;
     Run(asUser + binDir + "/pg_ctl -D " + root + "/data -m fast -w stop > /dev/null 2>&1");

@@ -19,13 +19,8 @@ OnlineParseOutcome ParseOnlineSimOptions(const std::vector<std::string>& argumen
   app.add_option("--seed", options.seed, "Seed (match k uses seed+k-1)")->capture_default_str();
   app.add_option("--server", options.server,
                  "Server URL such as http://127.0.0.1:8787; default: start quarzel-server");
-  app.add_option("--person", person, "How each seat plays: first-fit, best-score or random")
-      ->check(CLI::IsMember({"first-fit", "best-score", "random"}))
-      ->capture_default_str();
-  app.add_option("--think", options.think,
-                 "Game seconds a seat waits after its tile buttons appear")
-      ->check(CLI::Range(0.0, 60.0))
-      ->capture_default_str();
+  AddPlayOptions(app, "each seat", person, options.think, options.winningPoints,
+                 options.maxGameSeconds);
   app.add_flag("--countdown", options.countdown,
                "Leave about one turn in four to the automatic move");
   app.add_option("--turn-time", options.turnTime, "Turn time in seconds (with --countdown)")
@@ -35,30 +30,15 @@ OnlineParseOutcome ParseOnlineSimOptions(const std::vector<std::string>& argumen
                "Log each device's play-by-play (deal, open, turn, draw, pass, place, round and "
                "match end) with a device field");
   app.add_option("--log", options.logPath, "JSON-lines log file; - for standard output");
-  app.add_option("--winning-points", options.winningPoints, "Points that win the match")
-      ->check(CLI::IsMember({50, 100, 150}))
-      ->capture_default_str();
   app.add_option("--entry-fee", options.entryFee, "The room's entry fee")
       ->check(CLI::Range(0, 1000))
       ->capture_default_str();
   app.add_option("--speed", options.speed, "Game time per wall-clock second")
       ->check(CLI::Range(1.0, 200.0))
       ->capture_default_str();
-  app.add_option("--max-game-seconds", options.maxGameSeconds,
-                 "Game-time bound of one match; a longer match is an error")
-      ->check(CLI::Range(60.0, 1e7))
-      ->capture_default_str();
   OnlineParseOutcome outcome;
-  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-  try {
-    app.parse(reversed);
-  } catch (const CLI::CallForHelp&) {
-    outcome.help = app.help();
+  if (!ParseArguments(app, arguments, outcome.help, outcome.error))
     return outcome;
-  } catch (const CLI::ParseError& e) {
-    outcome.error = e.what();
-    return outcome;
-  }
   options.person = PersonStyleFromName(person).value_or(PersonStyle::FirstFit);
   outcome.options = options;
   return outcome;

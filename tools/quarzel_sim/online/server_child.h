@@ -1,14 +1,15 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
+
+#include "platform/process/child_process.h"
 
 namespace quarzel::sim {
 
 // quarzel-server as a child process on a free loopback port, with its data in a new
-// temporary folder that goes with it.
+// temporary folder that goes with it. The server ends with the simulator however that
+// ends.
 class ServerChild {
  public:
   explicit ServerChild(const std::string& binary);
@@ -21,7 +22,7 @@ class ServerChild {
   const std::string& Error() const { return error; }
 
  private:
-  pid_t pid = -1;
+  ChildProcess process;
   std::uint16_t port = 0;
   std::string dataDir;
   std::string error;

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "app/app_services.h"
+#include "app/first_scene.h"
+#include "app/preference_manager.h"
+#include "platform/engine/engine.h"
+#include "platform/engine/harness.h"
+#include "platform/storage/settings_store.h"
+
+namespace quarzel::test {
+
+// The app's start, headless, as the test fixtures share it: the settings store over
+// `settingsFolder` (attached to the preferences), the engine with `audio`, the scenes made
+// with `services`, the first scene loaded and the two frames in which the managers start
+// and then make their screens.
+inline void StartFirstScene(const std::filesystem::path& settingsFolder, AppServices& services,
+                            AudioDevice& audio, std::unique_ptr<SettingsStore>& store,
+                            std::unique_ptr<Engine>& engine, std::unique_ptr<Harness>& harness) {
+  SettingsStoreOptions options;
+  options.directory = settingsFolder;
+  store = std::make_unique<SettingsStore>(options);
+  PreferenceManager::UseStore(store.get());
+  engine = std::make_unique<Engine>();
+  engine->SetAudioDevice(&audio);
+  harness = std::make_unique<Harness>(*engine);
+  RegisterScenes(*engine, services);
+  engine->LoadScene(kFirstSceneIndex);
+  harness->Step(2);
+}
+
+// Frames with real time passing (at most 50 ms of it a frame) until `done` holds; false
+// after `seconds`. Only for waits on a server or another process: anything else runs on
+// game time.
+inline bool RealTimeFramesUntil(const std::function<bool()>& done, double seconds,
+                                const std::function<void(double)>& frame) {
+  const auto until = std::chrono::steady_clock::now() +
+                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(seconds));
+  auto last = std::chrono::steady_clock::now();
+  while (!done()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now > until)
+      return false;
+    const double dt = std::min(0.05, std::chrono::duration<double>(now - last).count());
+    last = now;
+    frame(dt);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+}  // namespace quarzel::test

@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "engine/presentation/art/tile_faces.h"
+#include "engine/presentation/player_icon.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/image.h"
+#include "platform/engine/text.h"
+#include "tests/engine_match/match_fixture.h"
+
+namespace quarzel {
+namespace {
+
+using rules::Player;
+using testing::MatchFixture;
+
+struct TableFeedback : MatchFixture {
+  std::string Shown(const std::weak_ptr<Text>& weak, bool parent = true) {
+    auto t = weak.lock();
+    if (!t)
+      return "";
+    const GameObject& o = parent ? *t->Object().Parent() : t->Object();
+    return o.ActiveInHierarchy() ? t->text : "";
+  }
+  bool Dimmed(const rules::Domino& d) {
+    GameObject* tile = manager->Presenter()->TileObject(d);
+    return tile->Child(0)->GetComponent<Image>()->color.r < 255;
+  }
+  bool FitsSomewhere(const rules::Domino& d) {
+    for (rules::Arm arm : rules::kAllArms) {
+      if (State().board.Fits(d, arm))
+        return true;
+    }
+    return false;
+  }
+  // Every notice and banner seen while a match runs, and how the hand looked each time
+  // the tile buttons appeared.
+  std::set<std::string> notices;
+  std::set<std::string> banners;
+  std::set<std::string> gains;
+  int turnsChecked = 0;
+  void Watch() {
+    const TableRefs& refs = manager->Presenter()->Refs();
+    notices.insert(Shown(refs.notice));
+    banners.insert(Shown(refs.roundTitle));
+    gains.insert(Shown(refs.pointsGain, false));
+    for (const SeatView& seat : refs.seats) {
+      // Scores are multiples of five; anything else is the count on its way up.
+      if (auto t = seat.scoreText.lock(); t && !t->text.empty() && std::stoi(t->text) % 5 != 0)
+        ticked = true;
+    }
+  }
+  bool ticked = false;
+  void CheckHand(bool dimsExpected) {
+    if (!manager->TileButtonsShown())
+      return;
+    ++turnsChecked;
+    for (const rules::Domino& d : State().Hand(Player::Player1))
+      EXPECT_EQ(Dimmed(d), dimsExpected && !FitsSomewhere(d)) << d.leftDots << "-" << d.rightDots;
+  }
+  void PlayMatch(const char* difficulty) {
+    host.difficulty = difficulty;
+    Start("FourPlayersGame");
+    const bool dims = std::string(difficulty) != "Hard";
+    for (double t = 0; t < 2400 && host.results.empty(); t += 0.1) {
+      Watch();
+      CheckHand(dims);
+      PlayPersonTurn();
+      harness.Run(0.1);
+    }
+    ASSERT_FALSE(host.results.empty());
+  }
+};
+
+TEST_F(TableFeedback, EveryStepOfPlayIsAnnouncedAndUnfittingTilesDimOnlyWithHelp) {
+  PlayMatch("Easy");
+  EXPECT_TRUE(notices.count("Your turn"));
+  const auto seen = [&](const std::string& suffix) {
+    for (const std::string& n : notices) {
+      if (n.size() > suffix.size() && n.ends_with(suffix) && n.rfind("You", 0) != 0)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(seen(" draws") || seen(" passes")) << "no computer seat's draw or pass was told";
+  bool rose = false;
+  for (const std::string& g : gains)
+    rose = rose || (g.size() > 1 && g[0] == '+' && std::stoi(g.substr(1)) % 5 == 0);
+  EXPECT_TRUE(rose) << "no points rose from a scoring tile";
+  bool ended = false;
+  for (const std::string& b : banners)
+    ended = ended || b.ends_with("went out") || b == "Blocked board" || b.ends_with("the match!");
+  EXPECT_TRUE(ended);
+  EXPECT_GT(turnsChecked, 5);
+  EXPECT_TRUE(ticked) << "scores jump instead of counting up";
+  harness.Run(1);
+  for (int s = 0; s < 4; ++s) {
+    EXPECT_EQ(
+        manager->Presenter()->Refs().seats[static_cast<std::size_t>(s)].scoreText.lock()->text,
+        std::to_string(State().points[static_cast<std::size_t>(s)]))
+        << "seat " << s + 1 << " ends on its score";
+  }
+}
+
+TEST_F(TableFeedback, HardDimsNothing) {
+  PlayMatch("Hard");
+  EXPECT_GT(turnsChecked, 5);
+}
+
+TEST_F(TableFeedback, MasterRingCountsWholeSecondsRedInTheLastThree) {
+  host.master = true;
+  host.timeOut = 12;
+  Start("FourPlayersGame");
+  auto icon = manager->Presenter()->Refs().seats[0].icon.lock();
+  GameObject* badge = icon->Object().Find("Seconds");
+  ASSERT_NE(badge, nullptr);
+  auto badgeText = [&] { return badge->Child(0)->GetComponent<Text>(); };
+  std::set<std::string> seen;
+  bool red = false;
+  for (double t = 0; t < 2400 && host.results.empty() && !red; t += 0.1) {
+    if (badge->ActiveInHierarchy()) {
+      EXPECT_EQ(State().turn, Player::Player1) << "seconds shown off the person's turn";
+      seen.insert(badgeText()->text);
+      red = red || (badgeText()->color.g < 150 && badgeText()->text == "3s");
+    }
+    if (manager->TileButtonsShown() && manager->Countdown().isTimerRunning &&
+        manager->Countdown().timer < 2.5F)
+      PlayPersonTurn();  // let some turns come close to the limit, play before it runs out
+    harness.Run(0.1);
+  }
+  EXPECT_TRUE(seen.count("12s")) << "a fresh turn shows the whole turn time";
+  std::string all;
+  for (const auto& s : seen)
+    all += s + ",";
+  EXPECT_TRUE(red) << "the last 3 seconds are red; seen " << all;
+}
+
+// Backing off, the board's tiles wear the same faces drawn smaller, box-filtered; the hand
+// keeps the full ones, and coming back restores them.
+TEST_F(TableFeedback, ZoomedOutBoardTilesWearSmallerFacesOfTheSameTiles) {
+  Start("TwoPlayersGame");
+  ASSERT_TRUE(
+      RunUntil([this] { return State().board.HasCenter() && !engine.Tweens().Count(); }, 60));
+  GameObject* centre = manager->Presenter()->TileObject(State().board.centerDomino);
+  GameObject* held = manager->Presenter()->TileObject(State().Hand(Player::Player1)[0]);
+  auto faceWidth = [](GameObject* tile) {
+    int widest = 0;
+    for (std::size_t c = 0; c < tile->ChildCount(); ++c) {
+      if (auto* image = tile->Child(c)->GetComponent<Image>(); image && image->picture)
+        widest = std::max(widest, image->picture->Width());
+    }
+    return widest;
+  };
+  ASSERT_EQ(faceWidth(centre), art::kTileFaceWidth);
+  auto cam = manager->Presenter()->Refs().cameraObject.lock();
+  const struct {
+    float z;
+    int width;
+  } rows[] = {
+      {-400, art::kTileFaceWidth / 2}, {-1300, art::kTileFaceWidth / 4}, {0, art::kTileFaceWidth}};
+  for (const auto& row : rows) {
+    engine.Tweens().Cancel(*cam);
+    cam->transform.localPosition.z = row.z;
+    harness.Step();
+    EXPECT_EQ(faceWidth(centre), row.width) << "camera at z " << row.z;
+    EXPECT_EQ(faceWidth(held), art::kTileFaceWidth) << "hand tiles keep their faces";
+  }
+}
+
+}  // namespace
+}  // namespace quarzel
