@@ -83,9 +83,7 @@ MessageShowComponent& ChatPanel::MakeRow(GameObject& parent, const Messages& sho
 
 GameObject& ChatPanel::Build(GameObject& menu, ChatManager& chat) {
   GameObject& root = ui::Node(menu, "ChatPanel", {0, 0}, {720, 1280});
-  Image& veil = root.AddComponent<Image>();
-  veil.color = Color{8, 10, 16, 170};
-  veil.raycastTarget = true;
+  ui::AddVeil(root);
   auto& panel = root.AddComponent<ChatPanel>();
 
   // Above the banner ad along the bottom of the canvas.

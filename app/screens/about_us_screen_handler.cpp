@@ -39,7 +39,7 @@ GameObject& AboutUsScreenHandler::Build(Engine&, GameObject& canvas) {
       ui::AddButton(panel, "ShareButton", "Share Quarzel", {0, -230}, {460, 96},
                     ui::ButtonStyle::Accent, ui::IconPicture(ui::Icon::Share)),
       h, [](AboutUsScreenHandler& s) { s.OnShareButtonClick(); });
-  ui::AddText(panel, "Notice", "", {0, -350}, {560, 80}, 22, false, ui::TextRole::Muted);
+  ui::AddText(panel, "Notice", "", {0, -345}, {580, 90}, 22, true, ui::TextRole::OnPanel);
   Bind<AboutUsScreenHandler>(ui::AddButton(panel, "CloseButton", "", {260, 380}, {80, 80},
                                            ui::ButtonStyle::Icon, ui::IconPicture(ui::Icon::Close)),
                              h, [](AboutUsScreenHandler& s) { s.OnCloseButtonClick(); });
@@ -57,8 +57,12 @@ void AboutUsScreenHandler::Notice(const std::string& text) {
 
 void AboutUsScreenHandler::OpenLink(const std::string& url) {
   DeviceServices* device = Services().device;
-  if (device == nullptr || !device->OpenUrl(url))
-    Notice("Could not open a browser for " + url);
+  // A browser may open behind the game, or not at all: either way the player is told
+  // where the page is.
+  if (device != nullptr && device->OpenUrl(url))
+    Notice("Opening in your browser: " + url);
+  else
+    Notice("No browser could be opened. The page is at " + url);
 }
 
 void AboutUsScreenHandler::OnCloseButtonClick() {

@@ -98,9 +98,7 @@ GameObject& LeaderboardScreenHandler::Build(Engine&, GameObject& canvas) {
 
   // The profile of a listed player, over the list.
   GameObject& profile = ui::Node(root, "ProfilePanel", {0, 0}, {720, 1280});
-  Image& veil = profile.AddComponent<Image>();
-  veil.color = Color{8, 10, 16, 170};
-  veil.raycastTarget = true;
+  ui::AddVeil(profile);
   h.ProfilePanel = profile.Handle();
   GameObject& card = ui::Panel(profile, "Card", {0, 30}, {620, 560});
   Bind<LeaderboardScreenHandler>(

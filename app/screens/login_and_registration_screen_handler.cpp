@@ -144,6 +144,7 @@ GameObject& LoginAndRegistrationScreenHandler::Build(Engine&, GameObject& canvas
 
   MessagePanelOptions options;
   options.hidesBanner = false;  // the banner is already off on this overlay
+  options.shownY = MessagePanelOptions::kAboveDialog;
   h.messages.Build(root, options);
   return root;
 }

@@ -25,6 +25,7 @@ namespace quarzel {
 namespace {
 
 constexpr const char* kNoConnection = "Internet connection interrupted";
+constexpr const char* kSignInForRanks = "Sign in to see the ranks";
 
 void SetActive(const std::weak_ptr<GameObject>& o, bool value) {
   if (auto p = o.lock())
@@ -125,20 +126,31 @@ GameObject& MainScreenHandler::Build(Engine&, GameObject& canvas) {
                 ui::TextRole::OnBackground);
     auto call = r.call;
     Bind<MainScreenHandler>(b, h, [call](MainScreenHandler& s) { (s.*call)(); });
-    if (std::string(r.name) == "LeaderboardButton")
+    if (std::string(r.name) == "LeaderboardButton") {
       h.leaderboardButton = b.Object().Handle();
+      // Over the dimmed button while signed out: a press says why it does not open.
+      GameObject& hint = ui::Node(b.Object(), "SignInHint", {0, 0}, {104, 104});
+      Image& catcher = hint.AddComponent<Image>();
+      catcher.color = Color{0, 0, 0, 0};
+      catcher.raycastTarget = true;
+      Bind<MainScreenHandler>(hint.AddComponent<Button>(), h, [](MainScreenHandler& s) {
+        s.DisplayErrorMessage(kSignInForRanks);
+        s.ButtonSound();
+      });
+      hint.SetActive(false);
+    }
     if (std::string(r.name) == "ChatButton")
       h.Chat = b.Object().Handle();
   }
 
   Button& payoutButton = ui::AddButton(root, "PayoutButton", "Cash out", {-190, -410}, {230, 80},
-                                       ButtonStyle::Neutral, nullptr, 26);
+                                       ButtonStyle::Accent, ui::Coin(), 26);
   Bind<MainScreenHandler>(payoutButton, h, [](MainScreenHandler& s) { s.openPayout(); });
   h.payout = payoutButton.Object().Handle();
   // Only a signed-in player has coins to pay out; signing in switches it on.
   payoutButton.Object().SetActive(false);
-  Bind<MainScreenHandler>(ui::AddButton(root, "VirelleButton", "Virelle", {0, -410}, {130, 80},
-                                        ButtonStyle::Neutral, nullptr, 26),
+  Bind<MainScreenHandler>(ui::AddButton(root, "VirelleButton", "Virelle", {0, -410}, {160, 80},
+                                        ButtonStyle::Accent, nullptr, 26),
                           h, [](MainScreenHandler& s) { s.GotoVirelle(); });
   Bind<MainScreenHandler>(ui::AddButton(root, "QuitButton", "Quit", {190, -410}, {230, 80},
                                         ButtonStyle::Danger, ui::IconPicture(Icon::Power), 26),
@@ -214,10 +226,13 @@ void MainScreenHandler::CentreRoundButtons() {
     b->transform.localPosition.x = x + b->transform.size.x / 2;
     x += b->transform.size.x + 20.0F;
   }
-  // A leaderboard that cannot be opened looks it.
+  // A leaderboard that cannot be opened looks it, and a press on it says why.
   if (auto b = leaderboardButton.lock()) {
+    const bool opens = b->GetComponent<Button>()->interactable;
     if (GameObject* icon = b->Find("Icon"))
-      icon->GetComponent<Image>()->color.a = b->GetComponent<Button>()->interactable ? 255 : 110;
+      icon->GetComponent<Image>()->color.a = opens ? 255 : 110;
+    if (GameObject* hint = b->Find("SignInHint"))
+      hint->SetActive(!opens);
   }
 }
 

@@ -9,9 +9,7 @@ namespace quarzel {
 
 GameObject& MatchVeil(GameObject& root, const std::string& name) {
   GameObject& veil = ui::Node(root, name, {0, 0}, {720, 1280});
-  Image& dim = veil.AddComponent<Image>();
-  dim.color = Color{8, 10, 16, 170};
-  dim.raycastTarget = true;
+  ui::AddVeil(veil);
   return veil;
 }
 

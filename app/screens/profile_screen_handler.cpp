@@ -70,6 +70,7 @@ GameObject& ProfileScreenHandler::Build(Engine& engine, GameObject& canvas) {
 
   MessagePanelOptions messageOptions;
   messageOptions.hidesBanner = false;  // the banner is off on this overlay
+  messageOptions.shownY = MessagePanelOptions::kAboveDialog;
   h.messages.Build(root, messageOptions);
   // The enlarged picture covers the message panel built after it; keep it on top.
   if (GameObject* big = root.Find("AvatarPicturePanel"))

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/screens/screen_handler.h"
 
 namespace quarzel {
@@ -11,7 +14,13 @@ class GameObject;
 class RulesScreenHandler : public ScreenHandler {
  public:
   static GameObject& Build(Engine& engine, GameObject& canvas);
-  static const char* RulesText();
+  struct Section {
+    std::string heading;
+    std::string body;
+  };
+  static const std::vector<Section>& Sections();
+  // The height a paragraph needs when wrapped at `width` canvas units.
+  static float WrappedHeight(const std::string& text, float width, int fontSize);
   void OnCloseButtonClick();
 };
 

@@ -86,7 +86,8 @@ GameObject& SelectGameTypeScreenHandler::Build(Engine&, GameObject& canvas) {
                       {500, 105}, ui::ButtonStyle::Accent, nullptr, 34);
     Bind<H>(b, h, [call](H& s) { (s.*call)(); });
   }
-  GameObject& fee = ui::Node(seatsPanel, "EntryFee", {0, -150}, {560, 200});
+  // The fee comes first, under the title: it must be filled before a seat count is pressed.
+  GameObject& fee = ui::Node(seatsPanel, "EntryFee", {0, 215}, {560, 200});
   h.EntryFeeLimitText =
       ui::AddText(fee, "EntryFeeLimitText", "", {0, 70}, {540, 50}, 26, true, ui::TextRole::OnPanel)
           .Object()
@@ -94,6 +95,8 @@ GameObject& SelectGameTypeScreenHandler::Build(Engine&, GameObject& canvas) {
   TextInput& amount = ui::AddInput(fee, "EntryFeeAmount", "Entry fee in coins", {0, 0}, {420, 80});
   amount.contentType = TextInput::ContentType::IntegerNumber;
   amount.characterLimit = 9;
+  // The last fee is kept in the box; a press selects it, so typing puts in a new one.
+  amount.selectAllOnFocus = true;
   h.EntryFeeAmount = amount.Object().Handle();
   Text& error = ui::AddText(fee, "DisplayErrorMessage",
                             "That fee cannot be staked: it must be at least 1, within the limit "
@@ -123,7 +126,18 @@ void SelectGameTypeScreenHandler::OnEnable() {
 }
 
 void SelectGameTypeScreenHandler::CheckEntryFee() {
-  SetActive(EntryFee, Services().masterMode->isMasterModePlaying());
+  const bool master = Services().masterMode->isMasterModePlaying();
+  SetActive(EntryFee, master);
+  // The seat buttons sit under the fee when there is one, higher up when there is not.
+  if (auto panel = selectNumberOfPlayersPanel.lock()) {
+    const float top = master ? 30.0F : 240.0F;
+    int i = 0;
+    for (const char* name : {"TwoPlayersButton", "ThreePlayersButton", "FourPlayersButton"}) {
+      if (GameObject* b = panel->Find(name))
+        b->transform.localPosition.y = top - 125.0F * static_cast<float>(i);
+      ++i;
+    }
+  }
 }
 
 void SelectGameTypeScreenHandler::OnPlayerVsPlayerButtonClick() {

@@ -1,6 +1,7 @@
 #include "app/screens/settings_screen_handler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/ads/ads_manager.h"
@@ -28,21 +29,18 @@ namespace {
 
 constexpr const char* kNoConnection = "Internet connection interrupted";
 constexpr double kPanelMove = 0.2;
+// The wait before the selected panel comes in.
+constexpr double kPanelHold = 0.21;
 
 struct Region {
   const char* name;
   const char* token;
-  std::uint32_t bands[3];
-  bool vertical;
 };
 
+// Each has its flag (ui::RegionFlag).
 constexpr Region kRegions[] = {
-    {"Europe", "eu", {0x1F4FA8, 0xF4C430, 0x1F4FA8}, false},
-    {"USA, East", "us", {0xB22234, 0xF5F5F5, 0x3C3B6E}, false},
-    {"USA, West", "usw", {0x3C3B6E, 0xF5F5F5, 0xB22234}, false},
-    {"Asia", "asia", {0xDE2910, 0xFFDE00, 0xDE2910}, true},
-    {"Japan", "jp", {0xF5F5F5, 0xBC002D, 0xF5F5F5}, true},
-    {"South America", "sa", {0x009C3B, 0xFFDF00, 0x002776}, false},
+    {"Europe", "eu"}, {"USA, East", "us"}, {"USA, West", "usw"},
+    {"Asia", "asia"}, {"Japan", "jp"},     {"South America", "sa"},
 };
 
 void SetImageColor(const std::weak_ptr<GameObject>& o, Color c) {
@@ -50,6 +48,22 @@ void SetImageColor(const std::weak_ptr<GameObject>& o, Color c) {
     if (auto* image = p->GetComponent<Image>())
       image->color = c;
   }
+}
+
+// The selected tab stands out beyond its marker: a lighter ground and a full-strength
+// label, the other one sunk and dimmed.
+void StyleTabs(const std::weak_ptr<GameObject>& selected, const std::weak_ptr<GameObject>& other) {
+  auto style = [](const std::weak_ptr<GameObject>& tab, bool on) {
+    auto o = tab.lock();
+    if (!o)
+      return;
+    if (auto* ground = o->GetComponent<Image>())
+      ground->color = on ? Color{255, 255, 255, 70} : Color{0, 0, 0, 60};
+    if (GameObject* label = o->Find("Label"))
+      label->GetComponent<Text>()->color.a = on ? 255 : 150;
+  };
+  style(selected, true);
+  style(other, false);
 }
 
 void SetPicture(const std::weak_ptr<GameObject>& o, const PicturePtr& picture) {
@@ -69,20 +83,37 @@ void Header(GameObject& panel, const std::string& name, const std::string& text,
               TextAnchor::MiddleLeft);
 }
 
-void AddPanelMoves(GameObject& panel, Vec3 up, Vec3 down) {
+// The two panels move as one strip: the panel leaving holds its place until the one
+// coming in starts (its move is started a little later) and then rides beside it at a
+// panel's pitch, so the screen never shows an empty panel area between them.
+void AddPanelMoves(GameObject& panel, Vec3 up, Vec3 down, std::weak_ptr<GameObject> partner,
+                   Vec3 partnerUp) {
   Animator& animator = panel.AddComponent<Animator>();
   animator.unscaledTime = true;
-  auto move = [](Vec3 from, Vec3 to) {
+  auto slide = [](Vec3 from, Vec3 to) {
     return [from, to](GameObject& o, double t) {
-      const float k =
-          Evaluate(Ease::easeOutQuad, static_cast<float>(std::min(1.0, t / kPanelMove)));
-      o.transform.localPosition = Vec3::Lerp(from, to, k);
+      const double moving = std::clamp(t / kPanelMove, 0.0, 1.0);
+      o.transform.localPosition =
+          Vec3::Lerp(from, to, Evaluate(Ease::easeInOutQuad, static_cast<float>(moving)));
     };
+  };
+  constexpr double kLeave = kPanelHold + kPanelMove + 0.15;  // room for a late partner
+  auto leave = [up, down, partner, partnerUp](GameObject& o, double t) {
+    auto other = partner.lock();
+    if (t >= kLeave || !other) {
+      o.transform.localPosition = t >= kLeave ? up : down;
+      return;
+    }
+    // Where the partner has come from its hidden place, this panel has gone towards its own.
+    const Vec3 travelled = other->transform.localPosition - partnerUp;
+    const float pitch = std::fabs(partnerUp.x - down.x);
+    const float k = pitch > 0 ? std::clamp(std::fabs(travelled.x) / pitch, 0.0F, 1.0F) : 1.0F;
+    o.transform.localPosition = Vec3::Lerp(down, up, k);
   };
   // Resting until the first tab change; the screen places the panels itself.
   animator.AddClip(AnimationClip{"idle", 0, false, {}});
-  animator.AddClip(AnimationClip{"moveUp", kPanelMove, false, move(down, up)});
-  animator.AddClip(AnimationClip{"moveDown", kPanelMove, false, move(up, down)});
+  animator.AddClip(AnimationClip{"moveUp", kLeave, false, leave});
+  animator.AddClip(AnimationClip{"moveDown", kPanelMove, false, slide(up, down)});
   animator.AddTransition("moveUp", "moveUp");
   animator.AddTransition("moveDown", "moveDown");
 }
@@ -131,12 +162,15 @@ GameObject& SettingsScreenHandler::Build(Engine&, GameObject& canvas) {
   }
 
   GameObject& game = ui::Panel(root, "GameSettingsPanel", {0, -40}, {660, 940});
-  AddPanelMoves(game, h.upPosition, h.downPosition);
   h.gameSettingsAnimator = game.Handle();
   h.BuildGamePanel(game);
-
-  GameObject& network = ui::Panel(root, "NetworkSettingsPanel", {0, 1400}, {660, 940});
-  AddPanelMoves(network, h.upPosition, h.downPosition);
+  GameObject& network =
+      ui::Panel(root, "NetworkSettingsPanel", {h.upPosition.x, h.upPosition.y}, {660, 940});
+  // The game tab is the left one: its panel leaves to the left, the network panel to the
+  // right.
+  const Vec3 gameUp{-h.upPosition.x, h.upPosition.y, h.upPosition.z};
+  AddPanelMoves(game, gameUp, h.downPosition, network.Handle(), h.upPosition);
+  AddPanelMoves(network, h.upPosition, h.downPosition, game.Handle(), gameUp);
   h.networkSettingsAnimator = network.Handle();
   h.BuildNetworkPanel(network);
 
@@ -281,7 +315,8 @@ void SettingsScreenHandler::BuildServerRows(const std::vector<std::string>& toke
   shownTokens = tokens;
   const float height = 90.0F * static_cast<float>(tokens.size());
   menu->transform.size.y = height;
-  menu->transform.localPosition.y = 25 - height / 2;
+  // Hangs from just below the current region's bar (its bottom edge is at 130).
+  menu->transform.localPosition.y = 120 - height / 2;
   menu->GetComponent<Image>()->picture =
       ui::RoundedFill(600, std::max(20, static_cast<int>(height)), 20);
   float y = height / 2 - 45;
@@ -302,12 +337,13 @@ void SettingsScreenHandler::BuildServerRows(const std::vector<std::string>& toke
         ui::AddImage(row, "Status", {-255, 0}, {32, 32}, ui::RoundedFill(32, 32, 16), grey)
             .Object()
             .Handle();
-    server.flag = ui::AddImage(row, "Flag", {-180, 0}, {72, 48},
-                               known != nullptr ? ui::Flag(known->bands[0], known->bands[1],
-                                                           known->bands[2], known->vertical)
-                                                : ui::IconPicture(ui::Icon::Globe))
-                      .Object()
-                      .Handle();
+    server.flag =
+        ui::AddImage(row, "Flag", {-180, 0}, {72, 48},
+                     known != nullptr ? ui::RegionFlag(token) : ui::IconPicture(ui::Icon::Globe))
+            .Object()
+            .Handle();
+    if (known == nullptr)
+      SetImageColor(server.flag, Color{120, 126, 140, 255});  // the white globe on the row
     ui::AddText(row, "Name", server.serverName, {40, 0}, {340, 60}, 28, false,
                 ui::TextRole::OnPanel, TextAnchor::MiddleLeft);
     Bind<H>(row.AddComponent<Button>(), *this,
@@ -325,6 +361,7 @@ void SettingsScreenHandler::OnEnable() {
       SetImageColor(b->Child(0)->Handle(), yellow);
     if (auto b = networkSettingsButton.lock())
       SetImageColor(b->Child(0)->Handle(), ui::kWhite);
+    StyleTabs(gameSettingsButton, networkSettingsButton);
     if (auto p = gameSettingsAnimator.lock())
       p->transform.localPosition = downPosition;
     if (auto p = networkSettingsAnimator.lock())
@@ -381,6 +418,7 @@ void SettingsScreenHandler::DisplaySettings(const std::string& settingsType) {
       SetImageColor(b->Child(0)->Handle(), yellow);
     if (auto b = networkSettingsButton.lock())
       SetImageColor(b->Child(0)->Handle(), ui::kWhite);
+    StyleTabs(gameSettingsButton, networkSettingsButton);
     if (Animator* a = GetAnimator(networkSettingsAnimator)) {
       a->ResetTrigger("moveDown");
       a->SetTrigger("moveUp");
@@ -392,6 +430,7 @@ void SettingsScreenHandler::DisplaySettings(const std::string& settingsType) {
       SetImageColor(b->Child(0)->Handle(), ui::kWhite);
     if (auto b = networkSettingsButton.lock())
       SetImageColor(b->Child(0)->Handle(), yellow);
+    StyleTabs(networkSettingsButton, gameSettingsButton);
     if (Animator* a = GetAnimator(gameSettingsAnimator)) {
       a->ResetTrigger("moveDown");
       a->SetTrigger("moveUp");
@@ -402,7 +441,7 @@ void SettingsScreenHandler::DisplaySettings(const std::string& settingsType) {
   }
   // Every pending timed call of the screen goes, a message hide included.
   CancelInvoke();
-  Invoke("MovePanelDown", 0.21, [selected] {
+  Invoke("MovePanelDown", kPanelHold, [selected] {
     if (Animator* a = GetAnimator(selected)) {
       a->ResetTrigger("moveUp");
       a->SetTrigger("moveDown");

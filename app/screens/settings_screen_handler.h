@@ -68,7 +68,7 @@ class SettingsScreenHandler : public ScreenHandler {
   std::weak_ptr<GameObject> networkSettingsButton;
   std::weak_ptr<GameObject> gameSettingsAnimator;
   std::weak_ptr<GameObject> networkSettingsAnimator;
-  Vec3 upPosition{0, 1400, 0};
+  Vec3 upPosition{720, -40, 0};
   Vec3 downPosition{0, -40, 0};
   std::string settingsSelected;
   std::weak_ptr<GameObject> modeButton;

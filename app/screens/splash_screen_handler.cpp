@@ -1,5 +1,6 @@
 #include "app/screens/splash_screen_handler.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -27,8 +28,18 @@ GameObject& SplashScreenHandler::Build(Engine&, GameObject& canvas) {
                                ui::TilePicture(tiles[i][0], tiles[i][1], art::ArtTheme::Light));
     tile.Object().transform.localRotation = static_cast<float>((i - 2) * 8);
   }
-  ui::AddText(root, "Loading", "Loading\u2026", {0, -400}, {400, 50}, 26, false,
+  ui::AddText(root, "Loading", "Loading\u2026", {0, -380}, {400, 50}, 26, false,
               ui::TextRole::OnBackground);
+  // The way to the menu, filling while the splash stays.
+  ui::AddImage(root, "ProgressTrack", {0, -430}, {400, 12}, ui::RoundedFill(400, 12, 6),
+               Color{0, 0, 0, 60})
+      .preserveAspect = false;
+  Image& bar = ui::AddImage(root, "ProgressBar", {0, -430}, {400, 12}, ui::RoundedFill(400, 12, 6),
+                            ui::kWhite);
+  bar.preserveAspect = false;
+  bar.filled = true;
+  bar.fillMethod = FillMethod::Horizontal;
+  bar.fillAmount = 0;
   ui::AddText(root, "Footer", "", {0, -580}, {680, 50}, 22, false, ui::TextRole::OnBackground);
   root.AddComponent<SplashScreenHandler>();
   return root;
@@ -49,7 +60,22 @@ int SplashScreenHandler::CurrentYear() {
 void SplashScreenHandler::Start() {
   if (GameObject* footer = Object().Find("Footer"))
     footer->GetComponent<Text>()->text = FooterText(CurrentYear());
-  Invoke("ShowMainScreen", 3.0, [] { Show(GameScreens::MainScreen); });
+  Invoke("ShowMainScreen", kStaySeconds, [] { Show(GameScreens::MainScreen); });
+}
+
+void SplashScreenHandler::OnEnable() {
+  started = GetEngine().Time();
+}
+
+float SplashScreenHandler::Progress() const {
+  const double done = (GetEngine().Time() - started) / kStaySeconds;
+  return static_cast<float>(std::clamp(done, 0.0, 1.0));
+}
+
+void SplashScreenHandler::Update() {
+  // Runs only while the splash is up: it is switched off with the rest at the hand-over.
+  if (GameObject* bar = Object().Find("ProgressBar"))
+    bar->GetComponent<Image>()->fillAmount = Progress();
 }
 
 }  // namespace quarzel

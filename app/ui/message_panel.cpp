@@ -13,7 +13,6 @@
 namespace quarzel {
 namespace {
 
-constexpr float kShownY = 430;
 constexpr float kHiddenY = 820;
 constexpr double kSlide = 0.25;
 
@@ -34,8 +33,9 @@ void MessagePanel::Build(GameObject& screen, MessagePanelOptions opts) {
     };
   };
   animator.AddClip(AnimationClip{"hidden", 0.01, false, slide(kHiddenY, kHiddenY)});
-  animator.AddClip(AnimationClip{"displayMessage", kSlide, false, slide(kHiddenY, kShownY)});
-  animator.AddClip(AnimationClip{"hideMessage", kSlide, false, slide(kShownY, kHiddenY)});
+  const float shownY = options.shownY;
+  animator.AddClip(AnimationClip{"displayMessage", kSlide, false, slide(kHiddenY, shownY)});
+  animator.AddClip(AnimationClip{"hideMessage", kSlide, false, slide(shownY, kHiddenY)});
   animator.AddTransition("displayMessage", "displayMessage");
   animator.AddTransition("hideMessage", "hideMessage");
   animator.Play("hidden");

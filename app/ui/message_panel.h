@@ -19,6 +19,11 @@ struct MessagePanelOptions {
   // Screens that show the banner hide it while a message is up.
   bool hidesBanner = true;
   bool hasIcon = true;
+  // Height of the shown panel's centre above the screen's.
+  float shownY = 430;
+  // For overlays whose dialog reaches up to 480 with a close button in its corner: the
+  // message shows above the dialog, never over the button.
+  static constexpr float kAboveDialog = 568;
 };
 
 class MessagePanel {

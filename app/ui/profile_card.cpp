@@ -194,9 +194,7 @@ ProfileCard BuildProfileCard(GameObject& panel, GameObject& screen, const Profil
   // out; at scale 0 the frame is switched off, so it neither draws nor takes presses.
   GameObject& holder = Node(screen, "AvatarPicturePanel", {0, 0}, {0, 0});
   GameObject& frame = Node(holder, "Frame", {0, 0}, {720, 1280});
-  Image& veil = frame.AddComponent<Image>();
-  veil.color = Color{8, 10, 16, 200};
-  veil.raycastTarget = true;
+  AddVeil(frame, Color{8, 10, 16, 200});
   const float side = o.enlargedSide;
   PictureBox(frame, "Picture", {0, 40}, side, false, card.avatarImage);
   Button& close =

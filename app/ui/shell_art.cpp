@@ -1,10 +1,12 @@
 #include "app/ui/shell_art.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <numbers>
 #include <tuple>
+#include <vector>
 
 #include "engine/presentation/art/canvas.h"
 #include "engine/presentation/art/seat_pictures.h"
@@ -316,6 +318,18 @@ PicturePtr RoundedFill(int width, int height, int radius, float shade) {
   });
 }
 
+PicturePtr RoundedOutline(int width, int height, int radius, int thickness) {
+  static std::map<std::tuple<int, int, int, int>, PicturePtr> cache;
+  return Cached(cache, std::tuple{width, height, radius, thickness}, [=] {
+    art::Canvas c(width, height);
+    const float t = F(thickness);
+    c.Fill(Shape::RoundedRect(Box{t / 2, t / 2, F(width) - t / 2, F(height) - t / 2}, F(radius))
+               .Outline(t),
+           ColorF{1, 1, 1, 1});
+    return c.ToPicture("outline");
+  });
+}
+
 PicturePtr Ring(int size, int thickness) {
   static std::map<std::pair<int, int>, PicturePtr> cache;
   return Cached(cache, std::pair{size, thickness}, [=] {
@@ -330,19 +344,90 @@ PicturePtr Ring(int size, int thickness) {
   });
 }
 
-PicturePtr Flag(std::uint32_t band1, std::uint32_t band2, std::uint32_t band3, bool vertical) {
-  static std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t, bool>, PicturePtr> cache;
-  return Cached(cache, std::tuple{band1, band2, band3, vertical}, [=] {
-    constexpr int w = 96;
-    constexpr int h = 64;
-    art::Canvas c(w, h);
-    const std::uint32_t bands[3] = {band1, band2, band3};
-    for (int i = 0; i < 3; ++i) {
-      const Box box = vertical ? Box{F(i * w) / 3, 0, F((i + 1) * w) / 3 + 0.5F, F(h)}
-                               : Box{0, F(i * h) / 3, F(w), F((i + 1) * h) / 3 + 0.5F};
-      c.Fill(Shape::RoundedRect(box, 0), ColorF::Hex(bands[i]));
+namespace {
+
+constexpr int kFlagW = 96;
+constexpr int kFlagH = 64;
+
+void Rect(art::Canvas& c, float left, float top, float right, float bottom, std::uint32_t hex) {
+  c.Fill(Shape::RoundedRect(Box{left, top, right, bottom}, 0), ColorF::Hex(hex));
+}
+
+void EuropeanUnion(art::Canvas& c) {
+  Rect(c, 0, 0, kFlagW, kFlagH, 0x003399);
+  const float cx = F(kFlagW) / 2;
+  const float cy = F(kFlagH) / 2;
+  for (int i = 0; i < 12; ++i) {
+    const float a = F(i) * 2 * std::numbers::pi_v<float> / 12;
+    c.Fill(Shape::Star({cx + 20 * std::sin(a), cy - 20 * std::cos(a)}, 4.2F, 1.7F, 5),
+           ColorF::Hex(0xFFCC00));
+  }
+}
+
+void UnitedStates(art::Canvas& c) {
+  const float stripe = F(kFlagH) / 13;
+  for (int i = 0; i < 13; ++i)
+    Rect(c, 0, F(i) * stripe, kFlagW, F(i + 1) * stripe + 0.5F, i % 2 == 0 ? 0xB22234 : 0xFFFFFF);
+  const float cantonW = F(kFlagW) * 0.42F;
+  const float cantonH = stripe * 7;
+  Rect(c, 0, 0, cantonW, cantonH, 0x3C3B6E);
+  for (int row = 0; row < 4; ++row) {
+    for (int col = 0; col < 5; ++col) {
+      const float x = cantonW * (F(col) + 0.5F + (row % 2 == 0 ? 0.0F : 0.5F)) / 5.5F;
+      const float y = cantonH * (F(row) + 0.6F) / 4.2F;
+      c.Fill(Shape::Star({x, y}, 2.6F, 1.1F, 5), ColorF::Hex(0xFFFFFF));
     }
-    c.Clip(Shape::RoundedRect(Box{0, 0, F(w), F(h)}, 8));
+  }
+}
+
+void Singapore(art::Canvas& c) {
+  Rect(c, 0, 0, kFlagW, F(kFlagH) / 2, 0xEF3340);
+  Rect(c, 0, F(kFlagH) / 2, kFlagW, kFlagH, 0xFFFFFF);
+  // The crescent and its five stars.
+  c.Fill(Shape::Circle({24, 16}, 11).Subtract(Shape::Circle({28.5F, 16}, 10)),
+         ColorF::Hex(0xFFFFFF));
+  for (int i = 0; i < 5; ++i) {
+    const float a = F(i) * 2 * std::numbers::pi_v<float> / 5;
+    c.Fill(Shape::Star({31 + 5.5F * std::sin(a), 16.5F - 5.5F * std::cos(a)}, 2.3F, 0.95F, 5),
+           ColorF::Hex(0xFFFFFF));
+  }
+}
+
+void Japan(art::Canvas& c) {
+  Rect(c, 0, 0, kFlagW, kFlagH, 0xFFFFFF);
+  c.Fill(Shape::Circle({F(kFlagW) / 2, F(kFlagH) / 2}, F(kFlagH) * 0.3F), ColorF::Hex(0xBC002D));
+}
+
+void Brazil(art::Canvas& c) {
+  Rect(c, 0, 0, kFlagW, kFlagH, 0x009C3B);
+  const float cx = F(kFlagW) / 2;
+  const float cy = F(kFlagH) / 2;
+  c.Fill(Shape::Polygon({{cx, 7}, {F(kFlagW) - 8, cy}, {cx, F(kFlagH) - 7}, {8, cy}}),
+         ColorF::Hex(0xFFDF00));
+  c.Fill(Shape::Circle({cx, cy}, 14), ColorF::Hex(0x002776));
+  c.Fill(Shape::Arc({cx - 4, cy + 22}, 26, -60, 120, 2.6F).Intersect(Shape::Circle({cx, cy}, 14)),
+         ColorF::Hex(0xFFFFFF));
+}
+
+}  // namespace
+
+PicturePtr RegionFlag(const std::string& token) {
+  using Draw = void (*)(art::Canvas&);
+  static const std::map<std::string, Draw> flags = {
+      {"eu", EuropeanUnion}, {"us", UnitedStates}, {"usw", UnitedStates},
+      {"asia", Singapore},   {"jp", Japan},        {"sa", Brazil},
+  };
+  const auto found = flags.find(token);
+  if (found == flags.end())
+    return nullptr;
+  static std::map<std::string, PicturePtr> cache;
+  return Cached(cache, token, [draw = found->second] {
+    art::Canvas c(kFlagW, kFlagH);
+    draw(c);
+    // A hairline edge, so a white field still shows its shape on a light ground.
+    c.Fill(Shape::RoundedRect(Box{0.5F, 0.5F, F(kFlagW) - 0.5F, F(kFlagH) - 0.5F}, 7).Outline(1),
+           ColorF{0, 0, 0, 0.25F});
+    c.Clip(Shape::RoundedRect(Box{0, 0, F(kFlagW), F(kFlagH)}, 8));
     return c.ToPicture("flag");
   });
 }

@@ -40,12 +40,17 @@ PicturePtr Coin();
 PicturePtr IconPicture(Icon icon);
 // A white rounded rectangle (tinted by an image colour): swatches, bars, rows.
 PicturePtr RoundedFill(int width, int height, int radius, float shade = 1.0F);
+// A white rounded-rectangle outline `thickness` wide (tinted by an image colour): the
+// focus frame of a text field.
+PicturePtr RoundedOutline(int width, int height, int radius, int thickness);
 // A three-quarter ring for the busy overlay.
 PicturePtr SpinnerRing(int size);
 // A white ring, the selection mark of a swatch.
 PicturePtr Ring(int size, int thickness);
-// A small flag for a region (three bands in the given colours).
-PicturePtr Flag(std::uint32_t band1, std::uint32_t band2, std::uint32_t band3, bool vertical);
+// The small flag (96 x 64) of a service region by its token ("eu", "us", "usw", "asia", "jp",
+// "sa"): the flag of the country or union the region's servers stand in; null for a token
+// the game has no flag for.
+PicturePtr RegionFlag(const std::string& token);
 PicturePtr TilePicture(int left, int right, art::ArtTheme theme);
 PicturePtr SeatPicture(int seat);
 PicturePtr DefaultAvatar();

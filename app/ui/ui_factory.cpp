@@ -4,6 +4,7 @@
 #include "app/preference_manager.h"
 #include "app/shell_names.h"
 #include "app/theme_swap.h"
+#include "app/ui/banner_shade.h"
 #include "app/ui/shell_art.h"
 #include "platform/engine/button.h"
 #include "platform/engine/engine.h"
@@ -67,7 +68,7 @@ GameObject& ScreenRoot(GameObject& canvas, const std::string& name, bool overlay
   Image& image = root.AddComponent<Image>();
   image.raycastTarget = true;
   if (overlay) {
-    image.color = Color{8, 10, 16, 170};
+    AddVeil(root);
   } else {
     auto& mode = root.AddComponent<ModeResponse>();
     mode.changeBackground = true;
@@ -101,6 +102,22 @@ Text& AddText(GameObject& parent, const std::string& name, const std::string& te
                                       : kWhite;
   FollowText(o, role);
   return t;
+}
+
+Image& AddVeil(GameObject& o, Color color) {
+  Image& image =
+      o.GetComponent<Image>() != nullptr ? *o.GetComponent<Image>() : o.AddComponent<Image>();
+  image.color = color;
+  image.raycastTarget = true;
+  o.AddComponent<BannerShade>().color = color;
+  return image;
+}
+
+GameObject& Veil(GameObject& parent, const std::string& name, Color color) {
+  GameObject& veil = Node(parent, name, {0, 0}, {720, 1280});
+  AddVeil(veil, color);
+  veil.SetActive(false);
+  return veil;
 }
 
 GameObject& Panel(GameObject& parent, const std::string& name, Vec2 at, Vec2 size) {
@@ -202,10 +219,14 @@ Slider& AddSlider(GameObject& parent, const std::string& name, Vec2 at, Vec2 siz
   fillImage.preserveAspect = false;
   fillImage.Object().AddComponent<ModeResponse>();
   GameObject& fill = fillImage.Object();
+  // The knob: an accent ring around a white centre, seen on a white panel as on a dark one.
   GameObject& handle = Node(o, "Handle", {0, 0}, {44, 44});
   Image& knob = handle.AddComponent<Image>();
   knob.picture = RoundedFill(44, 44, 22);
   knob.raycastTarget = false;
+  handle.AddComponent<ModeResponse>();
+  Image& centre = AddImage(handle, "Centre", {0, 0}, {30, 30}, RoundedFill(30, 30, 15), kWhite);
+  centre.raycastTarget = false;
   Slider& slider = o.AddComponent<Slider>();
   slider.fill = fill.Handle();
   slider.handle = handle.Handle();
@@ -237,11 +258,19 @@ TextInput& AddInput(GameObject& parent, const std::string& name, const std::stri
   swap.darkColor = Color{58, 62, 72, 255};
   Text& shown = AddText(o, "Text", "", {0, 0}, {size.x - 32, size.y - 8}, 30, false,
                         TextRole::OnPanel, TextAnchor::MiddleLeft);
+  shown.wrap = false;  // one line, its caret on it
   Text& hint = AddText(o, "Hint", hintText, {0, 0}, {size.x - 32, size.y - 8}, 28, false,
                        TextRole::Muted, TextAnchor::MiddleLeft);
+  // The accent frame of the field that has the keyboard.
+  Image& frame =
+      AddImage(o, "FocusFrame", {0, 0}, size, RoundedOutline(Px(size.x), Px(size.y), 14, 3));
+  frame.preserveAspect = false;
+  frame.Object().AddComponent<ModeResponse>();
+  frame.Object().SetActive(false);
   TextInput& input = o.AddComponent<TextInput>();
   input.textComponent = shown.Object().Handle();
   input.hint = hint.Object().Handle();
+  input.focusFrame = frame.Object().Handle();
   return input;
 }
 

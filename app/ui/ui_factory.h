@@ -20,6 +20,17 @@ class TextInput;
 
 namespace ui {
 
+// Colours shared by the screens.
+inline constexpr Color kWhite{255, 255, 255, 255};
+inline constexpr Color kPanelTextLight{34, 38, 48, 255};
+inline constexpr Color kPanelTextDark{236, 238, 244, 255};
+inline constexpr Color kMutedLight{96, 102, 116, 255};
+inline constexpr Color kMutedDark{170, 176, 190, 255};
+inline constexpr Color kDanger{214, 72, 64, 255};
+inline constexpr Color kGold{246, 196, 64, 255};
+// The dimming behind dialogs.
+inline constexpr Color kVeil{8, 10, 16, 170};
+
 // How a text follows the theme.
 enum class TextRole {
   OnBackground,  // titles on a screen's accent ground: white in both themes
@@ -48,6 +59,11 @@ Text& AddText(GameObject& parent, const std::string& name, const std::string& te
 // A list row's rounded ground, light or dark with the theme, on `row` itself; `height`
 // is the ground's, a little less than the row pitch so rows stand apart.
 Image& RowGround(GameObject& row, int width, int height);
+// A full-canvas dimming layer on `o` behind a dialog that also keeps presses from what
+// lies below, the ad banner included (it is dimmed alike).
+Image& AddVeil(GameObject& o, Color color = kVeil);
+// A child of `parent` holding such a layer, off until shown.
+GameObject& Veil(GameObject& parent, const std::string& name, Color color = kVeil);
 // A themed panel (dialog ground).
 GameObject& Panel(GameObject& parent, const std::string& name, Vec2 at, Vec2 size);
 // A button with a "Label" child (and an "Icon" child when given one).
@@ -62,15 +78,6 @@ TextInput& AddInput(GameObject& parent, const std::string& name, const std::stri
                     Vec2 at, Vec2 size);
 // A title bar across the top of a screen with an optional back button at its left.
 GameObject& TitleBar(GameObject& screen, const std::string& title, Button** back);
-
-// Colours shared by the screens.
-inline constexpr Color kWhite{255, 255, 255, 255};
-inline constexpr Color kPanelTextLight{34, 38, 48, 255};
-inline constexpr Color kPanelTextDark{236, 238, 244, 255};
-inline constexpr Color kMutedLight{96, 102, 116, 255};
-inline constexpr Color kMutedDark{170, 176, 190, 255};
-inline constexpr Color kDanger{214, 72, 64, 255};
-inline constexpr Color kGold{246, 196, 64, 255};
 
 }  // namespace ui
 }  // namespace quarzel

@@ -34,9 +34,7 @@ void Open(int dollars, int coins) {
 GameObject& iap_script::Build(GameObject& mainMenu) {
   using ui::ButtonStyle;
   GameObject& panel = ui::Node(mainMenu, "IAP_panel", {0, 0}, {720, 1280});
-  Image& veil = panel.AddComponent<Image>();
-  veil.color = Color{8, 10, 16, 170};
-  veil.raycastTarget = true;
+  ui::AddVeil(panel);
   auto& script = panel.AddComponent<iap_script>();
   ui::Panel(panel, "Ground", {0, 10}, {620, 800});
   ui::AddImage(panel, "Coin", {0, 320}, {110, 110}, ui::Coin());

@@ -19,21 +19,13 @@ namespace {
 using ui::ButtonStyle;
 using ui::TextRole;
 
-constexpr Color kVeil{8, 10, 16, 170};
-
 void Sound() {
   if (auto* audio = AudioManager::Instance())
     audio->PlayButtonSound();
 }
 
-// A full-canvas dimming layer that also keeps presses from the menu below.
 GameObject& Veil(GameObject& parent, const std::string& name) {
-  GameObject& veil = ui::Node(parent, name, {0, 0}, {720, 1280});
-  Image& image = veil.AddComponent<Image>();
-  image.color = kVeil;
-  image.raycastTarget = true;
-  veil.SetActive(false);
-  return veil;
+  return ui::Veil(parent, name);
 }
 
 void OnPress(Button& button, CoinPurchase& wallet, std::function<void(CoinPurchase&)> call) {
@@ -53,25 +45,26 @@ TextInput& Field(GameObject& parent, const std::string& name, const std::string&
 
 void BuildPurchaseForm(GameObject& menu, CoinPurchase& wallet) {
   GameObject& veil = Veil(menu, "PurchaseBackground");
-  GameObject& panel = ui::Panel(veil, "Panel", {0, 20}, {640, 720});
-  ui::AddImage(panel, "Coin", {0, 275}, {90, 90}, ui::Coin());
+  // Wider and taller than the package panel it opens from, so it covers it whole.
+  GameObject& panel = ui::Panel(veil, "Panel", {0, 10}, {660, 840});
+  ui::AddImage(panel, "Coin", {0, 310}, {100, 100}, ui::Coin());
   wallet.panels.purchaseTitle =
-      ui::AddText(panel, "Title", "", {0, 190}, {580, 64}, 36, true, TextRole::OnPanel)
+      ui::AddText(panel, "Title", "", {0, 215}, {600, 64}, 36, true, TextRole::OnPanel)
           .Object()
           .Handle();
-  ui::AddText(panel, "Subtitle", "Pay with your Virelle account", {0, 140}, {580, 44}, 24, false,
+  ui::AddText(panel, "Subtitle", "Pay with your Virelle account", {0, 165}, {600, 44}, 24, false,
               TextRole::Muted);
-  GameObject& contents = ui::Node(panel, "Contents", {0, -10}, {640, 300});
-  Field(contents, "Email", "Virelle e-mail", {0, 90}, TextInput::ContentType::EmailAddress);
+  GameObject& contents = ui::Node(panel, "Contents", {0, -5}, {660, 300});
+  Field(contents, "Email", "Virelle e-mail", {0, 95}, TextInput::ContentType::EmailAddress);
   Field(contents, "Password", "Password", {0, -10}, TextInput::ContentType::Password);
-  Button& confirm = ui::AddButton(contents, "ConfirmButton", "Buy now", {0, -118}, {400, 92},
+  Button& confirm = ui::AddButton(contents, "ConfirmButton", "Buy now", {0, -125}, {400, 92},
                                   ButtonStyle::Accent, ui::Coin(), 32);
   OnPress(confirm, wallet, [](CoinPurchase& w) { w.MakeTransaction(); });
   wallet.panels.message =
-      ui::AddText(panel, "Message", "", {0, -205}, {580, 64}, 26, true, TextRole::OnPanel)
+      ui::AddText(panel, "Message", "", {0, -225}, {600, 64}, 26, true, TextRole::OnPanel)
           .Object()
           .Handle();
-  Button& close = ui::AddButton(panel, "CloseButton", "Close", {0, -295}, {260, 80},
+  Button& close = ui::AddButton(panel, "CloseButton", "Close", {0, -335}, {260, 80},
                                 ButtonStyle::Neutral, nullptr, 28);
   OnPress(close, wallet, [](CoinPurchase& w) { w.Close(); });
 
@@ -84,16 +77,21 @@ void BuildPurchaseForm(GameObject& menu, CoinPurchase& wallet) {
 
 void BuildPayOnWebsitePanel(GameObject& menu, CoinPurchase& wallet) {
   GameObject& veil = Veil(menu, "TransactionScreen");
-  GameObject& panel = ui::Panel(veil, "Panel", {0, 20}, {640, 820});
-  ui::AddText(panel, "Title", "Coins and cash", {0, 335}, {580, 70}, 40, true, TextRole::OnPanel);
-  Button& cashOut = ui::AddButton(panel, "CashOutButton", "Cash out coins", {0, 235}, {480, 96},
+  GameObject& panel = ui::Panel(veil, "Panel", {0, 20}, {640, 880});
+  ui::AddText(panel, "Title", "Coins and cash", {0, 375}, {580, 70}, 40, true, TextRole::OnPanel);
+  // Cashing out comes first: it is what the menu's "Cash out" is pressed for.
+  Button& cashOut = ui::AddButton(panel, "CashOutButton", "Cash out coins", {0, 280}, {480, 96},
                                   ButtonStyle::Accent, ui::Coin(), 32);
   OnPress(cashOut, wallet, [](CoinPurchase& w) { w.payoutPannelActivate(); });
-  ui::AddText(panel, "WebsiteTitle", "Buy coins on the website", {0, 125}, {580, 52}, 30, true,
+  ui::AddText(panel, "CashOutBody", "Coins to money on your Virelle account", {0, 205}, {580, 40},
+              22, false, TextRole::Muted);
+  GameObject& rule = ui::Node(panel, "Divider", {0, 160}, {560, 2});
+  rule.AddComponent<Image>().color = Color{128, 128, 140, 70};
+  ui::AddText(panel, "WebsiteTitle", "Buy coins on the website", {0, 115}, {580, 52}, 30, true,
               TextRole::OnPanel);
-  ui::AddText(panel, "WebsiteBody", "Enter this player id on the payment page:", {0, 75}, {580, 44},
+  ui::AddText(panel, "WebsiteBody", "Enter your player id on the payment page:", {0, 65}, {580, 44},
               24, false, TextRole::Muted);
-  GameObject& idBox = ui::Node(panel, "UserIDBox", {0, 10}, {560, 70});
+  GameObject& idBox = ui::Node(panel, "UserIDBox", {0, 0}, {560, 70});
   Image& idGround = idBox.AddComponent<Image>();
   idGround.picture = ui::RoundedFill(560, 70, 14);
   idGround.color = Color{128, 128, 140, 60};
@@ -101,19 +99,19 @@ void BuildPayOnWebsitePanel(GameObject& menu, CoinPurchase& wallet) {
       ui::AddText(idBox, "UserID", "", {0, 0}, {540, 64}, 24, true, TextRole::OnPanel)
           .Object()
           .Handle();
-  Button& copy = ui::AddButton(panel, "CopyButton", "Copy id", {-135, -85}, {250, 84},
+  Button& copy = ui::AddButton(panel, "CopyButton", "Copy id", {-135, -95}, {250, 84},
                                ButtonStyle::Neutral, nullptr, 28);
   OnPress(copy, wallet, [](CoinPurchase& w) { w.CopyText(); });
-  Button& site = ui::AddButton(panel, "WebsiteButton", "Open page", {135, -85}, {250, 84},
+  Button& site = ui::AddButton(panel, "WebsiteButton", "Open page", {135, -95}, {250, 84},
                                ButtonStyle::Accent, nullptr, 28);
   OnPress(site, wallet, [](CoinPurchase& w) { w.MakeTranscationusingURL(); });
   wallet.panels.info =
-      ui::AddText(panel, "Info", "", {0, -175}, {580, 56}, 26, true, TextRole::OnPanel)
+      ui::AddText(panel, "Info", "", {0, -190}, {580, 64}, 24, true, TextRole::OnPanel)
           .Object()
           .Handle();
-  ui::AddText(panel, "Note", "Coins bought there show up when you return.", {0, -235}, {580, 44},
+  ui::AddText(panel, "Note", "Coins bought there show up when you return.", {0, -255}, {580, 44},
               22, false, TextRole::Muted);
-  Button& close = ui::AddButton(panel, "CloseButton", "Close", {0, -330}, {260, 80},
+  Button& close = ui::AddButton(panel, "CloseButton", "Close", {0, -355}, {260, 80},
                                 ButtonStyle::Neutral, nullptr, 28);
   OnPress(close, wallet, [](CoinPurchase& w) { w.TransactionScreenClose(); });
   wallet.panels.TransactionScreen = veil.Handle();
@@ -121,7 +119,8 @@ void BuildPayOnWebsitePanel(GameObject& menu, CoinPurchase& wallet) {
 
 void BuildPayoutPanel(GameObject& menu, CoinPurchase& wallet) {
   GameObject& veil = Veil(menu, "PayoutPanel");
-  GameObject& panel = ui::Panel(veil, "Panel", {0, 20}, {640, 860});
+  // Over the panel it is opened from, covering it whole.
+  GameObject& panel = ui::Panel(veil, "Panel", {0, 20}, {660, 900});
   ui::AddText(panel, "Title", "Cash out", {0, 360}, {580, 70}, 40, true, TextRole::OnPanel);
   ui::AddText(panel, "Rate", "100 coins = $1, paid to your Virelle account", {0, 310}, {580, 40},
               22, false, TextRole::Muted);
@@ -147,9 +146,9 @@ void BuildPayoutPanel(GameObject& menu, CoinPurchase& wallet) {
   OnPress(close, wallet, [](CoinPurchase& w) { w.payoutPannelClose(); });
 
   // The payout's own busy overlay, over the panel only.
-  GameObject& busy = ui::Node(panel, "LoadingScreen", {0, 0}, {640, 860});
+  GameObject& busy = ui::Node(panel, "LoadingScreen", {0, 0}, {660, 900});
   Image& busyGround = busy.AddComponent<Image>();
-  busyGround.picture = ui::RoundedFill(640, 860, 28);
+  busyGround.picture = ui::RoundedFill(660, 900, 28);
   busyGround.color = Color{8, 10, 16, 190};
   busyGround.raycastTarget = true;
   GameObject& spinner = ui::Node(busy, "Spinner", {0, 40}, {120, 120});

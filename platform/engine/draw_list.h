@@ -47,8 +47,10 @@ struct DrawItem {
   bool wrap = true;
   TextAnchor alignment = TextAnchor::MiddleCenter;
   float pixelScale = 1;
-  Vec2 boxSize;      // unscaled width and height of the text box
-  std::string path;  // the object's path, for diagnostics
+  Vec2 boxSize;           // unscaled width and height of the text box
+  int caret = -1;         // a caret before this byte of `text`; -1: none
+  bool selected = false;  // the whole text on a selection highlight
+  std::string path;       // the object's path, for diagnostics
 };
 
 using DrawList = std::vector<DrawItem>;

@@ -77,7 +77,8 @@ bool SameItem(const DrawItem& a, const DrawItem& b) {
          a.fillAmount == b.fillAmount && a.fillMethod == b.fillMethod &&
          a.fillClockwise == b.fillClockwise && a.filled == b.filled && a.text == b.text &&
          a.fontSize == b.fontSize && a.bold == b.bold && a.wrap == b.wrap &&
-         a.alignment == b.alignment && a.pixelScale == b.pixelScale && a.boxSize == b.boxSize;
+         a.alignment == b.alignment && a.pixelScale == b.pixelScale && a.boxSize == b.boxSize &&
+         a.caret == b.caret && a.selected == b.selected;
 }
 
 }  // namespace
@@ -112,7 +113,8 @@ void Engine::BuildDrawList(DrawList& out) const {
       }
     }
     if (const auto* text = o.GetComponent<Text>(); text != nullptr && text->IsActiveAndEnabled()) {
-      if (!text->text.empty() && text->color.a > 0) {
+      // An empty field still shows its caret.
+      if ((!text->text.empty() || text->caret >= 0) && text->color.a > 0) {
         DrawItem item;
         item.kind = DrawItem::Kind::Text;
         item.corners = placed.corners;
@@ -125,6 +127,8 @@ void Engine::BuildDrawList(DrawList& out) const {
         item.alignment = text->alignment;
         item.pixelScale = placed.pixelScale;
         item.boxSize = o.transform.size;
+        item.caret = text->caret;
+        item.selected = text->selected;
         item.path = o.Path();
         out.push_back(std::move(item));
       }

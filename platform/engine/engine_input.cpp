@@ -55,8 +55,7 @@ void Engine::HandleInput(const std::vector<InputEvent>& events) {
       case InputEvent::Type::KeyDown:
         input.keysDown.push_back(e.key);
         if (auto* field = FocusedInput()) {
-          if (e.key == Key::Backspace)
-            field->Backspace();
+          field->EditKey(e.key);
           if (e.key == Key::Enter || e.key == Key::Escape)
             field->EndEdit();
         }

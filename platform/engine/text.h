@@ -19,6 +19,10 @@ class Text : public Behaviour {
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool raycastTarget = false;
   int sortingOrder = 0;
+  // A text field's editing marks (single-line texts): a caret before the byte at `caret`
+  // (-1: none) and the whole text shown as selected.
+  int caret = -1;
+  bool selected = false;
 };
 
 }  // namespace quarzel

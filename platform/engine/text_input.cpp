@@ -1,6 +1,8 @@
 #include "platform/engine/text_input.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 #include "platform/engine/engine.h"
@@ -54,11 +56,31 @@ void TextInput::OnDisable() {
 }
 
 void TextInput::SetText(std::string value) {
+  allSelected = false;
   if (value == text) {
+    caret = std::min(caret, Utf8Length(text));
     Refresh();
     return;
   }
   text = std::move(value);
+  caret = Utf8Length(text);
+  Refresh();
+  onValueChanged.Raise(text);
+}
+
+void TextInput::Edited(std::u32string next, std::size_t caretAfter) {
+  std::string encoded;
+  for (char32_t c : next)
+    AppendUtf8(encoded, c);
+  allSelected = false;
+  RestartBlink();
+  if (encoded == text) {
+    caret = std::min(caretAfter, next.size());
+    Refresh();
+    return;
+  }
+  text = std::move(encoded);
+  caret = std::min(caretAfter, next.size());
   Refresh();
   onValueChanged.Raise(text);
 }
@@ -89,52 +111,132 @@ bool TextInput::Accepts(char32_t c, std::size_t position) const {
 }
 
 void TextInput::TypeText(std::string_view utf8) {
-  std::string next = text;
+  // A selected text is replaced by what is typed.
+  std::u32string next = allSelected ? std::u32string() : DecodeUtf8(text);
+  std::size_t at = allSelected ? 0 : std::min(caret, next.size());
   for (char32_t c : DecodeUtf8(utf8)) {
-    const std::size_t length = Utf8Length(next);
-    if (characterLimit > 0 && length >= static_cast<std::size_t>(characterLimit))
+    if (characterLimit > 0 && next.size() >= static_cast<std::size_t>(characterLimit))
       break;
-    const std::string saved = std::exchange(text, next);
-    const bool ok = Accepts(c, length);
+    // The checks look at the text as it is so far.
+    std::string current;
+    for (char32_t k : next)
+      AppendUtf8(current, k);
+    const std::string saved = std::exchange(text, current);
+    const bool ok = Accepts(c, at);
     text = saved;
     if (ok)
-      AppendUtf8(next, c);
+      next.insert(next.begin() + static_cast<std::ptrdiff_t>(at++), c);
   }
-  SetText(std::move(next));
+  Edited(std::move(next), at);
 }
 
 void TextInput::Backspace() {
-  if (text.empty())
-    return;
-  std::string next = text;
-  PopUtf8(next);
-  SetText(std::move(next));
+  EditKey(Key::Backspace);
+}
+
+void TextInput::EditKey(Key key) {
+  std::u32string chars = DecodeUtf8(text);
+  const std::size_t at = std::min(caret, chars.size());
+  const bool selection = allSelected && !chars.empty();
+  switch (key) {
+    case Key::Backspace:
+    case Key::Delete:
+      if (selection) {
+        Edited(std::u32string(), 0);
+      } else if (key == Key::Backspace && at > 0) {
+        chars.erase(at - 1, 1);
+        Edited(std::move(chars), at - 1);
+      } else if (key == Key::Delete && at < chars.size()) {
+        chars.erase(at, 1);
+        Edited(std::move(chars), at);
+      }
+      return;
+    case Key::Left:
+      caret = selection ? 0 : (at > 0 ? at - 1 : 0);
+      break;
+    case Key::Right:
+      caret = selection ? chars.size() : std::min(at + 1, chars.size());
+      break;
+    case Key::Home:
+      caret = 0;
+      break;
+    case Key::End:
+      caret = chars.size();
+      break;
+    default:
+      return;
+  }
+  allSelected = false;
+  RestartBlink();
+  Refresh();
 }
 
 void TextInput::EndEdit() {
   if (!focused)
     return;
   focused = false;
+  allSelected = false;
+  CancelInvoke("Blink");
+  Refresh();
   if (GetEngine().FocusedInput() == this)
     GetEngine().Focus(nullptr);
   onEndEdit.Raise(text);
 }
 
 void TextInput::OnClick() {
+  if (!focused) {
+    allSelected = selectAllOnFocus && !text.empty();
+    caret = Utf8Length(text);
+  }
   focused = true;
   GetEngine().Focus(this);
+  RestartBlink();
+  Refresh();
+}
+
+void TextInput::RestartBlink() {
+  CancelInvoke("Blink");
+  caretShown = true;
+  // One timed call per half blink, and none while nothing blinks (unfocused, or a
+  // selection shown instead of the caret): the caret alone asks for frames.
+  if (focused && !allSelected)
+    Invoke("Blink", blinkSeconds, [this] { Blink(); });
+}
+
+void TextInput::Blink() {
+  caretShown = !caretShown;
+  Refresh();
+  Invoke("Blink", blinkSeconds, [this] { Blink(); });
 }
 
 void TextInput::Refresh() {
+  const bool hidden = contentType == ContentType::Password || contentType == ContentType::Pin;
   if (auto shown = textComponent.lock()) {
     if (auto* label = shown->GetComponent<Text>()) {
-      label->text = contentType == ContentType::Password || contentType == ContentType::Pin
-                        ? std::string(Utf8Length(text), '*')
-                        : text;
+      label->text = hidden ? std::string(Utf8Length(text), '*') : text;
+      label->selected = focused && allSelected;
+      int mark = -1;
+      if (focused && caretShown && !allSelected) {
+        // The caret's byte in the shown text.
+        std::size_t bytes = 0;
+        if (hidden) {
+          bytes = caret;
+        } else {
+          const std::u32string chars = DecodeUtf8(text);
+          std::string head;
+          for (std::size_t i = 0; i < std::min(caret, chars.size()); ++i)
+            AppendUtf8(head, chars[i]);
+          bytes = head.size();
+        }
+        mark = static_cast<int>(bytes);
+      }
+      label->caret = mark;
     }
   }
   if (auto shownHint = hint.lock())
     shownHint->SetActive(text.empty());
+  if (auto frame = focusFrame.lock())
+    frame->SetActive(focused);
 }
 
 }  // namespace quarzel

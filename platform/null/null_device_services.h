@@ -17,7 +17,7 @@ class NullDeviceServices : public DeviceServices {
   std::string GetClipboardText() override { return clipboard; }
   bool OpenUrl(const std::string& url) override {
     openedUrls.push_back(url);
-    return true;
+    return opensUrls;
   }
   void Vibrate() override { ++vibrations; }
   // Kept until a test answers it; headless runs have no picker to show.
@@ -47,6 +47,8 @@ class NullDeviceServices : public DeviceServices {
   std::string clipboard;
   std::vector<PickRequest> imagePicks;
   std::vector<std::string> openedUrls;
+  // False: as a device with no browser to open an address in.
+  bool opensUrls = true;
   int vibrations = 0;
   bool quit = false;
 };

@@ -352,11 +352,15 @@ void DrawListRenderer::DrawText(const DrawItem& item) {
   if (pixelSize < 4)
     return;
   const int wrapWidth = item.wrap ? static_cast<int>(boxWidth * scale) : 0;
-  const TextTexture* text = TextFor(item, pixelSize, wrapWidth);
-  if (text == nullptr)
+  // An empty field has no text texture but still a caret one line high.
+  const TextTexture* text = item.text.empty() ? nullptr : TextFor(item, pixelSize, wrapWidth);
+  if (text == nullptr && (!item.text.empty() || item.caret < 0))
     return;
-  const float tw = static_cast<float>(text->width) / scale;
-  const float th = static_cast<float>(text->height) / scale;
+  TTF_Font* font = item.caret >= 0 ? fonts.Get(pixelSize, item.bold) : nullptr;
+  const float tw = text != nullptr ? static_cast<float>(text->width) / scale : 0;
+  const float th = text != nullptr   ? static_cast<float>(text->height) / scale
+                   : font != nullptr ? static_cast<float>(TTF_FontHeight(font)) / scale
+                                     : 0;
   float u0 = 0;
   float v0 = 0;  // from the top
   switch (item.alignment) {
@@ -389,6 +393,33 @@ void DrawListRenderer::DrawText(const DrawItem& item) {
   }
   const SDL_Color color = ToSdl(item.color);
   if (color.a == 0)
+    return;
+  // A box of the text's rectangle (u right, v down, canvas pixels) in one colour.
+  auto fillBox = [&](float ua, float va, float ub, float vb, SDL_Color fill) {
+    SDL_Vertex box[4];
+    const float us[4] = {ua, ub, ub, ua};
+    const float vs[4] = {vb, vb, va, va};
+    for (int k = 0; k < 4; ++k) {
+      box[k] = SDL_Vertex{ToTarget(Bilinear(item.corners, us[k] / boxWidth, 1 - vs[k] / boxHeight)),
+                          fill, SDL_FPoint{0.5F, 0.5F}};
+    }
+    const int corners[6] = {0, 1, 2, 0, 2, 3};
+    Geometry(white, box, 4, corners, 6);
+  };
+  if (item.selected && text != nullptr)
+    fillBox(u0 - 2, v0, u0 + tw + 2, v0 + th, SDL_Color{74, 144, 226, 110});
+  if (font != nullptr) {
+    // The caret after the text before it; a whole pixel wide at least, and snapped to one.
+    int before = 0;
+    const std::string head =
+        item.text.substr(0, std::min(item.text.size(), static_cast<std::size_t>(item.caret)));
+    if (!head.empty())
+      TTF_SizeUTF8(font, head.c_str(), &before, nullptr);
+    const float width = std::max(1.0F, std::round(2 * scale)) / scale;
+    const float x = std::round((u0 + static_cast<float>(before) / scale) * scale) / scale;
+    fillBox(x, v0 + th * 0.1F, x + width, v0 + th * 0.9F, color);
+  }
+  if (text == nullptr)
     return;
   vertices.clear();
   auto vertex = [&](float u, float v, float tu, float tv) {

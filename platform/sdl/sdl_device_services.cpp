@@ -78,6 +78,12 @@ bool SdlDeviceServices::OpenUrl(const std::string& url) {
   // Only web addresses leave the game; anything else could start a local program.
   if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0)
     return false;
+#if defined(__linux__)
+  // SDL hands the address to xdg-open in a detached process and reports success even
+  // when there is no xdg-open to run: without one, say so.
+  if (FindProgram("xdg-open").empty())
+    return false;
+#endif
   return SDL_OpenURL(url.c_str()) == 0;
 }
 

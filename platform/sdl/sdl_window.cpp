@@ -312,9 +312,10 @@ bool SdlWindow::PresentAndSavePng(const DrawList& list, const std::string& path,
 }
 
 bool SaveDrawListPng(const DrawList& list, const std::string& path, const std::string& regularFont,
-                     const std::string& boldFont, std::string& error) {
-  const int w = static_cast<int>(Canvas::kReferenceWidth);
-  const int h = static_cast<int>(Canvas::kReferenceHeight);
+                     const std::string& boldFont, std::string& error, int width) {
+  const int w = std::max(1, width);
+  const int h = static_cast<int>(
+      std::lround(static_cast<float>(w) * Canvas::kReferenceHeight / Canvas::kReferenceWidth));
   SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
   if (surface == nullptr) {
     error = SDL_GetError();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/canvas.h"
 #include "platform/engine/draw_list.h"
 #include "platform/engine/input.h"
 #include "platform/sdl/draw_list_renderer.h"
@@ -60,9 +61,11 @@ class SdlWindow {
   DrawList shown;       // the list on screen
 };
 
-// Renders a draw list with SDL's software renderer onto an off-screen 720 x 1280
-// surface and saves it as PNG; needs no display.
+// Renders a draw list with SDL's software renderer onto an off-screen surface `width`
+// pixels wide (the canvas's shape, 720 x 1280 by default, as a window of that size
+// draws it) and saves it as PNG; needs no display.
 bool SaveDrawListPng(const DrawList& list, const std::string& path, const std::string& regularFont,
-                     const std::string& boldFont, std::string& error);
+                     const std::string& boldFont, std::string& error,
+                     int width = static_cast<int>(Canvas::kReferenceWidth));
 
 }  // namespace quarzel

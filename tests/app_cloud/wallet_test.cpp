@@ -662,19 +662,26 @@ TEST_F(WalletApp, Screens) {
         << file << ": " << error;
   };
   SignUp(1250);
-  ASSERT_TRUE(Press(kMenu + "CoinsChip/PayinButton"));
-  shot("coin-packages");
-  ASSERT_TRUE(Press(kMenu + "IAP_panel/MediumPackageButton"));
-  ASSERT_TRUE(TypeInto(kForm + "Contents/Email", kVirelleEmail));
-  ASSERT_TRUE(TypeInto(kForm + "Contents/Password", kVirellePassword));
-  shot("purchase-form");
-  ASSERT_TRUE(Press(kForm + "CloseButton"));
-  ASSERT_TRUE(Press(kMenu + "IAP_panel/CloseButton"));
-  ASSERT_TRUE(Press(kMenu + "PayoutButton"));
-  ASSERT_TRUE(Press(kWebsite + "CopyButton"));
-  shot("pay-on-website");
-  OpenPayout("250");
-  shot("payout");
+  for (const char* mode : {"Light", "Dark"}) {
+    PreferenceManager::Mode(mode);
+    GameManager::Instance()->ModeChange.Raise();
+    const std::string theme = std::string(mode) == "Light" ? "wallet-light-" : "wallet-dark-";
+    ASSERT_TRUE(Press(kMenu + "CoinsChip/PayinButton"));
+    shot(theme + "coin-packages");
+    ASSERT_TRUE(Press(kMenu + "IAP_panel/MediumPackageButton"));
+    ASSERT_TRUE(TypeInto(kForm + "Contents/Email", kVirelleEmail));
+    ASSERT_TRUE(TypeInto(kForm + "Contents/Password", kVirellePassword));
+    shot(theme + "purchase-form");
+    ASSERT_TRUE(Press(kForm + "CloseButton"));
+    ASSERT_TRUE(Press(kMenu + "IAP_panel/CloseButton"));
+    ASSERT_TRUE(Press(kMenu + "PayoutButton"));
+    ASSERT_TRUE(Press(kWebsite + "CopyButton"));
+    shot(theme + "pay-on-website");
+    OpenPayout("250");
+    shot(theme + "payout");
+    ASSERT_TRUE(Press(kPayout + "CloseButton"));
+    ASSERT_TRUE(Press(kWebsite + "CloseButton"));
+  }
   IMG_Quit();
   TTF_Quit();
 }

@@ -48,6 +48,23 @@ TEST_F(AccountOverlays, ReopensOnAnEmptyLoginPanel) {
   EXPECT_EQ(InputText(P(kLogin, "EmailInput")), "");
 }
 
+// A message on the sign-in overlay leaves its close button clear and pressable.
+TEST_F(AccountOverlays, AMessageNeverCoversTheCloseButton) {
+  ToMainMenu();
+  Game().connectedToRoomServer = true;
+  Press("Canvas/MainScreen/LoginButton");
+  Press(P(kLogin, "LoginButton"));  // no e-mail typed
+  Run(0.5);
+  const GameObject* message = engine->Find("Canvas/LoginAndRegistrationScreen/MessagePanel");
+  const GameObject* close = engine->Find("Canvas/LoginAndRegistrationScreen/Panel/CloseButton");
+  ASSERT_NE(TextAt("Canvas/LoginAndRegistrationScreen/MessagePanel/Text"), "");
+  const float messageBottom = message->transform.localPosition.y - message->transform.size.y / 2;
+  const float closeTop = close->transform.localPosition.y + close->transform.size.y / 2;
+  EXPECT_GT(messageBottom, closeTop) << "the message lies over the close button";
+  Press("Canvas/LoginAndRegistrationScreen/Panel/CloseButton");
+  EXPECT_FALSE(Showing(GameScreens::LoginAndRegistrationScreen));
+}
+
 // The privacy button opens the deployment's address and plays no sound.
 TEST_F(AccountOverlays, PrivacyPolicyOpensTheConfiguredAddressSilently) {
   ToMainMenu();

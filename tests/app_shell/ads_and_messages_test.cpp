@@ -128,6 +128,21 @@ TEST_F(AdsAndMessages, AboutLinksOpenTheSettingsAddressesAndShareTheStorePage) {
   EXPECT_EQ(TextAt("Canvas/AboutUsScreen/Panel/Notice"), "Shared");
 }
 
+TEST_F(AdsAndMessages, AboutSaysWhereThePageIsWhetherABrowserOpensOrNot) {
+  ToMainMenu();
+  Press("Canvas/MainScreen/AboutUsButton");
+  const std::string url = services().settings.privacyPolicyUrl;
+  Press("Canvas/AboutUsScreen/Panel/PrivacyPolicyButton");
+  EXPECT_EQ(TextAt("Canvas/AboutUsScreen/Panel/Notice"), "Opening in your browser: " + url);
+  device.opensUrls = false;
+  Press("Canvas/AboutUsScreen/Panel/PrivacyPolicyButton");
+  EXPECT_EQ(TextAt("Canvas/AboutUsScreen/Panel/Notice"),
+            "No browser could be opened. The page is at " + url);
+  Press("Canvas/AboutUsScreen/Panel/CloseButton");
+  Press("Canvas/MainScreen/AboutUsButton");
+  EXPECT_EQ(TextAt("Canvas/AboutUsScreen/Panel/Notice"), "") << "a new visit starts clean";
+}
+
 TEST_F(AdsAndMessages, ButtonSoundsCutEachOtherOffAndTheEffectsVolumeLeavesTheMusic) {
   ToMainMenu();
   const std::size_t before = audio.played.size();

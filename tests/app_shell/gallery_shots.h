@@ -61,11 +61,19 @@ class GalleryShots {
     felt.AddComponent<GamePlayBackgroundHandler>();
   }
 
+  // $QUARZEL_SCREENS_WIDTH: shots drawn as a window that many pixels wide draws the
+  // canvas (720, the canvas's own size, unless set).
+  static int Width() {
+    const char* w = std::getenv("QUARZEL_SCREENS_WIDTH");
+    const int width = w != nullptr ? std::atoi(w) : 0;
+    return width > 0 ? width : 720;
+  }
+
   static bool Save(Engine& engine, const std::filesystem::path& file, std::string& error) {
     DrawList list;
     engine.BuildDrawList(list);
     return SaveDrawListPng(list, file.string(), AssetPath("fonts/DejaVuSans.ttf"),
-                           AssetPath("fonts/DejaVuSans-Bold.ttf"), error);
+                           AssetPath("fonts/DejaVuSans-Bold.ttf"), error, Width());
   }
 
  private:
@@ -92,8 +100,9 @@ class ScreenGalleryOf : public App {
     App::TearDown();
     sdl.reset();
   }
-  void Shot(const std::string& name) {
-    this->Run(0.8);
+  // `settle`: game time first, for animations to end (a caret shows for its first 0.53 s).
+  void Shot(const std::string& name, double settle = 0.8) {
+    this->Run(settle);
     std::string error;
     const auto file = out / (theme + "-" + name + ".png");
     ASSERT_TRUE(GalleryShots::Save(*this->engine, file, error)) << file << ": " << error;

@@ -1,5 +1,8 @@
 #include "app/game_screen.h"
+#include "app/screens/rules_screen_handler.h"
 #include "app/screens/splash_screen_handler.h"
+#include "platform/engine/image.h"
+#include "platform/engine/scroll_list.h"
 #include "tests/app_shell/shell_app.h"
 
 namespace quarzel::test {
@@ -13,7 +16,13 @@ TEST_F(Navigation, SplashHandsOverToTheMainMenuAfterThreeSeconds) {
   const std::string year = std::to_string(SplashScreenHandler::CurrentYear());
   EXPECT_NE(TextAt("Canvas/SplashScreen/Footer").find(year), std::string::npos)
       << TextAt("Canvas/SplashScreen/Footer");
-  Run(2.9);
+  auto bar = [this] {
+    return engine->Find("Canvas/SplashScreen/ProgressBar")->GetComponent<Image>()->fillAmount;
+  };
+  Run(1.5);
+  EXPECT_NEAR(bar(), 0.5F, 0.05F) << "the bar fills with the way to the menu";
+  Run(1.4);
+  EXPECT_GT(bar(), 0.9F);
   EXPECT_TRUE(Showing(GameScreens::SplashScreen)) << "handed over early";
   EXPECT_FALSE(Showing(GameScreens::MainScreen));
   Run(0.2);
@@ -74,13 +83,65 @@ TEST_F(Navigation, AnOverlayShownTwiceIsNotAnimatedAgain) {
   Ui().ActivateScreen(GameScreens::RulesScreen);
   Run(1.0);
   GameObject* rules = Ui().Screen(GameScreens::RulesScreen);
-  ASSERT_FALSE(engine->Tweens().IsTweening(*rules));
+  GameObject* panel = rules->Find("Panel");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_FALSE(engine->Tweens().IsTweening(*panel));
   Ui().ActivateScreen(GameScreens::RulesScreen);
-  EXPECT_FALSE(engine->Tweens().IsTweening(*rules));
+  EXPECT_FALSE(engine->Tweens().IsTweening(*panel));
   Ui().DeactivateScreen(GameScreens::RulesScreen);
   Ui().ActivateScreen(GameScreens::RulesScreen);
-  EXPECT_TRUE(engine->Tweens().IsTweening(*rules)) << "a fresh show animates";
-  EXPECT_EQ(rules->transform.localPosition.y, -640.0F) << "a move starts from its starting value";
+  EXPECT_TRUE(engine->Tweens().IsTweening(*panel)) << "a fresh show animates";
+  EXPECT_EQ(panel->transform.localPosition.y, -1280.0F) << "a move starts from its starting value";
+  EXPECT_EQ(rules->transform.localPosition.y, 640.0F) << "the dimming covers the screen at once";
+}
+
+TEST_F(Navigation, TheRulesScrollToTheirLastLineWithBoldHeadings) {
+  ToMainMenu();
+  Press("Canvas/MainScreen/HowToPlayButton");
+  Run(1.0);
+  GameObject* list = engine->Find("Canvas/RulesScreen/Panel/RulesList");
+  ASSERT_NE(list, nullptr);
+  auto* scroll = list->GetComponent<ScrollList>();
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_GT(scroll->MaxOffset(), 0.0F) << "the text is longer than the panel";
+  // The wheel over the text scrolls it (the list is a press target of its own).
+  InputEvent wheel;
+  wheel.type = InputEvent::Type::Wheel;
+  wheel.wheelY = -2;
+  harness->Step({InputEvent::Pointer(InputEvent::Type::PointerMove, {360, 600}), wheel});
+  EXPECT_GT(scroll->ScrollOffset(), 0.0F);
+  scroll->SetScrollOffset(scroll->MaxOffset());
+  harness->Step();
+  GameObject* content = list->Find("Content");
+  ASSERT_NE(content, nullptr);
+  const auto& sections = RulesScreenHandler::Sections();
+  const std::string last = std::to_string(sections.size() - 1);
+  GameObject* body = content->Find("Body" + last);
+  ASSERT_NE(body, nullptr);
+  // The last paragraph's box ends inside the list once scrolled to the end.
+  const float bottom = content->transform.localPosition.y + body->transform.localPosition.y -
+                       body->transform.size.y / 2;
+  EXPECT_GE(bottom, -list->transform.size.y / 2);
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    auto* heading = content->Find("Heading" + std::to_string(i))->GetComponent<Text>();
+    EXPECT_TRUE(heading->bold);
+    EXPECT_EQ(heading->text, sections[i].heading);
+    EXPECT_FALSE(content->Find("Body" + std::to_string(i))->GetComponent<Text>()->bold);
+  }
+}
+
+TEST(RulesText, ParagraphBoxesGrowWithTheirWrappedLines) {
+  const std::string word = "domino ";
+  EXPECT_FLOAT_EQ(RulesScreenHandler::WrappedHeight("five", 580, 25),
+                  RulesScreenHandler::WrappedHeight("a b c", 580, 25))
+      << "one short line either way";
+  std::string longer;
+  for (int i = 0; i < 40; ++i)
+    longer += word;
+  const float one = RulesScreenHandler::WrappedHeight("five", 580, 25);
+  const float many = RulesScreenHandler::WrappedHeight(longer, 580, 25);
+  EXPECT_GE(many, 6 * one) << "280 characters wrap onto at least six lines at 580 units";
+  EXPECT_GT(RulesScreenHandler::WrappedHeight(longer, 300, 25), many) << "narrower is taller";
 }
 
 TEST_F(Navigation, ShowingTheMenuAgainRerunsItsSetUp) {
@@ -137,6 +198,34 @@ TEST_F(Navigation, OnlineEntriesNeedAConnectionAndThenASignedInPlayer) {
   EXPECT_TRUE(Active("Canvas/OnlineMultiplayerScreen/RoomsPanel/NoRoomsText"));
   Press("Canvas/OnlineMultiplayerScreen/BackButton");
   EXPECT_TRUE(Showing(GameScreens::MainScreen));
+}
+
+TEST_F(Navigation, TheDimmedRanksSayWhyTheyDoNotOpen) {
+  ToMainMenu();
+  Press("Canvas/MainScreen/LeaderboardButton");
+  EXPECT_FALSE(Showing(GameScreens::LeaderboardScreen));
+  EXPECT_EQ(TextAt("Canvas/MainScreen/MessagePanel/Text"), "Sign in to see the ranks");
+  SignIn("ada");
+  Ui().ActivateSpecificScreen(GameScreens::MainScreen);
+  harness->Step();
+  EXPECT_FALSE(Active("Canvas/MainScreen/LeaderboardButton/SignInHint"));
+  Press("Canvas/MainScreen/LeaderboardButton");
+  EXPECT_TRUE(Showing(GameScreens::LeaderboardScreen));
+}
+
+TEST_F(Navigation, ADialogDimsTheBannerAndKeepsPressesFromIt) {
+  ToMainMenu();
+  ads->LoadBannerNow();
+  Run(0.5);
+  ASSERT_TRUE(Active("AdsCanvas/Banner"));
+  EXPECT_FALSE(Active("AdsCanvas/Banner/RulesScreenShade"));
+  Press("Canvas/MainScreen/HowToPlayButton");
+  EXPECT_TRUE(Active("AdsCanvas/Banner/RulesScreenShade"));
+  GameObject* shade = engine->Find("AdsCanvas/Banner/RulesScreenShade");
+  EXPECT_EQ(shade->transform.size, engine->Find("AdsCanvas/Banner")->transform.size);
+  EXPECT_TRUE(shade->GetComponent<Image>()->raycastTarget) << "the banner takes no press";
+  Press("Canvas/RulesScreen/Panel/CloseButton");
+  EXPECT_FALSE(Active("AdsCanvas/Banner/RulesScreenShade"));
 }
 
 }  // namespace

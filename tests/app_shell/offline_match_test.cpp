@@ -203,6 +203,38 @@ TEST_F(MasterMatch, TheEntryFeeIsRefusedOutsideOneToTheSmallerOfBalanceAndLimit)
   EXPECT_EQ(PreferenceManager::GetInt(keys::kEntryFeeAmount, 0), 0);
 }
 
+TEST_F(MasterMatch, TheFeeComesFirstAndANewOneReplacesTheOld) {
+  ToMasterSelection();
+  Run(0.6);
+  const GameObject* fee =
+      engine->Find("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/EntryFee");
+  for (const char* seats : {"TwoPlayersButton", "ThreePlayersButton", "FourPlayersButton"}) {
+    const GameObject* b = engine->Find(
+        std::string("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/") + seats);
+    EXPECT_LT(b->transform.localPosition.y + b->transform.size.y / 2,
+              fee->transform.localPosition.y - fee->transform.size.y / 2)
+        << seats << " lies below the fee";
+  }
+  // An old fee left in the box is replaced by what is typed, not appended to.
+  TypeFee("50");
+  ASSERT_TRUE(harness->Click(kFee));
+  harness->Type("1");
+  EXPECT_EQ(engine->Find(kFee)->GetComponent<TextInput>()->GetText(), "1");
+  EXPECT_TRUE(Active(std::string(kFee) + "/FocusFrame")) << "the field shows it has the keys";
+  Press(kFour);
+  ASSERT_TRUE(Showing(GameScreens::OfflineGamePlayScreen));
+  EXPECT_EQ(wallet.record.entryFee, 1);
+}
+
+TEST_F(OfflineMatch, WithoutAFeeTheSeatButtonsMoveUp) {
+  ToMainMenu();
+  Press("Canvas/MainScreen/PlayOfflineButton");
+  const GameObject* two =
+      engine->Find("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/TwoPlayersButton");
+  EXPECT_FALSE(Active("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/EntryFee"));
+  EXPECT_GT(two->transform.localPosition.y, 150.0F) << "no gap where the fee would be";
+}
+
 TEST_F(MasterMatch, AFeeEqualToBalanceAndLimitIsTakenAndAWinPaysSeatsTimesFee) {
   ToMasterSelection();
   wallet.coins = 50;

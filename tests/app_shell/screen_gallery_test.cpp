@@ -65,7 +65,12 @@ TEST_F(ScreenGallery, EveryScreenInBothThemes) {
     }
     Shot("02-main-signed-out");
     Ui().ActivateScreen(GameScreens::LoginAndRegistrationScreen);
-    Shot("03-login-overlay");
+    Run(0.5);
+    // A field being typed in: its frame and caret.
+    harness->Click("Canvas/LoginAndRegistrationScreen/Panel/LoginPanel/EmailInput");
+    harness->Run(0.6);
+    harness->Type("ada@example");
+    Shot("03-login-overlay", 0.2);
     Press("Canvas/LoginAndRegistrationScreen/Panel/CloseButton");
     Press("Canvas/MainScreen/PlayOnlineButton");
     Run(0.2);
@@ -111,6 +116,9 @@ TEST_F(ScreenGallery, EveryScreenInBothThemes) {
         ->GetComponent<TextInput>()
         ->SetText("900");
     Press("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/FourPlayersButton");
+    // Pressed again, the refused fee is selected for typing over.
+    harness->Click(
+        "Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/EntryFee/EntryFeeAmount");
     Shot("12-select-seats-master-fee-refused");
     engine->Find("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/EntryFee/EntryFeeAmount")
         ->GetComponent<TextInput>()

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <cmath>
+
 #include "app/screens/settings_screen_handler.h"
+#include "app/ui/shell_art.h"
 #include "platform/engine/animator.h"
 #include "platform/engine/image.h"
 #include "platform/engine/slider.h"
@@ -119,6 +123,86 @@ TEST_F(Settings, StoredTextsThatNameNothingChangeNothingButStillRaiseModeChange)
   for (int swatch = 1; swatch <= 4; ++swatch)
     EXPECT_FALSE(MarkShown(swatch)) << swatch;
   EXPECT_EQ(Ui().getSelectedColor(), UIManager::ToColor(Ui().bgColors[0]));
+}
+
+TEST_F(Settings, ATabChangeNeverLeavesThePanelAreaEmpty) {
+  Open();
+  GameObject* game = engine->Find("Canvas/SettingsScreen/GameSettingsPanel");
+  GameObject* network = engine->Find("Canvas/SettingsScreen/NetworkSettingsPanel");
+  const float half = game->transform.size.x / 2;
+  auto covered = [&] {
+    // The panels slide as a strip with a narrow gutter between them: together they cover
+    // at least nine tenths of the panel area's width at every moment.
+    float width = 0;
+    for (const GameObject* p : {game, network}) {
+      const float x = p->transform.localPosition.x;
+      width += std::max(0.0F, std::min(half, x + half) - std::max(-half, x - half));
+    }
+    return width >= 0.9F * 2 * half;
+  };
+  for (const char* tab : {"NetworkSettingsButton", "GameSettingsButton", "NetworkSettingsButton"}) {
+    Press(std::string("Canvas/SettingsScreen/") + tab);
+    for (int frame = 0; frame < 40; ++frame) {
+      ASSERT_TRUE(covered()) << tab << ", frame " << frame;
+      harness->Step();
+    }
+    GameObject* shown = std::string(tab) == "GameSettingsButton" ? game : network;
+    GameObject* hidden = shown == game ? network : game;
+    EXPECT_EQ(shown->transform.localPosition, Handler().downPosition) << tab;
+    EXPECT_GE(std::fabs(hidden->transform.localPosition.x), 700.0F) << tab << ": off screen";
+    // The selected tab reads at full strength, the other dimmed.
+    auto labelAlpha = [&](const char* name) {
+      return engine->Find(std::string("Canvas/SettingsScreen/") + name + "/Label")
+          ->GetComponent<Text>()
+          ->color.a;
+    };
+    const bool gameSelected = shown == game;
+    EXPECT_EQ(labelAlpha("GameSettingsButton") == 255, gameSelected);
+    EXPECT_EQ(labelAlpha("NetworkSettingsButton") == 255, !gameSelected);
+  }
+}
+
+TEST_F(Settings, TheRegionListHangsBelowTheCurrentRegionInsideThePanel) {
+  Open();
+  Press("Canvas/SettingsScreen/NetworkSettingsButton");
+  Run(0.6);
+  Press(std::string(kNetwork) + "CurrentRegion/DropDownButton");
+  const GameObject* panel = engine->Find("Canvas/SettingsScreen/NetworkSettingsPanel");
+  const GameObject* bar = engine->Find(std::string(kNetwork) + "CurrentRegion");
+  const GameObject* menu = engine->Find(std::string(kNetwork) + "DropDownMenu");
+  ASSERT_TRUE(menu->ActiveInHierarchy());
+  const float barBottom = bar->transform.localPosition.y - bar->transform.size.y / 2;
+  const float menuTop = menu->transform.localPosition.y + menu->transform.size.y / 2;
+  const float menuBottom = menu->transform.localPosition.y - menu->transform.size.y / 2;
+  EXPECT_LE(menuTop, barBottom);
+  EXPECT_GE(menuTop, barBottom - 20) << "no gap under the bar";
+  EXPECT_GE(menuBottom, -panel->transform.size.y / 2) << "the list ends inside the panel";
+}
+
+TEST(RegionFlags, EveryListedRegionHasAFlagOfItsOwn) {
+  const char* tokens[] = {"eu", "us", "usw", "asia", "jp", "sa"};
+  for (const char* token : tokens) {
+    const PicturePtr flag = ui::RegionFlag(token);
+    ASSERT_NE(flag, nullptr) << token;
+    EXPECT_EQ(flag->Width(), 96);
+    EXPECT_EQ(flag->Height(), 64);
+  }
+  EXPECT_EQ(ui::RegionFlag("mars"), nullptr);
+  // Japan: a red disc on white.
+  const PicturePtr jp = ui::RegionFlag("jp");
+  EXPECT_GT(jp->GetPixel(48, 32).r, 150);
+  EXPECT_LT(jp->GetPixel(48, 32).g, 60);
+  EXPECT_GT(jp->GetPixel(12, 32).g, 230);
+  // Europe: blue field, yellow stars on the ring.
+  const PicturePtr eu = ui::RegionFlag("eu");
+  EXPECT_GT(eu->GetPixel(48, 32).b, 120);
+  EXPECT_LT(eu->GetPixel(48, 32).r, 40);
+  EXPECT_GT(eu->GetPixel(48, 12).r, 200) << "the star at twelve o'clock";
+  // South America (Brazil): green field, yellow rhombus, blue globe.
+  const PicturePtr sa = ui::RegionFlag("sa");
+  EXPECT_GT(sa->GetPixel(4, 4).g, 120);
+  EXPECT_GT(sa->GetPixel(20, 32).r, 200) << "the rhombus";
+  EXPECT_GT(sa->GetPixel(44, 36).b, 90) << "the globe";
 }
 
 TEST_F(Settings, OnlyAChangeOfTabMovesThePanels) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/engine/button.h"
 #include "platform/engine/camera.h"
 #include "platform/engine/canvas.h"
@@ -166,6 +168,134 @@ TEST_F(ScreenFixture, TextInputFocusFiltersAndLimits) {
   EXPECT_EQ(shown.GetComponent<Text>()->text, "******");
   EXPECT_EQ(ContentTypeFromName(ToName(TextInput::ContentType::EmailAddress)),
             TextInput::ContentType::EmailAddress);
+}
+
+// A focused field with its text, focus frame and caret.
+struct FieldFixture : ScreenFixture {
+  GameObject& field = MakeControl("Field", {360, 300}, {300, 60});
+  GameObject& shown = MakeShown();
+  GameObject& frame = MakeFrame();
+  TextInput& input = MakeInput();
+
+  GameObject& MakeShown() {
+    GameObject& o = engine.CreateObject("Text", &field);
+    o.AddComponent<Text>();
+    return o;
+  }
+  GameObject& MakeFrame() {
+    GameObject& o = engine.CreateObject("FocusFrame", &field);
+    o.AddComponent<Image>().raycastTarget = false;
+    return o;
+  }
+  TextInput& MakeInput() {
+    auto& i = field.AddComponent<TextInput>();
+    i.textComponent = shown.Handle();
+    i.focusFrame = frame.Handle();
+    return i;
+  }
+  Text& Label() { return *shown.GetComponent<Text>(); }
+  void Focus() { harness.ClickAt({360, 300}); }
+};
+
+TEST_F(FieldFixture, TheCaretFollowsTheKeysAndTypingGoesInAtIt) {
+  harness.Step();
+  EXPECT_FALSE(frame.ActiveSelf()) << "no frame without the focus";
+  input.SetText("héllo");
+  Focus();
+  EXPECT_TRUE(frame.ActiveSelf());
+  EXPECT_EQ(input.Caret(), 5U) << "a press puts the caret at the end";
+  struct Step {
+    Key key;
+    const char* typed;
+    const char* text;
+    std::size_t caret;
+    int caretByte;  // where the label draws it: bytes, "é" is two
+  };
+  const Step steps[] = {
+      {Key::Left, nullptr, "héllo", 4, 5},    {Key::Left, nullptr, "héllo", 3, 4},
+      {Key::None, "X", "hélXlo", 4, 5},       {Key::Home, nullptr, "hélXlo", 0, 0},
+      {Key::Left, nullptr, "hélXlo", 0, 0},   {Key::Delete, nullptr, "élXlo", 0, 0},
+      {Key::Right, nullptr, "élXlo", 1, 2},   {Key::Backspace, nullptr, "lXlo", 0, 0},
+      {Key::End, nullptr, "lXlo", 4, 4},      {Key::Right, nullptr, "lXlo", 4, 4},
+      {Key::Backspace, nullptr, "lXl", 3, 3}, {Key::Delete, nullptr, "lXl", 3, 3},
+  };
+  for (const Step& step : steps) {
+    if (step.typed != nullptr)
+      harness.Type(step.typed);
+    else
+      harness.PressKey(step.key);
+    EXPECT_EQ(input.GetText(), step.text);
+    EXPECT_EQ(input.Caret(), step.caret) << step.text;
+    EXPECT_EQ(Label().caret, step.caretByte) << step.text << ": the caret shows after a key";
+  }
+  harness.ClickAt({10, 10});
+  EXPECT_FALSE(frame.ActiveSelf());
+  EXPECT_EQ(Label().caret, -1) << "no caret without the focus";
+}
+
+TEST_F(FieldFixture, TheCaretBlinksOnlyWhileFocusedAndShowsAgainOnEachKey) {
+  Focus();
+  EXPECT_EQ(Label().caret, 0);
+  harness.Run(input.blinkSeconds + 0.05);
+  EXPECT_EQ(Label().caret, -1) << "hidden for the second half of a blink";
+  harness.Run(input.blinkSeconds);
+  EXPECT_EQ(Label().caret, 0);
+  harness.Run(input.blinkSeconds);
+  ASSERT_EQ(Label().caret, -1);
+  harness.Type("7");
+  EXPECT_EQ(Label().caret, 1) << "a key shows the caret at once";
+  // The blink is a timed call, not a per-frame update: the loop may sleep between blinks.
+  EXPECT_FALSE(engine.NeedsEveryFrame());
+  ASSERT_TRUE(engine.SecondsToNextDue().has_value());
+  EXPECT_LE(*engine.SecondsToNextDue(), input.blinkSeconds + 1e-6);
+  harness.ClickAt({10, 10});
+  EXPECT_FALSE(input.IsInvoking("Blink")) << "an unfocused field asks for no frames";
+}
+
+TEST_F(FieldFixture, SelectAllOnFocusLetsTypingReplaceTheOldText) {
+  input.selectAllOnFocus = true;
+  input.contentType = TextInput::ContentType::IntegerNumber;
+  input.SetText("50");
+  Focus();
+  EXPECT_TRUE(input.AllSelected());
+  EXPECT_TRUE(Label().selected);
+  EXPECT_EQ(Label().caret, -1) << "the selection shows instead of the caret";
+  harness.Type("1");
+  EXPECT_EQ(input.GetText(), "1") << "the old fee is replaced, not appended to";
+  EXPECT_FALSE(Label().selected);
+  harness.Type("5");
+  EXPECT_EQ(input.GetText(), "15") << "only the first key replaces";
+  // A press on the focused field keeps the caret; a new focus selects again.
+  Focus();
+  EXPECT_FALSE(input.AllSelected());
+  harness.ClickAt({10, 10});
+  Focus();
+  ASSERT_TRUE(input.AllSelected());
+  harness.PressKey(Key::Backspace);
+  EXPECT_EQ(input.GetText(), "") << "Backspace clears a selection";
+  input.SetText("42");
+  harness.ClickAt({10, 10});
+  Focus();
+  harness.PressKey(Key::Left);
+  EXPECT_FALSE(input.AllSelected());
+  EXPECT_EQ(input.Caret(), 0U) << "Left leaves a selection at its start";
+  EXPECT_EQ(input.GetText(), "42");
+}
+
+TEST_F(FieldFixture, TheDrawListCarriesTheCaretAlsoOfAnEmptyField) {
+  Focus();
+  DrawList list;
+  engine.BuildDrawList(list);
+  const auto text = std::find_if(list.begin(), list.end(), [](const DrawItem& item) {
+    return item.kind == DrawItem::Kind::Text;
+  });
+  ASSERT_NE(text, list.end()) << "an empty focused field still draws its caret";
+  EXPECT_EQ(text->caret, 0);
+  EXPECT_TRUE(text->text.empty());
+  DrawList later;
+  harness.Run(input.blinkSeconds + 0.05);
+  engine.BuildDrawList(later);
+  EXPECT_FALSE(SameDrawing(list, later)) << "a blink is a change that needs a frame";
 }
 
 TEST_F(ScreenFixture, TogglesInAGroupAndSliderDrag) {
