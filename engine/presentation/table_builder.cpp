@@ -117,8 +117,11 @@ void BuildEmoji(Engine& engine, GameObject& icon, GameObject& hud, bool withPane
   AddImage(panel, Share(art::PanelBackground(440, 170, art::ArtTheme::Light)),
            Color{255, 255, 255, 245}, true);
   for (int i = 0; i < static_cast<int>(emoji.emojis.size()); ++i) {
-    const float x = -180.0F + 72.0F * static_cast<float>(i % 6);
-    const float y = 38.0F - 76.0F * static_cast<float>(i / 6);
+    // Six to a row.
+    const int column = i % 6;
+    const int row = i / 6;
+    const float x = -180.0F + 72.0F * static_cast<float>(column);
+    const float y = 38.0F - 76.0F * static_cast<float>(row);
     GameObject& b = Make(engine, "Emoji" + std::to_string(i), &panel, {x, y, 0}, {62, 62});
     AddImage(b, emoji.emojis[static_cast<std::size_t>(i)], {}, true);
     emoji.Listen(b.AddComponent<Button>().onClick, [&emoji, i] { emoji.SelectedEmoji(i); });

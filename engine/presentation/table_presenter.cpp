@@ -547,7 +547,7 @@ void TablePresenter::SetCamera() {
   const float d = camera->fieldOfView - kStandardFieldOfView;
   if (d > 0) {
     for (int k = 1; static_cast<float>(k - 1) < d; ++k) {
-      owner.Invoke("UpdateFieldOfView", k * (dominoAnimationSpeed / d),
+      owner.Invoke("UpdateFieldOfView", static_cast<float>(k) * (dominoAnimationSpeed / d),
                    [this] { UpdateFieldOfView(); });
     }
   }

@@ -68,7 +68,7 @@ void TextInput::SetText(std::string value) {
   onValueChanged.Raise(text);
 }
 
-void TextInput::Edited(std::u32string next, std::size_t caretAfter) {
+void TextInput::Edited(const std::u32string& next, std::size_t caretAfter) {
   std::string encoded;
   for (char32_t c : next)
     AppendUtf8(encoded, c);
@@ -127,7 +127,7 @@ void TextInput::TypeText(std::string_view utf8) {
     if (ok)
       next.insert(next.begin() + static_cast<std::ptrdiff_t>(at++), c);
   }
-  Edited(std::move(next), at);
+  Edited(next, at);
 }
 
 void TextInput::Backspace() {
@@ -145,10 +145,10 @@ void TextInput::EditKey(Key key) {
         Edited(std::u32string(), 0);
       } else if (key == Key::Backspace && at > 0) {
         chars.erase(at - 1, 1);
-        Edited(std::move(chars), at - 1);
+        Edited(chars, at - 1);
       } else if (key == Key::Delete && at < chars.size()) {
         chars.erase(at, 1);
-        Edited(std::move(chars), at);
+        Edited(chars, at);
       }
       return;
     case Key::Left:

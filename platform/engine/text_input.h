@@ -70,7 +70,7 @@ class TextInput : public Selectable {
   bool Accepts(char32_t c, std::size_t position) const;
   void Refresh();
   // Replaces the text after an edit, keeping the caret where the edit left it.
-  void Edited(std::u32string next, std::size_t caretAfter);
+  void Edited(const std::u32string& next, std::size_t caretAfter);
   // The caret shows at once after any change, then blinks on.
   void RestartBlink();
   void Blink();

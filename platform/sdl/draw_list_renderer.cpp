@@ -348,7 +348,8 @@ void DrawListRenderer::DrawText(const DrawItem& item) {
   const float boxHeight = item.boxSize.y * item.pixelScale;
   if (boxWidth <= 0 || boxHeight <= 0)
     return;
-  const int pixelSize = static_cast<int>(std::lround(item.fontSize * item.pixelScale * scale));
+  const int pixelSize =
+      static_cast<int>(std::lround(static_cast<float>(item.fontSize) * item.pixelScale * scale));
   if (pixelSize < 4)
     return;
   const int wrapWidth = item.wrap ? static_cast<int>(boxWidth * scale) : 0;

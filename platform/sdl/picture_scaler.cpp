@@ -63,10 +63,10 @@ std::vector<std::uint8_t> ScalePicture(const Picture& picture, const PicturePlac
       float a = 0;
       for (const Tap& t : columns[static_cast<std::size_t>(x)]) {
         const std::uint8_t* p = line + static_cast<std::size_t>(t.source) * 4;
-        const float wa = t.weight * p[3];
-        r += wa * p[0];
-        g += wa * p[1];
-        b += wa * p[2];
+        const float wa = t.weight * static_cast<float>(p[3]);
+        r += wa * static_cast<float>(p[0]);
+        g += wa * static_cast<float>(p[1]);
+        b += wa * static_cast<float>(p[2]);
         a += wa;
       }
       out[x * 4 + 0] = r;
@@ -89,8 +89,9 @@ std::vector<std::uint8_t> ScalePicture(const Picture& picture, const PicturePlac
   const int turns = ((placement.quarterTurns % 4) + 4) % 4;
   const int ow = turns % 2 == 0 ? uw : uh;
   const int oh = turns % 2 == 0 ? uh : uw;
-  const float tint[4] = {placement.tint.r / 255.0F, placement.tint.g / 255.0F,
-                         placement.tint.b / 255.0F, placement.tint.a / 255.0F};
+  const float tint[4] = {
+      static_cast<float>(placement.tint.r) / 255.0F, static_cast<float>(placement.tint.g) / 255.0F,
+      static_cast<float>(placement.tint.b) / 255.0F, static_cast<float>(placement.tint.a) / 255.0F};
   std::vector<std::uint8_t> result(static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh) * 4);
   for (int oy = 0; oy < oh; ++oy) {
     for (int ox = 0; ox < ow; ++ox) {

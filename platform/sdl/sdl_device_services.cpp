@@ -20,7 +20,7 @@ namespace quarzel {
 namespace {
 
 // Longest answer a dialog may give: one path.
-constexpr std::size_t kMaxPickerOutput = 16 * 1024;
+constexpr std::size_t kMaxPickerOutput = std::size_t{16} * 1024;
 
 // The file patterns of the picture formats the game decodes.
 constexpr const char* kImagePatterns[] = {"*.png",  "*.PNG", "*.jpg", "*.JPG", "*.jpeg",
@@ -113,7 +113,9 @@ std::vector<std::string> SdlDeviceServices::PickerArguments(const std::string& p
 
 std::string SdlDeviceServices::FindProgram(const std::string& name) const {
   for (const std::string& dir : pickerSearchPath) {
-    const std::string candidate = dir + "/" + name;
+    std::string candidate = dir;
+    candidate += '/';
+    candidate += name;
     if (access(candidate.c_str(), X_OK) == 0)
       return candidate;
   }
@@ -148,6 +150,7 @@ ImagePick SdlDeviceServices::RunPicker(const std::string& title, const std::stri
   }
   std::vector<std::string> args = PickerArguments(program, title, mimeFilter);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);

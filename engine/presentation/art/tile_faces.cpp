@@ -1,6 +1,7 @@
 #include "engine/presentation/art/tile_faces.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -212,7 +213,7 @@ Picture Shrunk(const Picture& picture, int factor) {
       if (n == 0 || a <= 0)
         continue;
       auto byte = [](float v) {
-        return static_cast<std::uint8_t>(std::clamp(v, 0.0F, 255.0F) + 0.5F);
+        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0F, 255.0F)));
       };
       out.SetPixel(
           x, y,
