@@ -11,7 +11,7 @@ namespace quarzel {
 // Longest side of a picture the player picks for their avatar; larger ones are scaled down.
 inline constexpr int kMaxAvatarUploadSide = 1024;
 // A picked file larger than this is not read: no avatar needs it, and it could be anything.
-inline constexpr std::uintmax_t kMaxAvatarFileBytes = 64u * 1024u * 1024u;
+inline constexpr std::uintmax_t kMaxAvatarFileBytes = std::uintmax_t{64} * 1024 * 1024;
 
 // The picture in the image file at `path`, scaled to at most `maxSide` pixels on its longer
 // side with its aspect ratio kept. None, with `error` for the player, when the file cannot

@@ -226,7 +226,7 @@ void OnlineMatchLink::ShowPlayerProfile(const std::string& userId, PicturePtr pi
   sink->SetProfileAvatarImage(std::move(picture));
   if (auto* ui = UIManager::Instance())
     ui->ActivateScreen(GameScreens::LoadingScreen);
-  backend->GetUser(userId, [this](User user, ReadUserResult result) {
+  backend->GetUser(userId, [this](const User& user, ReadUserResult result) {
     if (auto* ui = UIManager::Instance())
       ui->DeactivateScreen(GameScreens::LoadingScreen);
     if (result != ReadUserResult::Successfull || sink == nullptr)

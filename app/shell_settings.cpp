@@ -30,28 +30,29 @@ bool LoadShellSettings(const std::string& path, ShellSettings& out, std::string&
       {"storePageUrl", &result.storePageUrl},
       {"makerPlatformUrl", &result.makerPlatformUrl},
       {"shareSubject", &result.shareSubject}};
+  const auto fail = [&error, &path](const std::string& key, const char* problem) {
+    error = path + ": \"" + key + "\" " + problem;
+    return false;
+  };
+  const auto unknown = [&error, &path](const std::string& key) {
+    error = path + ": unknown setting \"" + key + "\"";
+    return false;
+  };
   for (const auto& [key, value] : doc.items()) {
     if (auto it = strings.find(key); it != strings.end()) {
-      if (!value.is_string()) {
-        error = path + ": \"" + key + "\" must be a string";
-        return false;
-      }
+      if (!value.is_string())
+        return fail(key, "must be a string");
       *it->second = value.get<std::string>();
     } else if (key == "houseAdLoadSeconds") {
-      if (!value.is_number() || value.get<double>() < 0 || value.get<double>() > 60) {
-        error = path + ": \"houseAdLoadSeconds\" must be a number from 0 to 60";
-        return false;
-      }
+      if (!value.is_number() || value.get<double>() < 0 || value.get<double>() > 60)
+        return fail(key, "must be a number from 0 to 60");
       result.houseAdLoadSeconds = value.get<double>();
     } else if (key == "cloud" || key == "payment" || key == "chat") {
       // Sections of the same file that the cloud, payment and chat clients read themselves.
-      if (!value.is_object()) {
-        error = path + ": \"" + key + "\" must be an object";
-        return false;
-      }
+      if (!value.is_object())
+        return fail(key, "must be an object");
     } else {
-      error = path + ": unknown setting \"" + key + "\"";
-      return false;
+      return unknown(key);
     }
   }
   if (result.platform != "Android" && result.platform != "iPhone") {

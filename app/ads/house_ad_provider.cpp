@@ -64,7 +64,7 @@ void HouseAdProvider::Load(const std::string& unitId, int width, int height, boo
   Worker& worker = workers.emplace_back();
   worker.finished = finished;
   worker.thread = std::jthread([this, width, height, banner, variant, finished,
-                                done = std::move(done)](std::stop_token stop) mutable {
+                                done = std::move(done)](const std::stop_token& stop) mutable {
     struct MarkFinished {
       std::atomic<bool>& flag;
       ~MarkFinished() { flag = true; }

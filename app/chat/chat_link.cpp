@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "app/chat/chat_panel.h"
 #include "app/preference_manager.h"
@@ -55,7 +56,7 @@ void ChatLink::Build(Engine& engine, const std::string& deploymentFile,
   ChatManager::Services services;
   ReadChatSettings(deploymentFile, services);
   services.storedUserName = [] { return PreferenceManager::Username(); };
-  services.sessionToken = [cloud] {
+  services.sessionToken = [cloud = std::move(cloud)] {
     const auto live = cloud.lock();
     return live ? live->SessionToken() : std::string();
   };

@@ -267,15 +267,15 @@ void LeaderboardScreenHandler::FetchUserProfile(const std::string& userID) {
     return;
   }
   std::weak_ptr<Behaviour> weak = weak_from_this();
-  backend->GetUser(userID, [weak, userID](User user, ReadUserResult result) {
+  backend->GetUser(userID, [weak, userID](const User& user, ReadUserResult result) {
     auto s = std::dynamic_pointer_cast<LeaderboardScreenHandler>(weak.lock());
     if (s && s->profileUserID == userID)
       s->OnGetProfileComplete(user, result);
   });
-  backend->GetAvatarPicture(userID, [weak, userID](PicturePtr picture, AvatarResult result) {
+  backend->GetAvatarPicture(userID, [weak, userID](const PicturePtr& picture, AvatarResult result) {
     auto s = std::dynamic_pointer_cast<LeaderboardScreenHandler>(weak.lock());
     if (s && s->profileUserID == userID)
-      s->OnGetAvatarPictureComplete(std::move(picture), result);
+      s->OnGetAvatarPictureComplete(picture, result);
   });
 }
 
@@ -298,7 +298,8 @@ void LeaderboardScreenHandler::SetUserProfile(const User& user) {
                          user.totalGamesPlayed, user.wins});
 }
 
-void LeaderboardScreenHandler::OnGetAvatarPictureComplete(PicturePtr picture, AvatarResult result) {
+void LeaderboardScreenHandler::OnGetAvatarPictureComplete(const PicturePtr& picture,
+                                                          AvatarResult result) {
   // A failed read keeps the default picture; the profile is usable without one.
   if (result == AvatarResult::Successfull && picture)
     SetProfilePictures(picture);

@@ -38,7 +38,7 @@ class LeaderboardScreenHandler : public ScreenHandler {
   void FetchUserProfile(const std::string& userID);
   void OnGetProfileComplete(const User& user, ReadUserResult result);
   void SetUserProfile(const User& user);
-  void OnGetAvatarPictureComplete(PicturePtr picture, AvatarResult result);
+  void OnGetAvatarPictureComplete(const PicturePtr& picture, AvatarResult result);
   void OnCloseButtonClick();
   void OnAvatarButtonClick();
   void OnCloseAvatarPanelButtonClick();

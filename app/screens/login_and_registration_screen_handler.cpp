@@ -397,7 +397,7 @@ void LoginAndRegistrationScreenHandler::FetchAvatar() {
   backend->GetAvatarPicture(uid, Later(*this, &Self::OnGetAvatarPictureComplete));
 }
 
-void LoginAndRegistrationScreenHandler::OnGetAvatarPictureComplete(PicturePtr picture,
+void LoginAndRegistrationScreenHandler::OnGetAvatarPictureComplete(const PicturePtr& picture,
                                                                    AvatarResult result) {
   if (result == AvatarResult::Successfull && picture && !picture->Empty()) {
     if (auto* main = Ui()->Handler<MainScreenHandler>(GameScreens::MainScreen))

@@ -41,7 +41,7 @@ class LoginAndRegistrationScreenHandler : public ScreenHandler {
   void OnGetMyProfileComplete(const User& user, ReadUserResult result);
   void OnUploadAvatarPictureComplete(AvatarResult result, PicturePtr picture, std::int32_t width,
                                      std::int32_t height);
-  void OnGetAvatarPictureComplete(PicturePtr picture, AvatarResult result);
+  void OnGetAvatarPictureComplete(const PicturePtr& picture, AvatarResult result);
 
   void GetUserFromDatabase();
   // Uploads a new picture of the signed-in player and shows the cloud copy once stored.

@@ -421,7 +421,7 @@ void OnlineGamePlayScreenHandler::SetResultEntry(int seatIndex, const std::strin
 }
 
 void OnlineGamePlayScreenHandler::SetProfileAvatarImage(PicturePtr picture) {
-  profileCard.SetPicture(std::move(picture));
+  profileCard.SetPicture(picture);
 }
 
 void OnlineGamePlayScreenHandler::DisplayUserProfile(const OnlineProfile& user) {

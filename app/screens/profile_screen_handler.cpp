@@ -98,8 +98,8 @@ void ProfileScreenHandler::SetUserProfileFromBackend(const User& user) {
   PreferenceManager::Wins(user.wins);
 }
 
-void ProfileScreenHandler::SetPicture(PicturePtr picture) {
-  card.SetPicture(std::move(picture));
+void ProfileScreenHandler::SetPicture(const PicturePtr& picture) {
+  card.SetPicture(picture);
 }
 
 void ProfileScreenHandler::OnCloseButtonClick() {

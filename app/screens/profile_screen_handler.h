@@ -38,7 +38,7 @@ class ProfileScreenHandler : public ScreenHandler {
   void OnImageSelected(const std::string& path);
 
   // Both profile pictures.
-  void SetPicture(PicturePtr picture);
+  void SetPicture(const PicturePtr& picture);
   PicturePtr CurrentPicture() const { return card.Picture(); }
   const ui::ProfileCard& Card() const { return card; }
 

@@ -86,7 +86,7 @@ void Header(GameObject& panel, const std::string& name, const std::string& text,
 // The two panels move as one strip: the panel leaving holds its place until the one
 // coming in starts (its move is started a little later) and then rides beside it at a
 // panel's pitch, so the screen never shows an empty panel area between them.
-void AddPanelMoves(GameObject& panel, Vec3 up, Vec3 down, std::weak_ptr<GameObject> partner,
+void AddPanelMoves(GameObject& panel, Vec3 up, Vec3 down, const std::weak_ptr<GameObject>& partner,
                    Vec3 partnerUp) {
   Animator& animator = panel.AddComponent<Animator>();
   animator.unscaledTime = true;
@@ -207,7 +207,7 @@ void SettingsScreenHandler::BuildGamePanel(GameObject& panel) {
   sfxSlider = sfx.Object().Handle();
 
   auto bindToggle = [&](Toggle& t, std::function<void(H&)> call) {
-    Listen(t.onValueChanged, [this, call](bool) { call(*this); });
+    Listen(t.onValueChanged, [this, call = std::move(call)](bool) { call(*this); });
     return t.Object().Handle();
   };
   Header(panel, "DifficultyLabel", "Placement help", 105);

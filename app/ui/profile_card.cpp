@@ -109,7 +109,7 @@ void ProfileCard::SetFigures(const ProfileFigures& f) const {
   SetText(winPercentageText, WinPercentageText(f.wins, f.totalGamesPlayed));
 }
 
-void ProfileCard::SetPicture(PicturePtr picture) const {
+void ProfileCard::SetPicture(const PicturePtr& picture) const {
   if (DynamicImage* small = PictureAt(profileAvatarImage))
     small->SetImage(picture);
   if (DynamicImage* large = PictureAt(avatarImage))

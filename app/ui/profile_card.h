@@ -61,7 +61,7 @@ struct ProfileCard {
   // User name in upper case, e-mail as given, the counts, losses and percentage.
   void SetFigures(const ProfileFigures& figures) const;
   // Puts the picture on the card and on the enlarged panel; null or empty shows white.
-  void SetPicture(PicturePtr picture) const;
+  void SetPicture(const PicturePtr& picture) const;
   PicturePtr Picture() const;
   // "forward" after resetting "backward", and the reverse.
   void OpenEnlargedPicture() const;

@@ -1,5 +1,7 @@
 #include "app/ui/ui_factory.h"
 
+#include <cmath>
+
 #include "app/mode_response.h"
 #include "app/preference_manager.h"
 #include "app/shell_names.h"
@@ -18,7 +20,7 @@ namespace quarzel::ui {
 namespace {
 
 int Px(float v) {
-  return static_cast<int>(v + 0.5F);
+  return static_cast<int>(std::lround(v));
 }
 
 art::ArtTheme ThemeOf(bool dark) {

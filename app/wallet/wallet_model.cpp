@@ -241,7 +241,7 @@ void WalletModel::SendMatchData() {
   SendMatchJson(MatchDataToJson(*data), 1);
 }
 
-void WalletModel::SendMatchJson(std::string json, int sends) {
+void WalletModel::SendMatchJson(const std::string& json, int sends) {
   BackendManager* backend = BackendManager::Instance();
   if (backend == nullptr) {
     ++matchRecordsLost;

@@ -93,7 +93,7 @@ class WalletModel : public BackendWalletHooks {
   void OnUpdateMasterLoseComplete(UpdateData result);
   void OnUpdateMatchUpdateComplete(std::string json, int sends, UpdateData result);
   void TakeRetriedRead(RetriedRead& read, std::int32_t value, CoinResult result);
-  void SendMatchJson(std::string json, int sends);
+  void SendMatchJson(const std::string& json, int sends);
   // Calls `again` with the next send's number after the pause due before it, unless
   // `sends` writes were already made (false then: the caller gives up).
   bool ResendLater(int sends, std::function<void(int next)> again);

@@ -75,7 +75,9 @@ WalletSettings LoadWalletSettings(const std::string& deploymentFile,
             continue;
           }
           if (target == nullptr) {
-            problem = "unknown key payment." + key + " in " + deploymentFile;
+            problem = "unknown key payment." + key;
+            problem += " in ";
+            problem += deploymentFile;
             break;
           }
           if (!value.is_string()) {

@@ -141,7 +141,7 @@ class BackendManager : public Behaviour {
   template <typename Body>
   void Run(const std::string& name, std::function<void()> failed, Body body) {
     auto outcome = std::make_shared<Outcome>(std::move(failed));
-    StartRoutine(Operation(std::move(name), outcome, body(outcome)));
+    StartRoutine(Operation(name, outcome, body(outcome)));
   }
   void Reported(const std::string& operation, bool success);
   std::string SignedInUid(const std::string& operation) const;

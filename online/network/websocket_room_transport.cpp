@@ -143,10 +143,11 @@ WebSocketOptions RoomSocketOptions() {
 
 }  // namespace
 
-WebSocketRoomTransport::WebSocketRoomTransport(ServiceUrl serverUrl, NetContextOptions netOptions,
+WebSocketRoomTransport::WebSocketRoomTransport(ServiceUrl serverUrl,
+                                               const NetContextOptions& netOptions,
                                                const PostToOwner& post)
     : post(post),
-      net(std::make_unique<NetContext>(std::move(netOptions))),
+      net(std::make_unique<NetContext>(netOptions)),
       socket(*net, std::move(serverUrl), "/rooms", post, RoomSocketOptions()),
       alive(std::make_shared<bool>(true)) {}
 

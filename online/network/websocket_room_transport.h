@@ -23,7 +23,7 @@ class WebSocketRoomTransport : public RoomTransport {
   static constexpr std::size_t kMaxMessageBytes = std::size_t{64} * 1024;
 
   // Owns its I/O thread, so no event can reach `post` once the transport is gone.
-  WebSocketRoomTransport(ServiceUrl serverUrl, NetContextOptions netOptions,
+  WebSocketRoomTransport(ServiceUrl serverUrl, const NetContextOptions& netOptions,
                          const PostToOwner& post);
   ~WebSocketRoomTransport() override;
 
