@@ -240,7 +240,7 @@ HttpResponse ApiHandler::Handle(const HttpRequest& request, const std::string& r
     return std::move(answer.response);
   std::string body;
   try {
-    answer.stream->Produce([&body](std::string piece) {
+    answer.stream->Produce([&body](const std::string& piece) {
       body += piece;
       return true;
     });

@@ -9,7 +9,7 @@ namespace quarzel::server {
 // snapshot on the scan connections) and handed on in pieces of about `pieceBytes`.
 class SubtreeStream : public BodyStream {
  public:
-  static constexpr std::size_t pieceBytes = 64 * 1024;
+  static constexpr std::size_t pieceBytes = std::size_t{64} * 1024;
   static constexpr std::size_t batchRows = 2000;
 
   SubtreeStream(Store& store, TreePath path) : store(store), path(std::move(path)) {}

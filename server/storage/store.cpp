@@ -65,6 +65,7 @@ void Store::Update(const TreePath& path, const nlohmann::json& children) {
     writes.emplace_back(target, TreeRows::Flatten(target, value));
   }
   std::vector<TreePath> targets;
+  targets.reserve(writes.size());
   for (const auto& write : writes)
     targets.push_back(write.first);
   RunWrite(targets, [&](RowTransaction& tx) {

@@ -34,6 +34,7 @@ std::vector<TreeWriteLocks::Lock> TreeWriteLocks::For(const std::vector<TreePath
       modes[Key(path.Text())] = true;
   }
   std::vector<Lock> locks;
+  locks.reserve(modes.size());
   for (const auto& [key, exclusive] : modes)
     locks.push_back({key, exclusive});
   return locks;

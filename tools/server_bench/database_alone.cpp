@@ -213,6 +213,7 @@ class PostgresAlone : public DatabaseAlone {
       named = c.prepared.emplace(sql, name).first;
     }
     std::vector<const char*> values;
+    values.reserve(params.size());
     for (const std::string& p : params)
       values.push_back(p.c_str());
     PGresult* result =

@@ -19,6 +19,7 @@
 #pragma GCC diagnostic pop
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -124,14 +125,11 @@ void Print(const std::string& store, const std::string& name, const PhaseResult&
 }
 
 std::size_t ResidentBytes() {
-  std::FILE* f = std::fopen("/proc/self/statm", "r");
-  if (!f)
-    return 0;
+  std::ifstream statm("/proc/self/statm");
   long pages = 0;
   long resident = 0;
-  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-    resident = 0;
-  std::fclose(f);
+  if (!(statm >> pages >> resident))
+    return 0;
   return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
@@ -150,7 +148,7 @@ std::size_t ReadAndDrop(std::uint16_t port, const std::string& target, const std
   http::read_header(stream, buffer, parser);
   if (parser.get().result_int() != 200)
     return 0;
-  std::vector<char> chunk(64 * 1024);
+  std::vector<char> chunk(std::size_t{64} * 1024);
   std::size_t total = 0;
   while (!parser.is_done()) {
     parser.get().body().data = chunk.data();
