@@ -157,14 +157,7 @@ bool CloudShellApp::Active(const std::string& path) const {
 }
 
 std::string CloudShellApp::TextAt(const std::string& path) const {
-  GameObject* o = engine->Find(path);
-  if (o == nullptr)
-    return "<missing " + path + ">";
-  if (auto* t = o->GetComponent<Text>())
-    return t->text;
-  if (auto* t = o->GetComponent<TextInput>())
-    return t->GetText();
-  return "<no text at " + path + ">";
+  return test::TextAt(*engine, path);
 }
 
 void CloudShellApp::ToMainMenuConnected() {

@@ -143,16 +143,7 @@ bool ShellDevice::Active(const std::string& path) {
 }
 
 std::string ShellDevice::TextAt(const std::string& path) {
-  return Get([&]() -> std::string {
-    GameObject* o = engine->Find(path);
-    if (o == nullptr)
-      return "<missing " + path + ">";
-    if (auto* t = o->GetComponent<Text>())
-      return t->text;
-    if (auto* t = o->GetComponent<TextInput>())
-      return t->GetText();
-    return "<no text at " + path + ">";
-  });
+  return Get([&]() -> std::string { return test::TextAt(*engine, path); });
 }
 
 bool ShellDevice::Showing(int screen) {

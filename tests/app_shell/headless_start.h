@@ -5,13 +5,17 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "app/app_services.h"
 #include "app/first_scene.h"
 #include "app/preference_manager.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/game_object.h"
 #include "platform/engine/harness.h"
+#include "platform/engine/text.h"
+#include "platform/engine/text_input.h"
 #include "platform/storage/settings_store.h"
 
 namespace quarzel::test {
@@ -54,6 +58,18 @@ inline bool RealTimeFramesUntil(const std::function<bool()>& done, double second
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
+}
+
+// What the label or text field at `path` shows, or a marker saying why there is none.
+inline std::string TextAt(Engine& engine, const std::string& path) {
+  GameObject* o = engine.Find(path);
+  if (o == nullptr)
+    return "<missing " + path + ">";
+  if (auto* t = o->GetComponent<Text>())
+    return t->text;
+  if (auto* t = o->GetComponent<TextInput>())
+    return t->GetText();
+  return "<no text at " + path + ">";
 }
 
 }  // namespace quarzel::test

@@ -84,14 +84,7 @@ class ShellApp : public ::testing::Test {
     GameObject* o = engine->Find(path);
     return o != nullptr && o->ActiveInHierarchy();
   }
-  std::string TextAt(const std::string& path) const {
-    GameObject* o = engine->Find(path);
-    if (o == nullptr)
-      return "<missing " + path + ">";
-    if (auto* t = o->GetComponent<Text>())
-      return t->text;
-    return "<no text at " + path + ">";
-  }
+  std::string TextAt(const std::string& path) const { return test::TextAt(*engine, path); }
   bool Showing(GameScreens screen) { return Ui().IsShowing(screen); }
   // Past the splash, on the main menu.
   void ToMainMenu() {
