@@ -30,6 +30,9 @@ struct AppServices {
   OfflineMatchPort* offlineMatch = nullptr;
   OnlineMatchPort* onlineMatch = nullptr;
   ShellSettings settings;
+  // The first scene leaves the music track to be handed over later
+  // (AudioManager::SetTrack) instead of waiting for it to be made.
+  bool musicLater = false;
   // Makes the ads service for the ads manager; empty gives the house-ad provider.
   std::function<std::unique_ptr<AdProvider>(Engine&, const ShellSettings&)> makeAdProvider;
 };

@@ -1,6 +1,7 @@
 #include "app/audio_manager.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/preference_manager.h"
 #include "engine/game_manager.h"
@@ -19,6 +20,7 @@ void AudioManager::Awake() {
 }
 
 void AudioManager::Start() {
+  started = true;
   if (auto source = Object().GetComponentShared<AudioSource>()) {
     music = source;
     source->clip = Track;
@@ -33,6 +35,16 @@ void AudioManager::Start() {
   }
   SetMusicVolume(PreferenceManager::Music());
   SetSFXVolume(PreferenceManager::SFX());
+}
+
+void AudioManager::SetTrack(AudioClipPtr track) {
+  Track = std::move(track);
+  if (!started)
+    return;  // Start plays it
+  if (auto* source = BackgroundTrackAudioSource()) {
+    source->clip = Track;
+    source->Play();
+  }
 }
 
 AudioSource* AudioManager::BackgroundTrackAudioSource() const {

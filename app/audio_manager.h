@@ -19,6 +19,8 @@ class AudioManager : public Behaviour {
   AudioClipPtr PointsSound;
   AudioClipPtr Track;
 
+  // The music track, when it is made after the manager started: it plays from then on.
+  void SetTrack(AudioClipPtr track);
   void SetMusicVolume(float volume);
   void SetSFXVolume(float volume);
   void PlayButtonSound();
@@ -32,6 +34,7 @@ class AudioManager : public Behaviour {
   void Start() override;
 
  private:
+  bool started = false;
   std::weak_ptr<Behaviour> music;
   std::weak_ptr<Behaviour> effects;
 };

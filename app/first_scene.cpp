@@ -74,7 +74,8 @@ void BuildFirstScene(Engine& engine, AppServices& services) {
   AudioManager& sound = audio.AddComponent<AudioManager>();
   sound.ButtonSound = Clip(sound::ButtonClick());
   sound.PointsSound = Clip(sound::PointsChime());
-  sound.Track = sound::SharedMusicLoop();
+  if (!services.musicLater)
+    sound.Track = sound::SharedMusicLoop();
   audio.AddComponent<AudioSource>();
 
   engine.CreateObject("AdsManager").AddComponent<AdsManager>();

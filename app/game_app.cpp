@@ -8,11 +8,15 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <future>
 #include <memory>
 #include <thread>
 
 #include "app/app_services.h"
 #include "app/assets_path.h"
+#include "app/audio_manager.h"
 #include "app/chat/chat_link.h"
 #include "app/cloud_link.h"
 #include "app/first_scene.h"
@@ -94,7 +98,11 @@ struct SdlSession {
 int RunGame(const AppOptions& options) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  sound::PrepareMusicLoop();  // made while SDL and the window start
+  // A run that shows the splash first makes the music behind it; one that goes straight
+  // to a match or a script has it made while SDL and the window start.
+  const bool behindSplash = options.match == 0 && options.script.empty();
+  if (!behindSplash)
+    sound::PrepareMusicLoop();
   const std::string regular = AssetPath("fonts/DejaVuSans.ttf");
   const std::string bold = AssetPath("fonts/DejaVuSans-Bold.ttf");
 
@@ -141,6 +149,7 @@ int RunGame(const AppOptions& options) {
                                             : static_cast<DeviceServices&>(sdlDevice);
   DefaultAppServices defaults(device);
   defaults.services.settings = shellSettings;
+  defaults.services.musicLater = behindSplash;
   OfflineMatchLink link(defaults.services);
   defaults.services.offlineMatch = &link;
   BackendCloudStats cloudStats;
@@ -170,25 +179,64 @@ int RunGame(const AppOptions& options) {
 
   RegisterScenes(engine, defaults.services);
   engine.LoadScene(kFirstSceneIndex);
+  UIManager* ui = UIManager::Instance();
+  if (ui != nullptr)
+    ui->buildBehindSplash = behindSplash;
   // Two instant frames: the managers start, then the screens they made start, so a
   // script or the first press already finds the splash in place.
   engine.Frame(0);
   engine.Frame(0);
   DrawList drawList;
   if (window) {
-    // The splash goes up before the cloud client and the offline table are built.
+    // The splash goes up before the other screens, the cloud client and the offline
+    // table are built.
     engine.BuildDrawList(drawList);
     window->PresentIfChanged(drawList);
   }
 
   // The cloud client and the offline table live for the whole run beside the screens.
-  auto cloud =
-      AddBackendManager(engine, options.deployment, settingsStore.FilePath().parent_path());
-  AddCoinPurchase(engine, defaults.services, options.deployment);
-  roomLink.Build(engine, options.deployment);
-  chatLink.Build(engine, options.deployment, cloud);
-  link.Build(engine);
-  onlineLink.Build(engine, link.Manager());
+  // Behind the splash they are built one a frame once the screens are, so the splash
+  // keeps drawing and its bar shows how far the start has come.
+  std::shared_ptr<ServerCloudServices> cloud;
+  // Joined before the engine goes: the music is handed over through its queue.
+  std::future<void> musicMaker;
+  std::deque<std::function<void()>> startSteps = {
+      [&] {
+        cloud =
+            AddBackendManager(engine, options.deployment, settingsStore.FilePath().parent_path());
+      },
+      [&] { AddCoinPurchase(engine, defaults.services, options.deployment); },
+      [&] { roomLink.Build(engine, options.deployment); },
+      [&] { chatLink.Build(engine, options.deployment, cloud); },
+      [&] { link.Build(engine); },
+      [&] { onlineLink.Build(engine, link.Manager()); },
+  };
+  if (behindSplash) {
+    startSteps.emplace_back([&] {
+      musicMaker = std::async(std::launch::async, [&engine] {
+        AudioClipPtr track = sound::SharedMusicLoop();
+        engine.Queue().Post([track] {
+          if (AudioManager* audio = AudioManager::Instance())
+            audio->SetTrack(track);
+        });
+      });
+    });
+  }
+  if (ui != nullptr)
+    ui->startupStepsTotal = startSteps.size();
+  const auto runStartStep = [&] {
+    if (startSteps.empty() || (ui != nullptr && ui->ScreensPending()))
+      return;
+    auto step = std::move(startSteps.front());
+    startSteps.pop_front();
+    step();
+    if (ui != nullptr)
+      ++ui->startupStepsDone;
+  };
+  if (!behindSplash) {
+    while (!startSteps.empty())
+      runStartStep();
+  }
   if (options.match != 0) {
     // Straight onto the match: no splash hand-over, the match screen starts it.
     if (GameObject* splash = engine.Find("Canvas/SplashScreen")) {
@@ -290,13 +338,14 @@ int RunGame(const AppOptions& options) {
       dt = std::min(planned + kMaxFrame, std::chrono::duration<double>(now - last).count());
       last = now;
     }
+    runStartStep();
     engine.Frame(dt, events);
     silentAudio.Advance(dt);
     if (window) {
       window->SetTextInput(engine.FocusedInput() != nullptr);
       engine.BuildDrawList(drawList);
       const bool drew = window->PresentIfChanged(drawList);
-      lively = drew || !events.empty() || script != nullptr;
+      lively = drew || !events.empty() || script != nullptr || !startSteps.empty();
     } else if (paced) {
       std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }

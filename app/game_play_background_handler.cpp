@@ -24,8 +24,10 @@ void GamePlayBackgroundHandler::Apply() {
     return;
   const bool dark = mode == names::kDark;
   pixelsPerUnitMultiplier = dark ? 1.0F : 3.0F;
+  // Made when the table is first drawn in this theme, not when the game starts.
   if (auto* image = Object().GetComponent<Image>())
-    image->picture = Felt(dark ? art::ArtTheme::Dark : art::ArtTheme::Light);
+    image->SetPictureSource(
+        [dark] { return Felt(dark ? art::ArtTheme::Dark : art::ArtTheme::Light); });
 }
 
 }  // namespace quarzel

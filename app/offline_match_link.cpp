@@ -27,8 +27,8 @@ void OfflineMatchLink::Build(Engine& engine) {
     return;
   if (modeOverride) {
     const bool dark = *modeOverride == "Dark";
-    felt->GetComponent<Image>()->picture =
-        TablePresenter::Felt(dark ? art::ArtTheme::Dark : art::ArtTheme::Light);
+    felt->GetComponent<Image>()->SetPictureSource(
+        [dark] { return TablePresenter::Felt(dark ? art::ArtTheme::Dark : art::ArtTheme::Light); });
   } else {
     felt->AddComponent<GamePlayBackgroundHandler>();
   }

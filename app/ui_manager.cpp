@@ -1,5 +1,6 @@
 #include "app/ui_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/game_screen.h"
@@ -42,35 +43,85 @@ void UIManager::SpawnScreens() {
   copy.AddComponent<Canvas>().sortOrder = canvasSortOrder;
   engine.DontDestroyOnLoad(copy);
   canvas = copy.Handle();
-  for (const Screens& entry : UIScreens) {
-    if (UIScreensReferences.count(entry.ScreenName) > 0) {
-      ConfigurationFault("listed twice:", entry.ScreenName);
-      continue;
-    }
-    if (!entry.GameScreen)
-      continue;
-    GameObject& screen = entry.GameScreen(engine, copy);
-    if (auto* game = screen.GetComponent<GameScreen>())
-      game->MyName = entry.ScreenName;
-    if (entry.ScreenName == GameScreens::SettingsScreen) {
-      if (auto* settings = screen.GetComponent<SettingsScreenHandler>())
-        settings->PopulateColors();
-    }
-    UIScreensReferences[entry.ScreenName] = screen.Handle();
+  if (!buildBehindSplash) {
+    BuildAllScreens();
+  } else {
+    BuildUpTo(GameScreens::SplashScreen);
   }
   ActivateSpecificScreen(GameScreens::SplashScreen);
 }
 
-GameObject* UIManager::Screen(GameScreens screen) const {
+void UIManager::BuildScreen(const Screens& entry) {
+  GameObject* parent = canvas.lock().get();
+  if (parent == nullptr)
+    return;
+  if (UIScreensReferences.count(entry.ScreenName) > 0) {
+    ConfigurationFault("listed twice:", entry.ScreenName);
+    return;
+  }
+  if (!entry.GameScreen)
+    return;
+  GameObject& screen = entry.GameScreen(GetEngine(), *parent);
+  if (auto* game = screen.GetComponent<GameScreen>())
+    game->MyName = entry.ScreenName;
+  if (entry.ScreenName == GameScreens::SettingsScreen) {
+    if (auto* settings = screen.GetComponent<SettingsScreenHandler>())
+      settings->PopulateColors();
+  }
+  UIScreensReferences[entry.ScreenName] = screen.Handle();
+}
+
+void UIManager::BuildAllScreens() {
+  if (!spawned)
+    return;
+  while (nextToBuild < UIScreens.size())
+    BuildScreen(UIScreens[nextToBuild++]);
+}
+
+void UIManager::BuildUpTo(GameScreens screen) {
+  if (!spawned)
+    return;
+  for (std::size_t i = nextToBuild; i < UIScreens.size(); ++i) {
+    if (UIScreens[i].ScreenName != screen)
+      continue;
+    while (nextToBuild <= i)
+      BuildScreen(UIScreens[nextToBuild++]);
+    return;
+  }
+}
+
+void UIManager::Update() {
+  // One screen a frame, so the splash keeps drawing while the rest is made.
+  if (ScreensPending())
+    BuildScreen(UIScreens[nextToBuild++]);
+}
+
+float UIManager::StartupProgress() const {
+  const std::size_t total = UIScreens.size() + startupStepsTotal;
+  if (total == 0)
+    return 1;
+  const std::size_t built = spawned ? nextToBuild : 0;
+  const std::size_t done = built + std::min(startupStepsDone, startupStepsTotal);
+  return static_cast<float>(done) / static_cast<float>(total);
+}
+
+GameObject* UIManager::Built(GameScreens screen) const {
   auto it = UIScreensReferences.find(screen);
   if (it == UIScreensReferences.end())
     return nullptr;
   return it->second.lock().get();
 }
 
+GameObject* UIManager::Screen(GameScreens screen) const {
+  // A screen still to be built is built on this first use.
+  const_cast<UIManager*>(this)->BuildUpTo(screen);
+  return Built(screen);
+}
+
 void UIManager::ActivateSpecificScreen(GameScreens screen) {
+  // Screens not built yet are not showing; building them only to hide them is waste.
   for (const Screens& entry : UIScreens) {
-    if (GameObject* o = Screen(entry.ScreenName))
+    if (GameObject* o = Built(entry.ScreenName))
       o->SetActive(false);
   }
   ActivateScreen(screen);
@@ -92,7 +143,7 @@ void UIManager::DeactivateScreen(GameScreens screen) {
 }
 
 bool UIManager::IsShowing(GameScreens screen) const {
-  GameObject* o = Screen(screen);
+  GameObject* o = Built(screen);
   return o != nullptr && o->ActiveInHierarchy();
 }
 

@@ -24,7 +24,10 @@ struct Screens {
 };
 
 // Creates every screen once and switches them: exclusive shows switch every other
-// screen off first, overlays only switch themselves on.
+// screen off first, overlays only switch themselves on. With `buildBehindSplash` the
+// splash is built first and the other screens one a frame behind it, in list order (so
+// they stack as they would built at once); a screen asked for before its turn (Screen,
+// Handler, ActivateScreen) is built at once, with those listed before it.
 class UIManager : public Behaviour {
  public:
   static UIManager* Instance();
@@ -37,6 +40,16 @@ class UIManager : public Behaviour {
   // Sort order of the canvas the screens are placed on.
   int canvasSortOrder = 0;
   AppServices* services = nullptr;
+
+  // Set before the first frame: Start builds the splash alone, the rest follow.
+  bool buildBehindSplash = false;
+  // Start-up work of the game's own beside the screens, counted in the same progress.
+  std::size_t startupStepsDone = 0;
+  std::size_t startupStepsTotal = 0;
+  bool ScreensPending() const { return spawned && nextToBuild < UIScreens.size(); }
+  void BuildAllScreens();
+  // Start-up done, 0 to 1: screens built and the game's own steps.
+  float StartupProgress() const;
 
   void ActivateSpecificScreen(GameScreens screen);
   void ActivateScreen(GameScreens screen);
@@ -57,11 +70,18 @@ class UIManager : public Behaviour {
  protected:
   void Awake() override;
   void Start() override;
+  void Update() override;
+  bool NeedsFrames() const override { return ScreensPending(); }
 
  private:
   void SpawnScreens();
+  void BuildScreen(const Screens& entry);
+  // Builds the listed screens up to and including `screen`, if it is still to come.
+  void BuildUpTo(GameScreens screen);
+  GameObject* Built(GameScreens screen) const;
   std::weak_ptr<GameObject> canvas;
   bool spawned = false;
+  std::size_t nextToBuild = 0;  // index in UIScreens
 };
 
 }  // namespace quarzel

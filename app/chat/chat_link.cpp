@@ -18,6 +18,7 @@
 #include "platform/services/net/cloud_settings.h"
 #include "platform/services/net/net_context.h"
 #include "platform/services/net/server_cloud_services.h"
+#include "platform/storage/settings_store.h"
 
 namespace quarzel {
 namespace {
@@ -56,6 +57,10 @@ void ChatLink::Build(Engine& engine, const std::string& deploymentFile,
   ChatManager::Services services;
   ReadChatSettings(deploymentFile, services);
   services.storedUserName = [] { return PreferenceManager::Username(); };
+  if (SettingsStore* store = PreferenceManager::Store()) {
+    storeWatch = store->WatchChanges([this] { userNameMayHaveChanged.Raise(); });
+    services.storedUserNameChanged = &userNameMayHaveChanged;
+  }
   services.sessionToken = [cloud = std::move(cloud)] {
     const auto live = cloud.lock();
     return live ? live->SessionToken() : std::string();
@@ -64,8 +69,11 @@ void ChatLink::Build(Engine& engine, const std::string& deploymentFile,
     if (!net)
       net = std::make_unique<NetContext>(NetContextOptions{settings.settings.caFile});
     NetContext* context = net.get();
-    services.makeClient = [context, server = *url.url](ChatClientListener& listener) {
-      return std::make_unique<WebSocketChatClient>(*context, server, listener);
+    // The engine outlives the chat manager and its clients; a posted wake-up runs a
+    // frame, whose Update hands the arrivals over.
+    services.makeClient = [context, server = *url.url, &engine](ChatClientListener& listener) {
+      return std::make_unique<WebSocketChatClient>(*context, server, listener,
+                                                   [&engine] { engine.Queue().Post([] {}); });
     };
   } else {
     // Without a usable address there is no chat; the panel says so while it tries.

@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/event.h"
+#include "platform/storage/settings_store.h"
+
 namespace quarzel {
 
 class Engine;
@@ -30,6 +33,9 @@ class ChatLink {
 
  private:
   std::unique_ptr<NetContext> net;
+  // Every change of the preferences store is passed on; the manager checks the name.
+  Event<> userNameMayHaveChanged;
+  SettingsStore::ChangeWatch storeWatch;
 };
 
 }  // namespace quarzel

@@ -7,6 +7,7 @@
 #include "app/game_screen.h"
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
+#include "app/ui_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
@@ -69,7 +70,10 @@ void SplashScreenHandler::OnEnable() {
 
 float SplashScreenHandler::Progress() const {
   const double done = (GetEngine().Time() - started) / kStaySeconds;
-  return static_cast<float>(std::clamp(done, 0.0, 1.0));
+  // The bar never runs ahead of the start-up work still being done behind the splash.
+  const UIManager* ui = UIManager::Instance();
+  const double built = ui != nullptr ? ui->StartupProgress() : 1.0;
+  return static_cast<float>(std::clamp(std::min(done, built), 0.0, 1.0));
 }
 
 void SplashScreenHandler::Update() {

@@ -33,6 +33,8 @@ void ChatManager::ForgetRun() {
 
 void ChatManager::Awake() {
   claimed = SingleInstance<ChatManager>::Claim(*this);
+  if (claimed && services.storedUserNameChanged != nullptr)
+    Listen(*services.storedUserNameChanged, [this] { StoredUserNameChanged(); });
 }
 
 void ChatManager::Start() {
@@ -40,26 +42,57 @@ void ChatManager::Start() {
     StartConnectRoutine();
 }
 
+std::string ChatManager::StoredUserName() const {
+  return services.storedUserName ? services.storedUserName() : std::string();
+}
+
 void ChatManager::StartConnectRoutine() {
-  if (connectRoutineRunning)
+  if (!claimed || isConnected || connectRoutineRunning)
     return;  // one waiting routine, hence one attempt, at a time
+  const std::string stored = StoredUserName();
+  if (stored.empty())
+    return;  // the next sign-in starts it
+  userName = stored;
   connectRoutineRunning = true;
-  StartRoutine(ConnectRoutine());
+  connectRoutine = StartRoutine(ConnectRoutine());
+  if (connectRoutine == 0)
+    connectRoutineRunning = false;  // an inactive holder runs no routine
 }
 
 Routine ChatManager::ConnectRoutine() {
-  userName = services.storedUserName ? services.storedUserName() : "";
-  co_await WaitUntil(
-      [this] { return services.storedUserName && !services.storedUserName().empty(); });
   // After a failed or lost connection the next attempt waits a while, on real time so a
-  // paused match does not hold the chat back.
-  co_await WaitUntil([this] { return GetEngine().UnscaledTime() >= nextAttemptAt; });
+  // paused match does not hold the chat back; a first attempt waits for the next frame.
+  const double pause = nextAttemptAt - GetEngine().UnscaledTime();
+  if (pause > 0)
+    co_await WaitForSecondsRealtime(pause);
+  else
+    co_await NextFrame();
   connectRoutineRunning = false;
-  // A press of the connect button may have connected meanwhile.
-  if (isConnected)
+  // A press of the connect button may have connected meanwhile, or the player signed out.
+  if (isConnected || StoredUserName().empty())
     co_return;
-  userName = services.storedUserName();
+  userName = StoredUserName();
   ChatConnectOnClick();
+}
+
+void ChatManager::StoredUserNameChanged() {
+  if (!claimed)
+    return;
+  const std::string stored = StoredUserName();
+  if (isConnected && stored != connectedFor) {
+    // Another player signed in, or the player signed out: this connection is not theirs.
+    DropClient();
+    isConnected = false;
+    userName = stored;
+    nextAttemptAt = 0;
+    retryDelay = kFirstRetrySeconds;
+    if (connectRoutineRunning) {
+      // A routine left from a press of the connect button waits for an older pause.
+      StopRoutine(connectRoutine);
+      connectRoutineRunning = false;
+    }
+  }
+  StartConnectRoutine();
 }
 
 void ChatManager::ChatConnectOnClick() {
@@ -67,7 +100,7 @@ void ChatManager::ChatConnectOnClick() {
     userName =
         std::string(kFallbackNamePrefix) + std::to_string(GetEngine().Random().Range(0, 1000));
   isConnected = true;
-  connectedFor = services.storedUserName ? services.storedUserName() : "";
+  connectedFor = StoredUserName();
   DropClient();
   chatClient = services.makeClient ? services.makeClient(*this) : nullptr;
   const std::string token = services.sessionToken ? services.sessionToken() : "";
@@ -84,30 +117,16 @@ void ChatManager::DropClient() {
 }
 
 void ChatManager::Update() {
-  if (!claimed)
+  if (!claimed || !isConnected)
     return;
-  if (isConnected) {
-    // Another player signed in, or the player signed out: this connection is not theirs.
-    const std::string stored = services.storedUserName ? services.storedUserName() : "";
-    if (stored != connectedFor) {
-      DropClient();
-      isConnected = false;
-      nextAttemptAt = 0;
-      retryDelay = kFirstRetrySeconds;
+  if (chatClient)
+    chatClient->Service();
+  if (!privateReceiver.empty()) {
+    if (auto field = recieverNameTextField.lock()) {
+      auto* input = field->GetComponent<TextInput>();
+      if (input != nullptr && input->GetText() != privateReceiver)
+        input->SetText(privateReceiver);
     }
-  }
-  if (isConnected) {
-    if (chatClient)
-      chatClient->Service();
-    if (!privateReceiver.empty()) {
-      if (auto field = recieverNameTextField.lock()) {
-        auto* input = field->GetComponent<TextInput>();
-        if (input != nullptr && input->GetText() != privateReceiver)
-          input->SetText(privateReceiver);
-      }
-    }
-  } else {
-    StartConnectRoutine();
   }
 }
 
@@ -183,6 +202,7 @@ void ChatManager::OnDisconnected() {
   isConnected = false;
   nextAttemptAt = GetEngine().UnscaledTime() + retryDelay;
   retryDelay = std::min(kMaxRetrySeconds, retryDelay * 2);
+  StartConnectRoutine();
 }
 
 void ChatManager::OnChatStateChange(ChatState state) {

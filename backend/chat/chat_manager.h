@@ -9,6 +9,7 @@
 #include "backend/chat/chat_client_listener.h"
 #include "backend/chat/messages.h"
 #include "platform/engine/behaviour.h"
+#include "platform/engine/event.h"
 #include "platform/engine/routine.h"
 
 namespace quarzel {
@@ -33,6 +34,10 @@ class ChatManager : public Behaviour, public ChatClientListener {
     std::function<std::unique_ptr<ChatClient>(ChatClientListener&)> makeClient;
     // The stored user name ("USER_NAME"); empty while nobody is signed in.
     std::function<std::string()> storedUserName;
+    // Raised after the stored name may have changed (a sign-in, a sign-out); the manager
+    // looks at the name only then, so it needs no frames while it waits. Its subscription
+    // ends with the manager or with the event, whichever goes first.
+    Event<>* storedUserNameChanged = nullptr;
     // The cloud sign-in the chat service checks; empty when there is none.
     std::function<std::string()> sessionToken;
     std::string appId;
@@ -89,16 +94,22 @@ class ChatManager : public Behaviour, public ChatClientListener {
   void Awake() override;
   void Start() override;
   void Update() override;
+  // The per-frame work (the client's arrivals) comes with a posted wake-up or input.
+  bool NeedsFrames() const override { return false; }
 
  private:
   Routine ConnectRoutine();
+  // Starts the routine that connects after the pause, once somebody is signed in.
   void StartConnectRoutine();
+  void StoredUserNameChanged();
+  std::string StoredUserName() const;
   void ClearChatField();
   void DropClient();
 
   Services services;
   bool claimed = false;
   bool connectRoutineRunning = false;
+  RoutineId connectRoutine = 0;
   double retryDelay = kFirstRetrySeconds;
   double nextAttemptAt = 0;  // unscaled time
   // The stored name the current connection was made for; a change means another sign-in.

@@ -35,12 +35,17 @@ std::optional<std::vector<std::string>> Strings(const nlohmann::json& m, const c
 }  // namespace
 
 WebSocketChatClient::WebSocketChatClient(NetContext& net, ServiceUrl serverUrl,
-                                         ChatClientListener& listener)
+                                         ChatClientListener& listener,
+                                         std::function<void()> arrived)
     : socket(
           net, std::move(serverUrl), "/chat",
-          [inbox = inbox](std::function<void()> work) {
-            std::lock_guard lock(inbox->mutex);
-            inbox->work.push_back(std::move(work));
+          [inbox = inbox, arrived = std::move(arrived)](std::function<void()> work) {
+            {
+              std::lock_guard lock(inbox->mutex);
+              inbox->work.push_back(std::move(work));
+            }
+            if (arrived)
+              arrived();
           },
           ChatSocketOptions()),
       listener(listener) {}

@@ -23,8 +23,11 @@ class WebSocketChatClient : public ChatClient {
   static constexpr std::chrono::milliseconds kIdleTimeout{20000};
   static constexpr std::size_t kMaxMessageBytes = std::size_t{64} * 1024;
 
-  // `net` outlives the client.
-  WebSocketChatClient(NetContext& net, ServiceUrl serverUrl, ChatClientListener& listener);
+  // `net` outlives the client. `arrived`, when given, is called on the socket's thread
+  // after something lands in the inbox, so an owner asleep between frames can wake and
+  // call Service; it must stay callable for the client's life.
+  WebSocketChatClient(NetContext& net, ServiceUrl serverUrl, ChatClientListener& listener,
+                      std::function<void()> arrived = {});
   ~WebSocketChatClient() override;
 
   bool Connect(const std::string& appId, const std::string& appVersion,

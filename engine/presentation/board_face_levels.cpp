@@ -22,11 +22,17 @@ void BoardFaceLevels::LateUpdate() {
   auto board = refs.dominoGlobalParent.lock();
   if (!shared || !camera || !board || shared->lists[0].empty())
     return;
+  const int boardLevel = LevelFor(camera->PixelsPerUnit(0));
+  if (shared->generation == seenGeneration && boardLevel == seenLevel && board.get() == seenBoard &&
+      board->ChildrenVersion() == seenBoardChildren)
+    return;
   if (shared->generation != seenGeneration) {
     seenGeneration = shared->generation;
     applied.fill(0);  // dressed anew at full size
   }
-  const int boardLevel = LevelFor(camera->PixelsPerUnit(0));
+  seenLevel = boardLevel;
+  seenBoard = board.get();
+  seenBoardChildren = board->ChildrenVersion();
   for (std::size_t i = 0; i < refs.tiles.size() && i < applied.size(); ++i) {
     auto tile = refs.tiles[i].lock();
     if (!tile)

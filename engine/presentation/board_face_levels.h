@@ -31,10 +31,17 @@ class BoardFaceLevels : public Behaviour {
 
  protected:
   void LateUpdate() override;
+  // It follows the camera and the tiles' parents, which change only on frames that run.
+  bool NeedsFrames() const override { return false; }
 
  private:
   std::array<int, 28> applied{};
   std::uint64_t seenGeneration = 0;
+  // What the tiles were last dressed for: the board's level and its children. While both
+  // stand, no tile can want another face.
+  int seenLevel = -1;
+  std::uint64_t seenBoardChildren = 0;
+  const GameObject* seenBoard = nullptr;
 };
 
 }  // namespace quarzel

@@ -28,6 +28,8 @@ class BoardTargetKeeper : public Behaviour {
 
  protected:
   void LateUpdate() override;
+  // It follows the camera and the markers, which move only on frames that run.
+  bool NeedsFrames() const override { return false; }
 
  private:
   // The scale this keeper last wrote on each target and the scale it grew from, so that a

@@ -116,8 +116,10 @@ void TablePresenter::SetDominoesTexture(const rules::DominoSet& dominoes, const 
   const auto& list = FaceList(*theme, *style);
   // A table nobody dressed in felt yet takes the felt of the tiles' theme.
   if (auto felt = refs.background.lock()) {
-    if (auto* image = felt->GetComponent<Image>(); image != nullptr && !image->picture) {
-      image->picture = Felt(*theme);
+    if (auto* image = felt->GetComponent<Image>();
+        image != nullptr && !image->picture && !image->Deferred()) {
+      // Made when first drawn: a table nobody looks at (the simulator's) never makes it.
+      image->SetPictureSource([felt = *theme] { return Felt(felt); });
       image->color = Color{};
     }
   }
@@ -188,7 +190,16 @@ void TablePresenter::LayOutHand(const rules::DominoList& hand, int seatIndex,
       continue;
     if (object->Parent() != hands.get())
       object->SetParent(hands.get(), true);
-    auto move = tweens.MoveLocal(*object, target->transform.localPosition, kHandArrangementMove);
+    const Vec3 slot = target->transform.localPosition;
+    if (!eachComplete) {
+      // A tile already on its way to its slot, or lying in it, is left as it is: a hand is
+      // laid out again after every move, and most tiles keep their slots.
+      bool moving = false;
+      const auto end = tweens.LocalMoveEnd(*object, moving);
+      if (moving ? end == slot : object->transform.localPosition == slot)
+        continue;
+    }
+    auto move = tweens.MoveLocal(*object, slot, kHandArrangementMove);
     if (eachComplete)
       move.OnComplete(eachComplete);
   }

@@ -1,6 +1,7 @@
 #include "platform/engine/camera.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "platform/engine/canvas.h"
@@ -10,8 +11,15 @@ namespace quarzel {
 namespace {
 
 float FocalLength(float fieldOfView) {
-  const float half = fieldOfView * std::numbers::pi_v<float> / 360.0F;
-  return (Canvas::kReferenceHeight / 2) / std::tan(half);
+  // Asked several times a frame for a field of view that seldom changes.
+  thread_local float lastFieldOfView = std::numeric_limits<float>::quiet_NaN();
+  thread_local float lastLength = 0;
+  if (fieldOfView != lastFieldOfView) {
+    const float half = fieldOfView * std::numbers::pi_v<float> / 360.0F;
+    lastLength = (Canvas::kReferenceHeight / 2) / std::tan(half);
+    lastFieldOfView = fieldOfView;
+  }
+  return lastLength;
 }
 
 }  // namespace

@@ -78,6 +78,7 @@ GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
   if (parent != nullptr) {
     object->parent = parent;
     parent->children.push_back(object);
+    ++parent->childrenVersion;
     object->activeInHierarchy = parent->activeInHierarchy;
   } else {
     roots.push_back(object);

@@ -87,6 +87,8 @@ void GameObject::SetSiblingIndex(int index) {
     return;
   if (listedBelow > 0)
     ++engine->treeVersion;
+  if (parent != nullptr)
+    ++parent->childrenVersion;
   auto self = *it;
   list.erase(it);
   if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
@@ -99,6 +101,8 @@ void GameObject::SetSiblingIndex(int index) {
 void GameObject::DetachFromParent() {
   auto& list = SiblingList();
   std::erase_if(list, [this](const auto& p) { return p.get() == this; });
+  if (parent != nullptr)
+    ++parent->childrenVersion;
   parent = nullptr;
   if (listedBelow > 0)
     ++engine->treeVersion;
@@ -119,6 +123,7 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
   parent = newParent;
   if (newParent != nullptr) {
     newParent->children.push_back(self);
+    ++newParent->childrenVersion;
     newParent->CountListed(moved);
   } else {
     engine->roots.push_back(self);

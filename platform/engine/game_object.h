@@ -50,6 +50,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   std::size_t ChildCount() const { return children.size(); }
   GameObject* Child(std::size_t index) const;
   const std::vector<std::shared_ptr<GameObject>>& Children() const { return children; }
+  // Changes whenever a child joins, leaves or moves among its siblings, so a watcher of
+  // one parent's children can tell at a glance that they are as it last saw them.
+  std::uint64_t ChildrenVersion() const { return childrenVersion; }
   int SiblingIndex() const;
   void SetSiblingIndex(int index);
   void SetAsFirstSibling() { SetSiblingIndex(0); }
@@ -155,6 +158,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   void CountListed(int delta);
   GameObject* parent = nullptr;
   std::vector<std::shared_ptr<GameObject>> children;
+  std::uint64_t childrenVersion = 0;
   std::vector<std::shared_ptr<Behaviour>> components;
 };
 

@@ -138,11 +138,38 @@ bool TweenSystem::IsTweening(const GameObject& target) const {
   });
 }
 
+std::optional<Vec3> TweenSystem::LocalMoveEnd(const GameObject& target, bool& moving) const {
+  moving = false;
+  auto owned = byTarget.find(&target);
+  if (owned == byTarget.end())
+    return std::nullopt;
+  // Ids are kept in start order; the newest position animation is the one that shows.
+  for (auto id = owned->second.rbegin(); id != owned->second.rend(); ++id) {
+    auto it = tweens.find(*id);
+    if (it == tweens.end())
+      continue;
+    const Tween& t = it->second;
+    if (t.kind != Kind::Move && t.kind != Kind::MoveLocal)
+      continue;
+    const auto locked = t.target.lock();
+    if (!locked || locked.get() != &target)
+      continue;  // an address left by an object freed without being destroyed
+    moving = true;
+    return t.kind == Kind::MoveLocal ? std::optional<Vec3>(t.to) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
 bool TweenSystem::IsRunning(TweenId id) const {
   return tweens.find(id) != tweens.end();
 }
 
-void TweenSystem::Apply(Tween& t, GameObject* target, float eased) {
+void TweenSystem::Apply(Tween& t, GameObject* target, float eased, bool finished) {
+  if (finished && t.kind != Kind::Value) {
+    // The end is the target itself, not a sum that may round a hair away from it.
+    t.from = t.to;
+    eased = 1.0F;
+  }
   switch (t.kind) {
     case Kind::Move:
       target->SetPosition(Vec3::Lerp(t.from, t.to, eased));
@@ -207,7 +234,7 @@ void TweenSystem::Step() {
     }
     const bool finished = now >= start + t->duration;
     const float progress = finished ? 1.0F : static_cast<float>((now - start) / t->duration);
-    Apply(*t, target.get(), finished ? 1.0F : Evaluate(t->ease, progress));
+    Apply(*t, target.get(), finished ? 1.0F : Evaluate(t->ease, progress), finished);
     if (t->kind == Kind::Value)
       t = FindTween(id);  // an update callback may have started or cancelled animations
     if (t == nullptr)

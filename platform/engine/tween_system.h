@@ -59,6 +59,9 @@ class TweenSystem {
   void Cancel(const GameObject& target);
   bool IsTweening(const GameObject& target) const;
   bool IsRunning(TweenId id) const;
+  // Where the newest running animation of `target`'s position ends in its parent, if that
+  // animation is a local move; `moving` tells whether any animation moves it at all.
+  std::optional<Vec3> LocalMoveEnd(const GameObject& target, bool& moving) const;
   std::size_t Count() const { return tweens.size(); }
 
   void Step();
@@ -87,7 +90,7 @@ class TweenSystem {
 
   TweenHandle Add(Kind kind, GameObject& target, Vec3 to, double duration);
   Tween* FindTween(TweenId id);
-  void Apply(Tween& tween, GameObject* target, float eased);
+  void Apply(Tween& tween, GameObject* target, float eased, bool finished);
   using TweenMap = std::pmr::map<TweenId, Tween>;
   using EndSet = std::pmr::set<std::pair<double, TweenId>>;
   void Erase(TweenMap::iterator it);

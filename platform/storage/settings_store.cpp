@@ -331,6 +331,23 @@ void SettingsStore::Changed() {
   if (options.saveOnEveryChange) {
     Save();
   }
+  // A watcher may add or end watches while it is told.
+  std::vector<ChangeWatch> live;
+  std::erase_if(watchers, [&live](const auto& weak) {
+    auto watch = weak.lock();
+    if (!watch)
+      return true;
+    live.push_back(std::move(watch));
+    return false;
+  });
+  for (const auto& watch : live)
+    (*watch)();
+}
+
+SettingsStore::ChangeWatch SettingsStore::WatchChanges(std::function<void()> onChange) {
+  auto watch = std::make_shared<const std::function<void()>>(std::move(onChange));
+  watchers.push_back(watch);
+  return watch;
 }
 
 void SettingsStore::SetValue(const std::string& key, Value value) {

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace quarzel {
 
@@ -54,6 +56,11 @@ class SettingsStore {
 
   const std::filesystem::path& FilePath() const { return filePath; }
 
+  // Calls `onChange` after every change of the contents (a set that changes a value, a
+  // deletion) for as long as the returned handle is kept; either may outlive the other.
+  using ChangeWatch = std::shared_ptr<const std::function<void()>>;
+  [[nodiscard]] ChangeWatch WatchChanges(std::function<void()> onChange);
+
  private:
   using Value = std::variant<std::int32_t, float, std::string>;
 
@@ -71,6 +78,7 @@ class SettingsStore {
   // Set when a bad file could not be moved aside: writing would destroy it.
   bool writeBlocked = false;
   bool lastSaveFailed = false;
+  std::vector<std::weak_ptr<const std::function<void()>>> watchers;
 };
 
 }  // namespace quarzel

@@ -90,6 +90,7 @@ class ChatManagerTest : public ::testing::Test {
       return std::make_unique<ScriptedClient>(script, listener);
     };
     services.storedUserName = [this] { return storedName; };
+    services.storedUserNameChanged = &nameChanged;
     services.sessionToken = [this] { return token; };
     services.appId = "quarzel";
     services.appVersion = "1.0";
@@ -111,8 +112,8 @@ class ChatManagerTest : public ::testing::Test {
 
   // Signs in, lets the manager connect and the service admit it as `name`.
   void Connected(const std::string& name) {
-    storedName = name;
     token = "token-of-" + name;
+    SetStoredName(name);
     harness.Step(3);
     script.admittedAs = name;
     script.connected = true;
@@ -121,6 +122,12 @@ class ChatManagerTest : public ::testing::Test {
       l.OnConnected();
     });
     harness.Step(2);
+  }
+
+  // What the preferences do on a sign-in or sign-out: store the name, tell the manager.
+  void SetStoredName(const std::string& name) {
+    storedName = name;
+    nameChanged.Raise();
   }
 
   void Arrive(std::function<void(ChatClientListener&)> event) {
@@ -137,6 +144,7 @@ class ChatManagerTest : public ::testing::Test {
   Harness harness{engine};
   Script script;
   std::string storedName;
+  Event<> nameChanged;
   std::string token;
   ChatManager* manager = nullptr;
   TextInput* chatField = nullptr;
@@ -147,7 +155,7 @@ class ChatManagerTest : public ::testing::Test {
 TEST_F(ChatManagerTest, WaitsForASignInThenMakesOneAttemptAtATime) {
   harness.Run(5);
   EXPECT_EQ(script.made, 0) << "nobody is signed in yet";
-  storedName = "ann";
+  SetStoredName("ann");
   token = "t0k3n";
   harness.Step(3);
   ASSERT_EQ(script.made, 1);
@@ -162,7 +170,7 @@ TEST_F(ChatManagerTest, WaitsForASignInThenMakesOneAttemptAtATime) {
 }
 
 TEST_F(ChatManagerTest, ConnectedItSubscribesAndTakesTheServicesNameForItsOwn) {
-  storedName = "ann";
+  SetStoredName("ann");
   harness.Step(3);
   script.admittedAs = "Ann the Real";
   script.connected = true;
@@ -207,17 +215,53 @@ TEST_F(ChatManagerTest, TheInitialStateReportedStartsTheConnectRoutineAgain) {
 
 TEST_F(ChatManagerTest, AnotherSignInEndsTheConnectionMadeForThePreviousPlayer) {
   Connected("ann");
-  storedName = "";  // signed out
+  SetStoredName("");  // signed out
   harness.Step(2);
   EXPECT_EQ(script.alive, 0) << "ann's connection is gone";
   harness.Run(5);
   EXPECT_EQ(script.made, 1) << "and none is made while nobody is signed in";
-  storedName = "bob";
   token = "token-of-bob";
+  SetStoredName("bob");
   harness.Step(3);
   EXPECT_EQ(script.made, 2);
   EXPECT_EQ(script.lastAuth.UserId, "bob");
   EXPECT_EQ(script.lastAuth.Token, "token-of-bob");
+}
+
+TEST_F(ChatManagerTest, ASignInDuringAPauseLeftByAConnectPressConnectsAtOnce) {
+  Connected("ann");
+  script.connected = false;
+  Arrive([](ChatClientListener& l) { l.OnDisconnected(); });
+  // The button connects while the routine still waits out the pause.
+  manager->ChatConnectOnClick();
+  ASSERT_EQ(script.made, 2);
+  SetStoredName("bob");
+  harness.Step(2);
+  EXPECT_EQ(script.made, 3) << "bob's attempt waits for no pause left from ann's";
+  EXPECT_EQ(script.lastAuth.UserId, "bob");
+}
+
+// Waiting for a sign-in, for the pause after a lost connection, or for the next message,
+// the manager asks for no frames: the loop may sleep until the sign-in event, the end of
+// the pause or the client's wake-up.
+TEST_F(ChatManagerTest, WhileItWaitsItNeedsNoFrames) {
+  harness.Step(2);
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "nobody signed in";
+  EXPECT_FALSE(engine.SecondsToNextDue().has_value()) << "and nothing comes due";
+
+  Connected("ann");
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "connected, nothing arriving";
+
+  script.connected = false;
+  Arrive([](ChatClientListener& l) { l.OnDisconnected(); });
+  harness.Step(1);
+  EXPECT_FALSE(engine.NeedsEveryFrame()) << "in the pause";
+  const auto due = engine.SecondsToNextDue();
+  ASSERT_TRUE(due.has_value()) << "the pause's end is a due time";
+  EXPECT_NEAR(*due, ChatManager::kFirstRetrySeconds, 0.1);
+  // Fast-forward lands on the end of the pause and the attempt is made.
+  harness.Run(*due + 0.05);
+  EXPECT_EQ(script.made, 2);
 }
 
 TEST_F(ChatManagerTest, AnEmptyNameFallsBackToTheWordAndANumber) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -209,6 +210,52 @@ TEST_F(SettingsStoreTest, InvalidUtf8KeysAreRefusedWithAReport) {
   EXPECT_EQ(reports.size(), 1U);
   store.SetInt("good", 1);  // the store still works
   EXPECT_EQ(SettingsStore(Options()).GetInt("good"), 1);
+}
+
+TEST_F(SettingsStoreTest, AWatchIsToldOfEveryChangeAndOfNothingElse) {
+  SettingsStore store(Options());
+  store.SetString("name", "ann");
+  store.SetInt("wins", 3);
+  int told = 0;
+  auto watch = store.WatchChanges([&told] { ++told; });
+  struct Case {
+    const char* what;
+    std::function<void(SettingsStore&)> act;
+    int expected;  // calls it adds
+  };
+  const Case cases[] = {
+      {"a new value", [](SettingsStore& s) { s.SetString("name", "bob"); }, 1},
+      {"the same value again", [](SettingsStore& s) { s.SetString("name", "bob"); }, 0},
+      {"a new key", [](SettingsStore& s) { s.SetFloat("music", 0.5F); }, 1},
+      {"another kind under a key", [](SettingsStore& s) { s.SetString("wins", "3"); }, 1},
+      {"a deleted key", [](SettingsStore& s) { s.DeleteKey("music"); }, 1},
+      {"a missing key deleted", [](SettingsStore& s) { s.DeleteKey("music"); }, 0},
+      {"everything deleted", [](SettingsStore& s) { s.DeleteAll(); }, 1},
+      {"an empty store cleared", [](SettingsStore& s) { s.DeleteAll(); }, 0},
+  };
+  for (const Case& c : cases) {
+    const int before = told;
+    c.act(store);
+    EXPECT_EQ(told - before, c.expected) << c.what;
+  }
+  watch.reset();
+  store.SetString("name", "cy");
+  EXPECT_EQ(told, 5) << "an ended watch is not told";
+}
+
+TEST_F(SettingsStoreTest, AWatchMayOutliveItsStoreAndEndAnotherWhileTold) {
+  SettingsStore::ChangeWatch survivor;
+  {
+    SettingsStore store(Options());
+    int second = 0;
+    SettingsStore::ChangeWatch other = store.WatchChanges([&second] { ++second; });
+    survivor = store.WatchChanges([&other] { other.reset(); });
+    store.SetInt("a", 1);
+    store.SetInt("a", 2);
+    EXPECT_EQ(second, 1) << "ended during the first change, not told of the second";
+  }
+  ASSERT_NE(survivor, nullptr);
+  survivor.reset();  // the store is gone; ending the watch touches nothing
 }
 
 }  // namespace

@@ -66,18 +66,36 @@ TrustStores& SharedTrustStores() {
 }  // namespace
 
 NetContext::NetContext(const NetContextOptions& options)
-    : tls(boost::asio::ssl::context::tls_client), work(boost::asio::make_work_guard(io)) {
+    : caFile(options.caFile),
+      tls(boost::asio::ssl::context::tls_client),
+      work(boost::asio::make_work_guard(io)) {
   boost::system::error_code ec;
   tls.set_options(boost::asio::ssl::context::default_workarounds |
                       boost::asio::ssl::context::no_sslv2 | boost::asio::ssl::context::no_sslv3 |
                       boost::asio::ssl::context::no_tlsv1 | boost::asio::ssl::context::no_tlsv1_1,
                   ec);
   tls.set_verify_mode(boost::asio::ssl::verify_peer, ec);
-  const TrustStore& trust = SharedTrustStores().For(options.caFile);
-  tlsError = trust.error;
-  if (trust.store != nullptr)
-    SSL_CTX_set1_cert_store(tls.native_handle(), trust.store);
   thread = std::thread([this] { io.run(); });
+}
+
+void NetContext::LoadTrust() {
+  std::call_once(trustLoaded, [this] {
+    const TrustStore& trust = SharedTrustStores().For(caFile);
+    tlsError = trust.error;
+    if (trust.store != nullptr)
+      SSL_CTX_set1_cert_store(tls.native_handle(), trust.store);
+  });
+}
+
+boost::asio::ssl::context& NetContext::Tls() {
+  LoadTrust();
+  return tls;
+}
+
+const std::string& NetContext::TlsError() const {
+  // Loading is the one change, made once and guarded; the settings are the same after.
+  const_cast<NetContext*>(this)->LoadTrust();
+  return tlsError;
 }
 
 NetContext::~NetContext() {

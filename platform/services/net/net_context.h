@@ -4,6 +4,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -27,11 +28,17 @@ class NetContext {
   NetContext& operator=(const NetContext&) = delete;
 
   boost::asio::io_context& Io() { return io; }
-  boost::asio::ssl::context& Tls() { return tls; }
+  // The trust anchors are loaded on the first call of either (any thread), so a run that
+  // makes no secure connection never reads the system's certificate bundle.
+  boost::asio::ssl::context& Tls();
   // Empty when the trust anchors loaded; otherwise HTTPS cannot be checked and is refused.
-  const std::string& TlsError() const { return tlsError; }
+  const std::string& TlsError() const;
 
  private:
+  void LoadTrust();
+
+  std::string caFile;
+  std::once_flag trustLoaded;
   // Declared before the I/O context so that sessions destroyed with it still find it.
   boost::asio::ssl::context tls;
   std::string tlsError;
