@@ -37,6 +37,7 @@ void UIManager::SpawnScreens() {
     return;
   spawned = true;
   Engine& engine = GetEngine();
+  spawnFrame = engine.FrameCount();
   // The canvas is a root of its own so that control paths read "Canvas/MainScreen/...";
   // it survives scene loads with this manager.
   GameObject& copy = engine.CreateObject("Canvas");
@@ -91,8 +92,9 @@ void UIManager::BuildUpTo(GameScreens screen) {
 }
 
 void UIManager::Update() {
-  // One screen a frame, so the splash keeps drawing while the rest is made.
-  if (ScreensPending())
+  // One screen a frame, so the splash keeps drawing while the rest is made; none in the
+  // two frames that start the splash, so it can be shown before any other is made.
+  if (ScreensPending() && GetEngine().FrameCount() >= spawnFrame + 2)
     BuildScreen(UIScreens[nextToBuild++]);
 }
 

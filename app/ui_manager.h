@@ -82,6 +82,7 @@ class UIManager : public Behaviour {
   std::weak_ptr<GameObject> canvas;
   bool spawned = false;
   std::size_t nextToBuild = 0;  // index in UIScreens
+  std::uint64_t spawnFrame = 0;
 };
 
 }  // namespace quarzel

@@ -11,6 +11,7 @@
 #include "app/app_services.h"
 #include "app/first_scene.h"
 #include "app/preference_manager.h"
+#include "app/ui_manager.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/harness.h"
@@ -24,9 +25,12 @@ namespace quarzel::test {
 // `settingsFolder` (attached to the preferences), the engine with `audio`, the scenes made
 // with `services`, the first scene loaded and the two frames in which the managers start
 // and then make their screens.
+// With `screensBehindSplash` the screen manager builds the splash first and the rest
+// behind it, as the program does.
 inline void StartFirstScene(const std::filesystem::path& settingsFolder, AppServices& services,
                             AudioDevice& audio, std::unique_ptr<SettingsStore>& store,
-                            std::unique_ptr<Engine>& engine, std::unique_ptr<Harness>& harness) {
+                            std::unique_ptr<Engine>& engine, std::unique_ptr<Harness>& harness,
+                            bool screensBehindSplash = false) {
   SettingsStoreOptions options;
   options.directory = settingsFolder;
   store = std::make_unique<SettingsStore>(options);
@@ -36,6 +40,10 @@ inline void StartFirstScene(const std::filesystem::path& settingsFolder, AppServ
   harness = std::make_unique<Harness>(*engine);
   RegisterScenes(*engine, services);
   engine->LoadScene(kFirstSceneIndex);
+  if (screensBehindSplash) {
+    if (UIManager* ui = UIManager::Instance())
+      ui->buildBehindSplash = true;
+  }
   harness->Step(2);
 }
 

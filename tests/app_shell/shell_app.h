@@ -43,7 +43,7 @@ class ShellApp : public ::testing::Test {
       ads = provider.get();
       return provider;
     };
-    StartFirstScene(folder.Path(), services(), audio, store, engine, harness);
+    StartFirstScene(folder.Path(), services(), audio, store, engine, harness, screensBehindSplash);
     if (realMatch)
       realMatch->Build(*engine);
   }
@@ -104,6 +104,8 @@ class ShellApp : public ::testing::Test {
   FakeOfflineMatch match;
   // Set before Start to play on the real table instead of the double.
   std::unique_ptr<OfflineMatchLink> realMatch;
+  // Set before Start to have the screens built behind the splash, as the program does.
+  bool screensBehindSplash = false;
   RecordingShareSheet share;
   RecordingAdProvider* ads = nullptr;
   std::unique_ptr<Engine> engine;
