@@ -39,19 +39,22 @@ WebSocketChatClient::WebSocketChatClient(NetContext& net, ServiceUrl serverUrl,
                                          std::function<void()> arrived)
     : socket(
           net, std::move(serverUrl), "/chat",
-          [inbox = inbox, arrived = std::move(arrived)](std::function<void()> work) {
-            {
-              std::lock_guard lock(inbox->mutex);
-              inbox->work.push_back(std::move(work));
-            }
-            if (arrived)
-              arrived();
+          [inbox = inbox](std::function<void()> work) {
+            std::lock_guard lock(inbox->mutex);
+            inbox->work.push_back(std::move(work));
+            if (inbox->arrived)
+              inbox->arrived();
           },
           ChatSocketOptions()),
-      listener(listener) {}
+      listener(listener) {
+  std::lock_guard lock(inbox->mutex);
+  inbox->arrived = std::move(arrived);
+}
 
 WebSocketChatClient::~WebSocketChatClient() {
   socket.Close();
+  std::lock_guard lock(inbox->mutex);
+  inbox->arrived = nullptr;
 }
 
 bool WebSocketChatClient::Connect(const std::string& appId, const std::string& appVersion,

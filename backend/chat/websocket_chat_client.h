@@ -25,7 +25,7 @@ class WebSocketChatClient : public ChatClient {
 
   // `net` outlives the client. `arrived`, when given, is called on the socket's thread
   // after something lands in the inbox, so an owner asleep between frames can wake and
-  // call Service; it must stay callable for the client's life.
+  // call Service; it is never called once the client is destroyed.
   WebSocketChatClient(NetContext& net, ServiceUrl serverUrl, ChatClientListener& listener,
                       std::function<void()> arrived = {});
   ~WebSocketChatClient() override;
@@ -44,6 +44,9 @@ class WebSocketChatClient : public ChatClient {
   struct Inbox {
     std::mutex mutex;
     std::deque<std::function<void()>> work;
+    // The owner's wake-up; cleared when the client goes, as the socket's thread may still
+    // report after that and the owner may be gone.
+    std::function<void()> arrived;
   };
 
   void OnText(const std::string& text);

@@ -1,6 +1,12 @@
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/engine/camera.h"
+#include "platform/engine/canvas.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/image.h"
 #include "platform/engine/scene_walk.h"
@@ -81,6 +87,74 @@ bool SameItem(const DrawItem& a, const DrawItem& b) {
          a.caret == b.caret && a.selected == b.selected;
 }
 
+// Whether every pixel of `picture` is fully opaque. Remembered per picture and version,
+// so a backdrop is scanned once, not on every frame it covers the screen.
+bool Opaque(const PicturePtr& picture) {
+  struct Seen {
+    std::weak_ptr<const Picture> picture;
+    std::uint64_t version = 0;
+    bool opaque = false;
+  };
+  thread_local std::unordered_map<const Picture*, Seen> seen;
+  auto it = seen.find(picture.get());
+  if (it != seen.end() && it->second.picture.lock() == picture &&
+      it->second.version == picture->version)
+    return it->second.opaque;
+  if (seen.size() > 512)
+    std::erase_if(seen, [](const auto& entry) { return entry.second.picture.expired(); });
+  const auto& pixels = picture->Pixels();
+  bool opaque = !picture->Empty();
+  for (std::size_t i = 3; opaque && i < pixels.size(); i += 4)
+    opaque = pixels[i] == 255;
+  seen[picture.get()] = Seen{picture, picture->version, opaque};
+  return opaque;
+}
+
+struct Box {
+  float left;
+  float bottom;
+  float right;
+  float top;
+};
+
+Box BoundsOf(const std::array<Vec2, 4>& q) {
+  Box b{q[0].x, q[0].y, q[0].x, q[0].y};
+  for (const Vec2& p : q) {
+    b.left = std::min(b.left, p.x);
+    b.right = std::max(b.right, p.x);
+    b.bottom = std::min(b.bottom, p.y);
+    b.top = std::max(b.top, p.y);
+  }
+  return b;
+}
+
+// The rectangle an item paints over completely, if it is an upright, unclipped, untinted
+// opaque picture or colour that covers at least the whole canvas.
+std::optional<Box> OpaqueCover(const DrawItem& item) {
+  if (item.kind != DrawItem::Kind::Picture || item.color.a != 255 || item.filled || item.clip)
+    return std::nullopt;
+  const auto& q = item.corners;
+  const bool upright = q[0].y == q[1].y && q[2].y == q[3].y && q[0].x == q[3].x && q[1].x == q[2].x;
+  if (!upright)
+    return std::nullopt;
+  const Box b = BoundsOf(q);
+  if (b.left > 0 || b.bottom > 0 || b.right < Canvas::kReferenceWidth ||
+      b.top < Canvas::kReferenceHeight)
+    return std::nullopt;
+  if (item.picture && !Opaque(item.picture))
+    return std::nullopt;
+  return b;
+}
+
+// A hundredth of a canvas pixel: what a chain of transforms may leave on an edge that
+// lies exactly on another.
+constexpr float kEdgeTolerance = 0.01F;
+
+bool Inside(const Box& inner, const Box& outer) {
+  return inner.left >= outer.left - kEdgeTolerance && inner.right <= outer.right + kEdgeTolerance &&
+         inner.bottom >= outer.bottom - kEdgeTolerance && inner.top <= outer.top + kEdgeTolerance;
+}
+
 }  // namespace
 
 bool SameDrawing(const DrawList& a, const DrawList& b) {
@@ -89,7 +163,10 @@ bool SameDrawing(const DrawList& a, const DrawList& b) {
 
 void Engine::BuildDrawList(DrawList& out) const {
   out.clear();
-  WalkScene(*this, [&out](const PlacedObject& placed) {
+  // Images whose pictures are made on first draw, by item index: made only if they are
+  // not hidden under an opaque cover, so art under the menu is never drawn or made.
+  std::vector<std::pair<std::size_t, const Image*>> deferred;
+  WalkScene(*this, [&out, &deferred](const PlacedObject& placed) {
     const GameObject& o = *placed.object;
     if (const auto* image = o.GetComponent<Image>();
         image != nullptr && image->IsActiveAndEnabled()) {
@@ -97,13 +174,17 @@ void Engine::BuildDrawList(DrawList& out) const {
         DrawItem item;
         item.kind = DrawItem::Kind::Picture;
         item.corners = placed.corners;
-        const PicturePtr& picture = image->DrawnPicture();
-        if (image->preserveAspect && picture)
-          FitAspect(item.corners, *picture);
+        if (image->Deferred() && !image->preserveAspect) {
+          deferred.emplace_back(out.size(), image);
+        } else {
+          const PicturePtr& picture = image->DrawnPicture();
+          if (image->preserveAspect && picture)
+            FitAspect(item.corners, *picture);
+          item.picture = picture;
+          item.pictureVersion = picture ? picture->version : 0;
+        }
         item.clip = placed.clip;
         item.color = image->color;
-        item.picture = picture;
-        item.pictureVersion = picture ? picture->version : 0;
         item.filled = image->filled;
         item.fillAmount = image->fillAmount;
         item.fillMethod = image->fillMethod;
@@ -134,6 +215,42 @@ void Engine::BuildDrawList(DrawList& out) const {
       }
     }
   });
+  // From the top down, make the deferred pictures of what shows, until an opaque cover;
+  // what lies wholly under the cover is dropped, what reaches past it is kept.
+  const auto make = [&out](const std::pair<std::size_t, const Image*>& entry) {
+    DrawItem& item = out[entry.first];
+    item.picture = entry.second->DrawnPicture();
+    item.pictureVersion = item.picture ? item.picture->version : 0;
+  };
+  std::size_t unmade = deferred.size();  // entries [0, unmade) are still to be made
+  std::optional<Box> cover;
+  std::size_t coverAt = 0;
+  for (std::size_t i = out.size(); i-- > 0;) {
+    for (; unmade > 0 && deferred[unmade - 1].first >= i; --unmade)
+      make(deferred[unmade - 1]);
+    if ((cover = OpaqueCover(out[i]))) {
+      coverAt = i;
+      break;
+    }
+  }
+  if (!cover)
+    return;
+  std::vector<bool> hidden(coverAt);
+  for (std::size_t i = 0; i < coverAt; ++i)
+    hidden[i] = Inside(BoundsOf(out[i].corners), *cover);
+  for (std::size_t k = 0; k < unmade; ++k) {
+    if (!hidden[deferred[k].first])
+      make(deferred[k]);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    if (i < coverAt && hidden[i])
+      continue;
+    if (kept != i)
+      out[kept] = std::move(out[i]);
+    ++kept;
+  }
+  out.resize(kept);
 }
 
 const GameObject* Engine::HitAt(Vec2 point, bool* onScreen) const {
