@@ -129,7 +129,7 @@ Box BoundsOf(const std::array<Vec2, 4>& q) {
 }
 
 // The rectangle an item paints over completely, if it is an upright, unclipped, untinted
-// opaque picture or colour that covers at least the whole canvas.
+// opaque picture that covers at least the whole canvas: a screen's backdrop.
 std::optional<Box> OpaqueCover(const DrawItem& item) {
   if (item.kind != DrawItem::Kind::Picture || item.color.a != 255 || item.filled || item.clip)
     return std::nullopt;
@@ -141,7 +141,7 @@ std::optional<Box> OpaqueCover(const DrawItem& item) {
   if (b.left > 0 || b.bottom > 0 || b.right < Canvas::kReferenceWidth ||
       b.top < Canvas::kReferenceHeight)
     return std::nullopt;
-  if (item.picture && !Opaque(item.picture))
+  if (!item.picture || !Opaque(item.picture))
     return std::nullopt;
   return b;
 }
