@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +55,8 @@ constexpr double kIdleWake = 0.5;
 // connection keeper, the match countdown): they work on elapsed time, and anything they
 // start showing brings back full-rate frames.
 constexpr double kQuietFrame = 0.1;
+// Blocks from this size up are mapped on their own and returned to the system when freed.
+constexpr int kLargeBlockBytes = 128 * 1024;
 
 volatile std::sig_atomic_t stopRequested = 0;
 void OnSignal(int) {
@@ -96,6 +99,13 @@ struct SdlSession {
 }  // namespace
 
 int RunGame(const AppOptions& options) {
+  // The start makes many large, short-lived buffers (art drawn in floating point, the music,
+  // window surfaces) on several threads. By default glibc keeps each thread's freed memory
+  // in an arena of its own and, after the first large blocks are freed, stops handing them
+  // back; two arenas and a fixed threshold keep the peak near what is in use.
+  mallopt(M_ARENA_MAX, 2);
+  mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes);
+  mallopt(M_TRIM_THRESHOLD, kLargeBlockBytes);
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   // A run that shows the splash first makes the music behind it; one that goes straight
