@@ -8,6 +8,7 @@
 #include "backend/cloud/match_entry_key.h"
 #include "engine/game_manager.h"
 #include "platform/engine/engine.h"
+#include "platform/engine/routine_waits.h"
 #include "platform/engine/single_instance.h"
 
 namespace quarzel {
@@ -30,7 +31,8 @@ std::function<void(T)> Fill(const std::shared_ptr<Awaited<T>>& slot) {
 
 template <typename T>
 auto Arrived(const std::shared_ptr<Awaited<T>>& slot) {
-  return WaitUntil([slot] { return slot->done; });
+  // Answers come through the main-thread queue, which wakes a sleeping game.
+  return WaitUntilWoken([slot] { return slot->done; });
 }
 
 // A uid names one node: a single key, so a hostile id cannot reach another path.
@@ -695,7 +697,9 @@ void BackendManager::send() {
 }
 
 Routine BackendManager::SendRoutine() {
-  co_await WaitUntil([this] { return msg != nullptr; });
+  // The messaging client is set when the manager starts, or never: looked at on frames
+  // that run anyway, it keeps no idle game awake.
+  co_await WaitUntilWoken([this] { return msg != nullptr; });
   co_await SendMessage();
 }
 

@@ -214,6 +214,10 @@ void OnlineDominoesGamePlayManager::Update() {
   }
 }
 
+bool OnlineDominoesGamePlayManager::NeedsFrames() const {
+  return room != nullptr && host != nullptr && room->InRoom();
+}
+
 void OnlineDominoesGamePlayManager::SetOpponentName() {
   if (seats == nullptr)
     return;

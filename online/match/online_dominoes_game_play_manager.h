@@ -101,6 +101,8 @@ class OnlineDominoesGamePlayManager : public Behaviour {
 
  protected:
   void Update() override;
+  // Out of a room nothing here changes from one frame to the next.
+  bool NeedsFrames() const override;
 
  private:
   void RoomFull();

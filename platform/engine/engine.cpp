@@ -4,6 +4,7 @@
 
 #include "platform/engine/behaviour.h"
 #include "platform/engine/camera.h"
+#include "platform/engine/routine_waits.h"
 #include "platform/engine/scroll_list.h"
 #include "platform/engine/selectable.h"
 #include "platform/engine/text_input.h"
@@ -668,8 +669,20 @@ bool Engine::NeedsEveryFrame() const {
     return std::any_of(list.items.begin(), list.items.end(),
                        [](const Listed& e) { return e.behaviour->NeedsFrames(); });
   };
+  // A routine waiting on a woken condition needs a frame only once the condition holds
+  // (it was made true outside a frame, or during the one that armed the wait).
+  const bool routinesNeedFrames =
+      std::any_of(everyFrame.begin(), everyFrame.end(), [this](RoutineId id) {
+        auto it = routines.find(id);
+        if (it == routines.end())
+          return true;
+        const RunningRoutine& r = *it->second;
+        const auto* woken =
+            r.kind == RoutineWait::Kind::Until ? r.predicate.target<WokenCondition>() : nullptr;
+        return woken == nullptr || (*woken)();
+      });
   return !starting.items.empty() || needsFrames(updating) || needsFrames(lateUpdating) ||
-         !everyFrame.empty() || pendingScene.has_value() || !pendingDestroy.empty() ||
+         routinesNeedFrames || pendingScene.has_value() || !pendingDestroy.empty() ||
          !pendingComponentDestroy.empty() || queue.Pending() > 0;
 }
 

@@ -3,9 +3,12 @@
 #include <functional>
 #include <optional>
 
+#include "platform/engine/behaviour.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/harness.h"
+#include "platform/engine/main_thread_queue.h"
+#include "platform/engine/routine_waits.h"
 #include "platform/engine/tween_system.h"
 
 namespace quarzel {
@@ -84,6 +87,59 @@ TEST(TweenEnds, TheNewestPositionAnimationTellsWhereAnObjectIsBound) {
   harness.Run(2.0);
   EXPECT_FALSE(tweens.LocalMoveEnd(o, moving).has_value());
   EXPECT_FALSE(moving) << "all ended";
+}
+
+class Waiter : public Behaviour {
+ public:
+  bool woken = false;
+  bool plain = false;
+  bool* flag = nullptr;
+  bool done = false;
+
+ protected:
+  void Start() override { StartRoutine(Wait()); }
+
+ private:
+  Routine Wait() {
+    if (plain)
+      co_await WaitUntil([this] { return *flag; });
+    else
+      co_await WaitUntilWoken([this] { return *flag; });
+    done = true;
+  }
+};
+
+// A woken condition lets the game sleep while it is false; the completion that makes it
+// true, or its being true already, brings the frame that resumes the routine.
+TEST(WokenCondition, AsksForAFrameOnlyOnceItHolds) {
+  struct Case {
+    const char* what;
+    bool plain;
+    std::function<void(Engine&, bool&)> makeTrue;
+    bool sleepsMeanwhile;
+  };
+  const Case cases[] = {
+      {"an answer posted to the queue", false,
+       [](Engine& e, bool& flag) { e.Queue().Post([&flag] { flag = true; }); }, true},
+      {"made true between frames", false, [](Engine&, bool& flag) { flag = true; }, true},
+      {"a plain condition", true, [](Engine&, bool& flag) { flag = true; }, false},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    Harness harness(engine);
+    bool flag = false;
+    auto& waiter = engine.CreateObject("Waiter").AddComponent<Waiter>();
+    waiter.plain = c.plain;
+    waiter.flag = &flag;
+    harness.Step(2);
+    EXPECT_EQ(!engine.NeedsEveryFrame(), c.sleepsMeanwhile) << c.what;
+    EXPECT_FALSE(waiter.done) << c.what;
+    c.makeTrue(engine, flag);
+    EXPECT_TRUE(engine.NeedsEveryFrame()) << c.what << ": a frame is wanted now";
+    harness.Step(2);
+    EXPECT_TRUE(waiter.done) << c.what;
+    EXPECT_FALSE(engine.NeedsEveryFrame()) << c.what;
+  }
 }
 
 }  // namespace
