@@ -39,11 +39,13 @@ class SqliteStore : public Store {
   void RunWrite(const std::vector<TreePath>& paths,
                 const std::function<void(RowTransaction&)>& work) override;
   void RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) override;
+  bool RunQuickRead(const std::function<void(RowTransaction&)>& work) override;
 
  private:
   std::mutex writer;  // taken before a connection, by every write
   ConnectionPool<Connection> pool;
   ConnectionPool<Connection> scanPool;
+  ConnectionPool<Connection> quickPool;
 };
 
 }  // namespace quarzel::server
