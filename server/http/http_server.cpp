@@ -5,6 +5,7 @@
 #include <array>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -507,7 +508,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                });
   }
 
-  // Sends an answer, from a worker or from the connection's own loop (then at once).
+  // Sends an answer, from a worker or from the connection's own strand (then at once).
   void Deliver(const std::shared_ptr<HttpRequest>& request, HandlerAnswer answer,
                std::chrono::steady_clock::time_point started) {
     if (answer.stream && !server.EnterScanLane()) {
@@ -639,7 +640,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     };
   }
 
-  // On the connection's loop: writes the next piece, the last chunk, or gives up.
+  // On the connection's strand: writes the next piece, the last chunk, or gives up.
   void Pump(const std::shared_ptr<Pipe>& pipe) {
     std::unique_lock lock(pipe->mutex);
     if (pipe->writing || pipe->ended)
@@ -874,8 +875,11 @@ void HttpServer::Start() {
 }
 
 void HttpServer::Accept() {
+  // A strand on the loop keeps what other threads post to one connection (room messages,
+  // answers) in the order they were posted: a loop alone runs what its own thread posts
+  // after what came from elsewhere.
   asio::io_context& loop = *loops[nextLoop++ % loops.size()];
-  acceptor.async_accept(loop.get_executor(), [this](beast::error_code ec, tcp::socket socket) {
+  acceptor.async_accept(asio::make_strand(loop), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open())
       return;
     if (ec && OutOfResources(ec)) {
