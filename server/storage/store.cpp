@@ -23,22 +23,18 @@ void ReplaceIn(RowTransaction& tx, const TreePath& path, const std::vector<TreeR
 }  // namespace
 
 std::optional<nlohmann::json> Store::Read(const TreePath& path) {
-  const std::vector<TreeRow> rows = ReadSubtree(path.Text(), RowTransaction::allRows);
+  std::vector<TreeRow> rows;
+  RunRead([&](RowTransaction& tx) { rows = tx.SelectSubtree(path.Text()); });
   if (rows.empty())
     return std::nullopt;
   return TreeRows::Assemble(path, rows);
 }
 
 std::optional<std::vector<TreeRow>> Store::ReadRowsUpTo(const TreePath& path, std::size_t maxRows) {
-  std::vector<TreeRow> rows = ReadSubtree(path.Text(), maxRows + 1);
+  std::vector<TreeRow> rows;
+  RunRead([&](RowTransaction& tx) { rows = tx.SelectSubtree(path.Text(), maxRows + 1); });
   if (rows.size() > maxRows)
     return std::nullopt;
-  return rows;
-}
-
-std::vector<TreeRow> Store::ReadSubtree(const std::string& pathText, std::size_t limit) {
-  std::vector<TreeRow> rows;
-  RunRead([&](RowTransaction& tx) { rows = tx.SelectSubtree(pathText, limit); });
   return rows;
 }
 

@@ -131,9 +131,6 @@ class Store {
   SessionCache sessions;
 
   virtual void RunRead(const std::function<void(RowTransaction&)>& work) = 0;
-  // The rows SelectSubtree gives, read in a transaction of their own; a back end may send
-  // the transaction's statements at once.
-  virtual std::vector<TreeRow> ReadSubtree(const std::string& pathText, std::size_t limit);
   // Runs `work` in a read transaction on a quick connection if that needs no waiting; false
   // (with nothing of `work`'s result to be used) when it could not. Never throws StoreError.
   virtual bool RunQuickRead(const std::function<void(RowTransaction&)>& work) {

@@ -74,25 +74,20 @@ void Exec(PGconn* conn, const char* sql) {
     Fail(conn);
 }
 
-// The name `sql` is prepared under on this connection, preparing it on its first use.
-const std::string& Prepared(PostgresStore::Connection& connection, const char* sql, int count) {
-  auto named = connection.prepared.find(sql);
-  if (named == connection.prepared.end()) {
-    std::string name = "q" + std::to_string(connection.prepared.size());
-    const Result prepared(PQprepare(connection.conn, name.c_str(), sql, count, nullptr));
-    if (!prepared.Ok())
-      Fail(connection.conn);
-    named = connection.prepared.emplace(sql, std::move(name)).first;
-  }
-  return named->second;
-}
-
 // A parameterised statement, prepared on its first use on this connection.
 Result Run(PostgresStore::Connection& connection, const char* sql,
            const std::vector<Param>& params = {}, bool binaryResult = false,
            bool allowUniqueViolation = false) {
   PGconn* conn = connection.conn;
-  const std::string& name = Prepared(connection, sql, static_cast<int>(params.size()));
+  auto named = connection.prepared.find(sql);
+  if (named == connection.prepared.end()) {
+    std::string name = "q" + std::to_string(connection.prepared.size());
+    const Result prepared(
+        PQprepare(conn, name.c_str(), sql, static_cast<int>(params.size()), nullptr));
+    if (!prepared.Ok())
+      Fail(conn);
+    named = connection.prepared.emplace(sql, std::move(name)).first;
+  }
   std::vector<const char*> values;
   std::vector<int> lengths;
   std::vector<int> formats;
@@ -101,8 +96,9 @@ Result Run(PostgresStore::Connection& connection, const char* sql,
     lengths.push_back(static_cast<int>(p.value.size()));
     formats.push_back(p.binary ? 1 : 0);
   }
-  Result result(PQexecPrepared(conn, name.c_str(), static_cast<int>(params.size()), values.data(),
-                               lengths.data(), formats.data(), binaryResult ? 1 : 0));
+  Result result(PQexecPrepared(conn, named->second.c_str(), static_cast<int>(params.size()),
+                               values.data(), lengths.data(), formats.data(),
+                               binaryResult ? 1 : 0));
   if (!result.Ok()) {
     if (allowUniqueViolation && result.SqlState() == "23505")
       return result;
@@ -110,11 +106,6 @@ Result Run(PostgresStore::Connection& connection, const char* sql,
   }
   return result;
 }
-
-constexpr const char* selectAll = "SELECT path, value FROM tree ORDER BY path LIMIT $1";
-constexpr const char* selectSubtree =
-    "SELECT path, value FROM tree WHERE path = $1 OR (path >= $2 AND path < $3) "
-    "ORDER BY path LIMIT $4";
 
 class PostgresRows : public RowTransaction {
  public:
@@ -124,8 +115,11 @@ class PostgresRows : public RowTransaction {
     std::vector<TreeRow> rows;
     const std::string most = std::to_string(limit);
     const Result result =
-        path.empty() ? Run(conn, selectAll, {{most}})
-                     : Run(conn, selectSubtree, {{path}, {path + "/"}, {path + "0"}, {most}});
+        path.empty() ? Run(conn, "SELECT path, value FROM tree ORDER BY path LIMIT $1", {{most}})
+                     : Run(conn,
+                           "SELECT path, value FROM tree WHERE path = $1 OR "
+                           "(path >= $2 AND path < $3) ORDER BY path LIMIT $4",
+                           {{path}, {path + "/"}, {path + "0"}, {most}});
     rows.reserve(static_cast<std::size_t>(result.Rows()));
     for (int i = 0; i < result.Rows(); ++i)
       rows.push_back({result.Text(i, 0), result.Text(i, 1)});
@@ -222,12 +216,10 @@ void LockForWrite(PostgresStore::Connection& connection,
       {{keys}, {modes}});
 }
 
-constexpr const char* readOnlyBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
-
 template <typename Work>
 void InTransaction(PostgresStore::Connection& connection,
                    const std::vector<TreeWriteLocks::Lock>* writeLocks, Work&& work) {
-  Begin(connection, writeLocks ? "BEGIN" : readOnlyBegin);
+  Begin(connection, writeLocks ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   try {
     if (writeLocks)
       LockForWrite(connection, *writeLocks);
@@ -311,92 +303,6 @@ void PostgresStore::RunRead(const std::function<void(RowTransaction&)>& work) {
   auto lease = Take(pool);
   PostgresRows rows(*lease);
   InTransaction(*lease, nullptr, [&] { work(rows); });
-}
-
-namespace {
-
-// BEGIN, the select and COMMIT sent together in one pipeline: one round trip instead of
-// three, the same statements and snapshot. False (nothing read) when the connection was
-// found dropped, so that the caller may open it again and retry.
-bool SelectPipelined(PostgresStore::Connection& connection, const std::string& path,
-                     std::size_t limit, std::vector<TreeRow>& rows) {
-  PGconn* conn = connection.conn;
-  const char* sql = path.empty() ? selectAll : selectSubtree;
-  const std::string most = std::to_string(limit);
-  const std::string low = path + "/";
-  const std::string high = path + "0";
-  const std::vector<const char*> values =
-      path.empty()
-          ? std::vector<const char*>{most.c_str()}
-          : std::vector<const char*>{path.c_str(), low.c_str(), high.c_str(), most.c_str()};
-  const int count = static_cast<int>(values.size());
-  const std::string& name = Prepared(connection, sql, count);
-  if (!PQenterPipelineMode(conn))
-    Fail(conn);
-  const bool sent =
-      PQsendQueryParams(conn, readOnlyBegin, 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-      PQsendQueryPrepared(conn, name.c_str(), count, values.data(), nullptr, nullptr, 0) &&
-      PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-      PQpipelineSync(conn);
-  std::string error;
-  bool synced = false;
-  for (int step = 0; sent && !synced && step <= 3 && PQstatus(conn) == CONNECTION_OK;) {
-    PGresult* result = PQgetResult(conn);
-    if (!result) {
-      ++step;  // the end of one statement's results
-      continue;
-    }
-    const ExecStatusType status = PQresultStatus(result);
-    if (status == PGRES_PIPELINE_SYNC) {
-      synced = true;
-    } else if (status == PGRES_TUPLES_OK && step == 1) {
-      rows.clear();
-      rows.reserve(static_cast<std::size_t>(PQntuples(result)));
-      for (int i = 0; i < PQntuples(result); ++i) {
-        rows.push_back({std::string(PQgetvalue(result, i, 0),
-                                    static_cast<std::size_t>(PQgetlength(result, i, 0))),
-                        std::string(PQgetvalue(result, i, 1),
-                                    static_cast<std::size_t>(PQgetlength(result, i, 1)))});
-      }
-    } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && error.empty()) {
-      const char* message = PQresultErrorMessage(result);
-      error = message && *message ? message : "the statement was not run";
-    }
-    PQclear(result);
-  }
-  if (!synced || PQstatus(conn) != CONNECTION_OK) {
-    if (PQstatus(conn) == CONNECTION_BAD)
-      return false;
-    const std::string message = std::string("postgresql: ") + PQerrorMessage(conn);
-    // Results may still be pending: a new session is the only clean state left.
-    connection.prepared.clear();
-    PQreset(conn);
-    throw StoreError(message);
-  }
-  PQexitPipelineMode(conn);
-  if (!error.empty())
-    throw StoreError("postgresql: " + error);
-  return true;
-}
-
-}  // namespace
-
-std::vector<TreeRow> PostgresStore::ReadSubtree(const std::string& pathText, std::size_t limit) {
-  auto lease = Take(pool);
-  std::vector<TreeRow> rows;
-  for (int attempt = 0;; ++attempt) {
-    try {
-      if (SelectPipelined(*lease, pathText, limit, rows))
-        return rows;
-    } catch (const StoreError&) {
-      if (attempt > 0 || PQstatus(lease->conn) != CONNECTION_BAD)
-        throw;
-    }
-    if (attempt > 0)
-      Fail(lease->conn);
-    // Found dropped: once more on a new session (a read changes nothing, so this is safe).
-    Reopen(*lease);
-  }
 }
 
 void PostgresStore::RunWrite(const std::vector<TreePath>& paths,

@@ -39,7 +39,6 @@ class PostgresStore : public Store {
   bool RevocationsCaughtUp() override;
   bool RevocationsCaughtUpNow() override;
   void RunRead(const std::function<void(RowTransaction&)>& work) override;
-  std::vector<TreeRow> ReadSubtree(const std::string& pathText, std::size_t limit) override;
   void RunWrite(const std::vector<TreePath>& paths,
                 const std::function<void(RowTransaction&)>& work) override;
   void RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) override;
