@@ -255,7 +255,7 @@ HttpResponse ApiHandler::Handle(const HttpRequest& request, const std::string& r
 }
 
 std::optional<HandlerAnswer> ApiHandler::Quick(const HttpRequest& request) {
-  if (request.method() != http::verb::get)
+  if (request.method() != http::verb::get || !store.QuickReads())
     return std::nullopt;
   const std::string target(request.target());
   const std::string path = target.substr(0, target.find('?'));

@@ -77,6 +77,8 @@ class Store {
   // waits as long as it takes and reports the failure.
   bool QuickReadRowsUpTo(const TreePath& path, std::size_t maxRows,
                          std::optional<std::vector<TreeRow>>& rows);
+  // False when QuickReadRowsUpTo never serves anything (so callers need not try).
+  virtual bool QuickReads() const { return false; }
   // Reads the subtree at `path` in one snapshot on the scan connections and hands its rows
   // to `sink` in path order, at most `batchRows` at a time; `sink` returns false to stop.
   using RowSink = std::function<bool(const std::vector<TreeRow>&)>;

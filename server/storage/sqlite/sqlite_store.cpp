@@ -245,6 +245,7 @@ SqliteStore::SqliteStore(const std::string& directory, const StoreOptions& optio
     pool.Add(Open(file));
   for (int i = 0; i < std::max(options.scanConnections, 1); ++i)
     scanPool.Add(Open(file));
+  quickReads = options.quickConnections > 0;
   for (int i = 0; i < options.quickConnections; ++i) {
     auto quick = Open(file);
     sqlite3_busy_timeout(quick->db, quickBusyMilliseconds);

@@ -20,6 +20,7 @@ class SqliteStore : public Store {
   ~SqliteStore() override;
 
   std::string BackendName() const override { return "sqlite"; }
+  bool QuickReads() const override { return quickReads; }
   bool CreateAccount(const AccountRecord& account) override;
   std::optional<AccountRecord> FindAccountByEmail(const std::string& emailKey) override;
   void CreateSession(const std::string& tokenHash, const std::string& uid,
@@ -46,6 +47,7 @@ class SqliteStore : public Store {
   ConnectionPool<Connection> pool;
   ConnectionPool<Connection> scanPool;
   ConnectionPool<Connection> quickPool;
+  bool quickReads = false;
 };
 
 }  // namespace quarzel::server
