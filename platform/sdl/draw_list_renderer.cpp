@@ -190,12 +190,25 @@ SDL_Texture* DrawListRenderer::MaskedTextureFor(const PicturePtr& picture,
   PlacedTexture& entry = it->second;
   entry.lastUsed = frame;
   if (entry.texture == nullptr) {
-    // Another cut of this picture stands in while a new size is seen for the first frame.
+    // While a size is new this frame, a cut of the same shape made in an earlier frame
+    // stands in (an animated size); a picture first seen in several shapes or sizes in one
+    // frame, as in a screenshot, is cut at each at once.
+    const auto sameShape = [&](const PicturePlacement& o) {
+      const float w0 = static_cast<float>(placement.width);
+      const float h0 = static_cast<float>(placement.height);
+      const float w1 = static_cast<float>(o.width);
+      const float h1 = static_cast<float>(o.height);
+      return std::fabs(w0 * h1 - w1 * h0) <= 0.02F * w0 * h1 &&
+             std::fabs(placement.cornerRadius * std::min(w1, h1) -
+                       o.cornerRadius * std::min(w0, h0)) <=
+                 0.02F * std::min(w0, h0) * std::min(w1, h1);
+    };
     for (auto other = masked.lower_bound(PlacedKey{picture.get(), 0, PicturePlacement{}});
          other != masked.end() && other->first.picture == picture.get() && entry.firstSeen == frame;
          ++other) {
-      if (other->second.texture != nullptr && other->first.version == picture->version &&
-          other->second.picture.lock() == picture) {
+      if (other->second.texture != nullptr && other->second.firstSeen < frame &&
+          other->first.version == picture->version && other->second.picture.lock() == picture &&
+          sameShape(other->first.placement)) {
         other->second.lastUsed = frame;
         size = SDL_FPoint{static_cast<float>(other->first.placement.width),
                           static_cast<float>(other->first.placement.height)};

@@ -136,7 +136,9 @@ std::vector<std::uint8_t> ScalePicture(const Picture& picture, const PicturePlac
           radius > 0 ? Coverage(static_cast<float>(ox) + 0.5F, static_cast<float>(oy) + 0.5F,
                                 static_cast<float>(ow), static_cast<float>(oh), radius)
                      : 1.0F;
-      if (a * tint[3] * cover < 0.5F) {
+      // A pixel cut away keeps its colour, so a cut enlarged on the target does not fringe
+      // its edge with black.
+      if (a * tint[3] < 0.5F) {
         o[0] = o[1] = o[2] = o[3] = 0;
         continue;
       }

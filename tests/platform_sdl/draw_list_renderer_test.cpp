@@ -274,6 +274,25 @@ TEST_F(DrawListRendererTest, MaskedPicturesAreCutAlikeOnEveryPath) {
   EXPECT_EQ(picture->version, 0U) << "the picture itself is left as it was";
 }
 
+TEST_F(DrawListRendererTest, OnePictureInTwoShapesInOneFrameIsCutToEach) {
+  // The menu's round avatar and, over it, the profile's rounded square of the same picture,
+  // in a screenshot's single frame: each has its own cut, not the other's stretched.
+  const auto picture = std::make_shared<Picture>(16, 16, Color{40, 200, 90, 255});
+  DrawItem round = Placed(picture, 100, 1200, 64, 64, 0);
+  round.maskCorner = 0.5F;
+  DrawItem square = Placed(picture, 360, 640, 200, 200, 0);
+  square.maskCorner = 0.08F;  // corners of 16 px
+  for (const bool placedCopies : {true, false}) {
+    SCOPED_TRACE(placedCopies ? "placed copies" : "SDL copies");
+    Target t;
+    t.drawer->placedCopies = placedCopies;
+    t.Draw(DrawList{round, square});
+    EXPECT_EQ(t.Pixel(360 + 90, 640 + 90).g, 200) << "inside the rounded corner";
+    EXPECT_EQ(t.Pixel(360 + 99, 640 + 99).g, 0) << "the corner itself is cut";
+    EXPECT_EQ(t.Pixel(100 + 28, kHeight - 1200 + 28).g, 0) << "the small one stays round";
+  }
+}
+
 TEST_F(DrawListRendererTest, AMaskedPictureAnimatedInSizeIsDrawnEveryFrame) {
   // Growing every frame, as the enlarged picture opens: each frame still shows the picture
   // cut round (an older cut stands in for a new size in its first frame).

@@ -129,10 +129,10 @@ TEST(ScalePicture, CutsToRoundedCornersWithSoftEdges) {
     const Color got = At(out, ow, c.x, c.y);
     EXPECT_GE(got.a, c.low);
     EXPECT_LE(got.a, c.high);
-    if (got.a > 0) {
-      EXPECT_EQ(got.r, 90) << "a cut edge keeps its colour, only its cover shrinks";
-      EXPECT_EQ(got.b, 220);
-    }
+    // Cut or not, a pixel keeps its colour (only its cover shrinks), so a cut enlarged
+    // with interpolation shows no dark fringe.
+    EXPECT_EQ(got.r, 90);
+    EXPECT_EQ(got.b, 220);
   }
 }
 
