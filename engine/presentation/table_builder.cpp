@@ -157,7 +157,8 @@ SeatView BuildSeat(Engine& engine, int seat, GameObject& hud, GameObject& hands)
                           {iconAt.x, iconAt.y, 0}, {avatarSize, avatarSize});
   PlayerIcon& playerIcon = icon.AddComponent<PlayerIcon>();
   GameObject& avatar = Make(engine, "avatarImage", &icon, {0, 0, 0}, {avatarSize, avatarSize});
-  AddImage(avatar, nullptr);
+  // Round inside the turn ring, whatever the shape of the player's picture.
+  AddImage(avatar, nullptr).mask = MaskShape::Round;
   DynamicImage& dynamic = avatar.AddComponent<DynamicImage>();
   dynamic.rectWidth = avatarSize;
   dynamic.rectHeight = avatarSize;
