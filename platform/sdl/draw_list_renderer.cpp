@@ -411,6 +411,10 @@ const DrawListRenderer::TextTexture* DrawListRenderer::TextFor(const DrawItem& i
   if (texture == nullptr)
     return nullptr;
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  // Text is rendered at its size on the target and drawn there in whole pixels, where either
+  // sampling gives the same pixels; turned, or on a board in perspective, nearest sampling
+  // of the GPU renderers drops and doubles glyph columns ("your" came out "ycur").
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   return &(texts[key] = entry);
 }
 
