@@ -99,6 +99,14 @@ class TablePresenter {
   void CameraHandlerStep(const std::optional<std::string>& allignCamera);
   static std::optional<DepthRow> HorizontalRow(int tiles);
   static std::optional<DepthRow> VerticalRow(int tiles, DepthTable table);
+  // The camera coordinate along one axis nearest `wanted` at which the world span [low,
+  // high] shows within the canvas band [bandLow, bandHigh], the camera looking at canvas
+  // point `centre` with `scale` canvas pixels per world unit; when the span is too long
+  // for the band, the coordinate that overhangs both ends alike.
+  static float FitAxis(float wanted, float low, float high, float bandLow, float bandHigh,
+                       float centre, float scale);
+  // Every depth the tables move the camera to, nearest first.
+  static std::vector<float> DepthSteps(DepthTable table);
 
   // The faces of one theme and style in the order of the tile set, drawn on first use and
   // shared by every table of the process.
@@ -110,6 +118,19 @@ class TablePresenter {
   static PicturePtr Felt(art::ArtTheme theme);
 
  private:
+  // The box round every placed tile's corners in the world, and the board's depth.
+  struct Extent {
+    float left;
+    float bottom;
+    float right;
+    float top;
+    float z;
+  };
+  std::optional<Extent> PlacedExtent() const;
+  // Canvas pixels per world unit on the board (at depth `boardZ`) with the camera at
+  // depth `cameraZ`; 0 when the camera cannot tell.
+  float BoardScale(float cameraZ, float boardZ) const;
+
   Behaviour& owner;
   TableRefs refs;
   DepthTable depthTable;
