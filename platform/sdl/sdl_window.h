@@ -46,6 +46,8 @@ class SdlWindow {
  private:
   SdlWindow() = default;
   SDL_Rect Viewport() const;
+  // The viewport's pixels per canvas pixel (high-density screens count their own pixels).
+  float OutputScale() const;
   // Clears and draws the list into the letterboxed viewport, which it returns.
   SDL_Rect Draw(const DrawList& list);
   Vec2 ToCanvas(float windowX, float windowY) const;

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/engine/animator.h"
 #include "platform/engine/audio_source.h"
@@ -192,6 +193,17 @@ TEST(DrawListTest, AnImagesMaskReachesItsItemAsAShareOfTheShorterSide) {
   DrawList round = list;
   round[0].maskCorner = 0.5F;
   EXPECT_FALSE(SameDrawing(list, round)) << "a new mask is a new drawing";
+}
+
+TEST(OutputScaleTest, RaisedOnlyForANewSensibleValue) {
+  Engine engine;
+  std::vector<float> raised;
+  Subscription s = engine.outputScaleChanged.Subscribe([&](float v) { raised.push_back(v); });
+  EXPECT_EQ(engine.OutputScale(), 1);
+  for (const float v : {1.0F, 0.75F, 0.75F, 0.0F, -2.0F, 1.5F})
+    engine.SetOutputScale(v);
+  EXPECT_EQ(raised, (std::vector<float>{0.75F, 1.5F})) << "the same value, zero or less: nothing";
+  EXPECT_EQ(engine.OutputScale(), 1.5F);
 }
 
 TEST(Utf8Test, MalformedBytesNeverBreakText) {
