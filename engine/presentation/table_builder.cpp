@@ -13,6 +13,7 @@
 #include "engine/presentation/camera_gestures.h"
 #include "engine/presentation/dynamic_image.h"
 #include "engine/presentation/emoji.h"
+#include "engine/presentation/felt_resolution.h"
 #include "engine/presentation/player_icon.h"
 #include "engine/presentation/screen_fixed_parent.h"
 #include "engine/presentation/table_layout.h"
@@ -284,6 +285,7 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   felt.tag = "TableBackground";
   // Plain green until a theme's felt is laid on it (drawn once, on first use).
   AddImage(felt, nullptr, Color{46, 125, 79, 255}).sortingOrder = -100;
+  felt.AddComponent<FeltResolution>();
   refs.background = felt.Handle();
   GameObject& deck = Make(engine, "dominoDeckPosition", &hands,
                           ScreenToHandLocal(table_layout::kStock), {65, 130});

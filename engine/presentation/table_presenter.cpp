@@ -83,15 +83,47 @@ const std::vector<PicturePtr>& TablePresenter::FaceList(art::ArtTheme theme, art
   return list;
 }
 
+namespace {
+
+struct Felts {
+  std::mutex mutex;
+  std::map<art::ArtTheme, std::shared_ptr<Picture>> made;
+  float scale = 1;
+
+  static Felts& Shared() {
+    static Felts felts;
+    return felts;
+  }
+  Picture Draw(art::ArtTheme theme) const {
+    return art::TableFelt(
+        theme, static_cast<int>(std::lround(static_cast<float>(art::kFeltWidth) * scale)),
+        static_cast<int>(std::lround(static_cast<float>(art::kFeltHeight) * scale)));
+  }
+};
+
+}  // namespace
+
 PicturePtr TablePresenter::Felt(art::ArtTheme theme) {
-  static std::mutex mutex;
-  static std::map<art::ArtTheme, PicturePtr> felts;
-  const std::lock_guard lock(mutex);
-  auto& felt = felts[theme];
+  Felts& felts = Felts::Shared();
+  const std::lock_guard lock(felts.mutex);
+  auto& felt = felts.made[theme];
   if (!felt)
-    felt =
-        std::make_shared<const Picture>(art::TableFelt(theme, art::kFeltWidth, art::kFeltHeight));
+    felt = std::make_shared<Picture>(felts.Draw(theme));
   return felt;
+}
+
+void TablePresenter::FitFelts(float outputScale) {
+  Felts& felts = Felts::Shared();
+  const std::lock_guard lock(felts.mutex);
+  const float scale = std::clamp(outputScale, 0.1F, kMaxFeltScale);
+  if (scale == felts.scale)
+    return;
+  felts.scale = scale;
+  for (auto& [theme, felt] : felts.made) {
+    const std::uint64_t version = felt->version;
+    *felt = felts.Draw(theme);
+    felt->version = version + 1;
+  }
 }
 
 GameObject* TablePresenter::TileObject(const rules::Domino& tile) const {

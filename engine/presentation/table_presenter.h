@@ -114,8 +114,15 @@ class TablePresenter {
   // The same faces shrunk for a zoomed-out board (level 1 by two, level 2 by four).
   static const std::vector<PicturePtr>& FaceList(art::ArtTheme theme, art::TileStyle style,
                                                  int level);
-  // The table felt of a theme at the canvas's full size, drawn on first use and shared.
+  // The table felt of a theme at the output's resolution (the canvas's own until FitFelts
+  // says otherwise), drawn on first use and shared. Drawn again at another resolution it
+  // stays the same object, at a new version.
   static PicturePtr Felt(art::ArtTheme theme);
+  // Felts made so far, and later ones, drawn for `outputScale` output pixels per canvas
+  // pixel (at most kMaxFeltScale: beyond it the felt is enlarged, not drawn larger); a
+  // scale the felts already have changes nothing.
+  static void FitFelts(float outputScale);
+  static constexpr float kMaxFeltScale = 1.5F;
 
  private:
   // The box round every placed tile's corners in the world, and the board's depth.
