@@ -42,12 +42,12 @@ class SdlWindow {
   bool PresentAndSavePng(const DrawList& list, const std::string& path, std::string& error);
   // Typing goes to the game only while a text field has the focus.
   void SetTextInput(bool active);
+  // The viewport's pixels per canvas pixel (high-density screens count their own pixels).
+  float OutputScale() const;
 
  private:
   SdlWindow() = default;
   SDL_Rect Viewport() const;
-  // The viewport's pixels per canvas pixel (high-density screens count their own pixels).
-  float OutputScale() const;
   // Clears and draws the list into the letterboxed viewport, which it returns.
   SDL_Rect Draw(const DrawList& list);
   Vec2 ToCanvas(float windowX, float windowY) const;
