@@ -167,6 +167,19 @@ SDL_Texture* DrawListRenderer::MakeTexture(const std::vector<std::uint8_t>& rgba
   return texture;
 }
 
+DrawListRenderer::Copies::iterator DrawListRenderer::FindCopy(Copies& copies, const PlacedKey& key,
+                                                              const PicturePtr& picture) {
+  auto it = copies.find(key);
+  if (it != copies.end() && it->second.picture.lock() != picture) {
+    // Another picture now lives at that address.
+    if (it->second.texture != nullptr)
+      SDL_DestroyTexture(it->second.texture);
+    copies.erase(it);
+    return copies.end();
+  }
+  return it;
+}
+
 SDL_Texture* DrawListRenderer::MaskedTextureFor(const PicturePtr& picture,
                                                 const std::array<SDL_FPoint, 4>& quad,
                                                 float maskCorner, SDL_FPoint& size) {
@@ -178,13 +191,7 @@ SDL_Texture* DrawListRenderer::MaskedTextureFor(const PicturePtr& picture,
   placement.cornerRadius =
       maskCorner * static_cast<float>(std::min(placement.width, placement.height));
   const PlacedKey key{picture.get(), picture->version, placement};
-  auto it = masked.find(key);
-  if (it != masked.end() && it->second.picture.lock() != picture) {
-    if (it->second.texture != nullptr)
-      SDL_DestroyTexture(it->second.texture);
-    masked.erase(it);
-    it = masked.end();
-  }
+  auto it = FindCopy(masked, key, picture);
   if (it == masked.end())
     it = masked.emplace(key, PlacedTexture{picture, nullptr, frame, frame}).first;
   PlacedTexture& entry = it->second;
@@ -242,14 +249,7 @@ bool DrawListRenderer::CopyPlaced(const PicturePtr& picture, const SDL_FRect& re
   placement.tint = Color{color.r, color.g, color.b, color.a};
   placement.cornerRadius = cornerRadius;
   const PlacedKey key{picture.get(), picture->version, placement};
-  auto it = placed.find(key);
-  if (it != placed.end() && it->second.picture.lock() != picture) {
-    // Another picture now lives at that address.
-    if (it->second.texture != nullptr)
-      SDL_DestroyTexture(it->second.texture);
-    placed.erase(it);
-    it = placed.end();
-  }
+  auto it = FindCopy(placed, key, picture);
   if (it == placed.end()) {
     const auto first = placed.lower_bound(PlacedKey{picture.get(), 0, PicturePlacement{}});
     const bool knownPicture = first != placed.end() && first->first.picture == picture.get();

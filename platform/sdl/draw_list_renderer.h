@@ -74,6 +74,9 @@ class DrawListRenderer {
     std::uint64_t lastUsed = 0;
   };
 
+  using Copies = std::map<PlacedKey, PlacedTexture>;
+  // The copy at `key`, dropped first (end()) when another picture now lives at its address.
+  static Copies::iterator FindCopy(Copies& copies, const PlacedKey& key, const PicturePtr& picture);
   SDL_Texture* TextureFor(const PicturePtr& picture);
   // The picture cut to its rounded corners at the quad's size on the target (a new size of
   // a picture already cut waits a frame, drawing an older cut meanwhile, so an animated
@@ -106,10 +109,10 @@ class DrawListRenderer {
   SDL_Texture* white = nullptr;
   std::map<const Picture*, PictureTexture> pictures;
   std::map<TextKey, TextTexture> texts;
-  std::map<PlacedKey, PlacedTexture> placed;
-  std::map<PlacedKey, PlacedTexture> masked;  // untinted, unturned cuts to rounded corners
-  PicturePtr whitePicture;                    // what a plain rectangle is cut from
-  std::vector<SDL_Vertex> vertices;           // reused by every geometry draw
+  Copies placed;
+  Copies masked;                     // untinted, unturned cuts to rounded corners
+  PicturePtr whitePicture;           // what a plain rectangle is cut from
+  std::vector<SDL_Vertex> vertices;  // reused by every geometry draw
   std::vector<int> indices;
   Uint32 targetFormat;
   bool software = false;
