@@ -201,13 +201,14 @@ void BuildNotices(Engine& engine, GameObject& hud, TableRefs& refs) {
   refs.notice = Weak(AddText(noticeText, "", 24, true, ink));
   notice.SetActive(false);
   // The end of a round: why, and the scores, in the middle of the board.
-  GameObject& banner = Make(engine, "RoundBanner", &hud, {360, 660, 0}, {560, 150});
-  static const PicturePtr ground = Share(art::SeatCard(560, 150, 0.94F));
+  GameObject& banner = Make(engine, "RoundBanner", &hud, {360, 660, 0}, {560, 160});
+  static const PicturePtr ground = Share(art::SeatCard(560, 160, 0.94F));
   AddImage(banner, ground);
-  GameObject& title = Make(engine, "Title", &banner, {0, 28, 0}, {520, 50});
+  GameObject& title = Make(engine, "Title", &banner, {0, 34, 0}, {470, 50});
   refs.roundTitle = Weak(AddText(title, "", 32, true, Color{255, 214, 102, 255}));
-  GameObject& scores = Make(engine, "Scores", &banner, {0, -30, 0}, {530, 44});
-  refs.roundScores = Weak(AddText(scores, "", 22, true, ink));
+  // Clear of the ground's round ends; four seats' scores take a second line.
+  GameObject& scores = Make(engine, "Scores", &banner, {0, -32, 0}, {460, 62});
+  refs.roundScores = Weak(AddText(scores, "", 21, true, ink));
   banner.SetActive(false);
   // Points a placement scored, rising from the tile.
   GameObject& gain = Make(engine, "PointsGain", &hud, {360, 640, 0}, {140, 60});
