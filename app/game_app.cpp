@@ -188,6 +188,9 @@ int RunGame(const AppOptions& options) {
   engine.SetAudioDevice(audio ? static_cast<AudioDevice*>(audio.get()) : &silentAudio);
 
   RegisterScenes(engine, defaults.services);
+  // Art made at the output's resolution (the felt) follows the window's size.
+  if (window)
+    engine.SetOutputScale(window->OutputScale());
   engine.LoadScene(kFirstSceneIndex);
   UIManager* ui = UIManager::Instance();
   if (ui != nullptr)
@@ -349,6 +352,8 @@ int RunGame(const AppOptions& options) {
       last = now;
     }
     runStartStep();
+    if (window)
+      engine.SetOutputScale(window->OutputScale());
     engine.Frame(dt, events);
     silentAudio.Advance(dt);
     if (window) {
