@@ -1,6 +1,9 @@
 #include "engine/presentation/board_target_keeper.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
 
 #include "engine/presentation/table_layout.h"
 #include "platform/engine/camera.h"
@@ -11,6 +14,8 @@ namespace {
 
 constexpr float kTargetShort = 65;
 constexpr float kTargetLong = 130;
+// Canvas pixels kept between two shown targets.
+constexpr float kGap = 6;
 
 }  // namespace
 
@@ -40,6 +45,14 @@ void BoardTargetKeeper::LateUpdate() {
   auto camera = refs.camera.lock();
   if (!camera)
     return;
+  // Each shown target's place on screen, before the shown ones are kept apart.
+  struct Shown {
+    std::shared_ptr<GameObject> object;
+    Placement placement;
+    std::optional<Vec2> screen;
+    Vec2 half;
+  };
+  std::array<std::optional<Shown>, 4> shown;
   for (std::size_t i = 0; i < refs.targets.size(); ++i) {
     auto target = refs.targets[i].object.lock();
     auto marker = refs.markers[i].lock();
@@ -51,12 +64,70 @@ void BoardTargetKeeper::LateUpdate() {
     const float grow = (Keep(*camera, at, across).scale - 1) * kTargetLong / 2;
     static constexpr Vec3 kOutwards[4] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}};
     const Placement placement = Keep(*camera, at + kOutwards[i] * grow, across);
-    target->transform.localPosition = placement.world;
-    const Vec3 now = target->transform.localScale;
+    const float ppu = camera->PixelsPerUnit(placement.world.z);
+    Vec2 half{kTargetShort * ppu * placement.scale / 2, kTargetLong * ppu * placement.scale / 2};
+    if (across)
+      std::swap(half.x, half.y);
+    shown[i] = Shown{target, placement, camera->WorldToScreen(placement.world), half};
+  }
+  // Two arms' ends can come close (an arm turning towards another, or two targets kept at
+  // one edge of the area): the one drawn later would then take the other's presses. Push
+  // overlapping targets apart along the axis that needs the shorter move, inside the area.
+  const table_layout::Area& area = table_layout::kBoardArea;
+  const auto clampInArea = [&](Vec2& at, Vec2 half) {
+    at.x = std::clamp(at.x, area.left + half.x, std::max(area.left + half.x, area.right - half.x));
+    at.y =
+        std::clamp(at.y, area.bottom + half.y, std::max(area.bottom + half.y, area.top - half.y));
+  };
+  std::array<bool, 4> moved{};
+  for (int pass = 0; pass < 4; ++pass) {
+    bool any = false;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      for (std::size_t j = i + 1; j < shown.size(); ++j) {
+        if (!shown[i] || !shown[j] || !shown[i]->screen || !shown[j]->screen)
+          continue;
+        Vec2& a = *shown[i]->screen;
+        Vec2& b = *shown[j]->screen;
+        const Vec2 d{a.x - b.x, a.y - b.y};
+        const Vec2 reach{shown[i]->half.x + shown[j]->half.x + kGap,
+                         shown[i]->half.y + shown[j]->half.y + kGap};
+        const Vec2 overlap{reach.x - std::abs(d.x), reach.y - std::abs(d.y)};
+        if (overlap.x <= 0 || overlap.y <= 0)
+          continue;
+        const bool alongX = overlap.x < overlap.y;
+        float& ai = alongX ? a.x : a.y;
+        float& bj = alongX ? b.x : b.y;
+        const float need = alongX ? overlap.x : overlap.y;
+        const float gap = alongX ? d.x : d.y;
+        const float dir = gap < 0 ? -1.0F : 1.0F;
+        // Half each; what a target at the area's edge cannot take, the other one takes.
+        const float aWas = ai;
+        ai += dir * need / 2;
+        clampInArea(a, shown[i]->half);
+        bj -= dir * (need - std::abs(ai - aWas));
+        clampInArea(b, shown[j]->half);
+        moved[i] = moved[j] = any = true;
+      }
+    }
+    if (!any)
+      break;
+  }
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (moved[i])
+      shown[i]->placement.world =
+          camera->ScreenToWorld(*shown[i]->screen, shown[i]->placement.world.z);
+  }
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (!shown[i])
+      continue;
+    GameObject& target = *shown[i]->object;
+    target.transform.localPosition = shown[i]->placement.world;
+    const Vec3 now = target.transform.localScale;
     if (now.x != written[i].x || now.y != written[i].y)
       base[i] = now.x;  // a highlight pulse or a reset set it since the last frame
-    written[i] = Vec3{base[i] * placement.scale, base[i] * placement.scale, 1};
-    target->transform.localScale = written[i];
+    const float scale = shown[i]->placement.scale;
+    written[i] = Vec3{base[i] * scale, base[i] * scale, 1};
+    target.transform.localScale = written[i];
   }
 }
 

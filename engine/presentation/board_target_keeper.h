@@ -12,7 +12,8 @@ namespace quarzel {
 // whose place lies outside the board's part of the screen (under the hud, or off screen)
 // is drawn at the nearest point inside it, towards its place, and a zoomed-out camera
 // never draws a target or its points label smaller than a finger can press and an eye
-// can read. A target inside the area sits exactly on its marker.
+// can read. Two shown targets never lie over each other. A target inside the area and
+// clear of the others sits exactly on its marker.
 class BoardTargetKeeper : public Behaviour {
  public:
   TableRefs refs;

@@ -40,6 +40,11 @@ class RealTable : public ShellApp {
     return control != nullptr && &control->Object() == &o;
   }
 
+  std::string CoverAt(Vec2 at) {
+    const Selectable* control = engine->ControlAt(at);
+    return control != nullptr ? control->Object().Path() : std::string("no control");
+  }
+
   // The person plays the first tile that fits, through the tile's button and the target,
   // as a player would. Every target a fitting tile needs must be on screen and pressable
   // as it stands: the player never has to move the table to find it.
@@ -67,7 +72,7 @@ class RealTable : public ShellApp {
         }
         ASSERT_TRUE(at.has_value()) << "the target shows once its tile is picked";
         ASSERT_TRUE(Reachable(*target, *at))
-            << target->Path() << " lies under something at (" << at->x << ", " << at->y
+            << target->Path() << " lies under " << CoverAt(*at) << " at (" << at->x << ", " << at->y
             << ") (QUARZEL_TEST_SEED=" << seed << ")";
         ASSERT_TRUE(harness->Click(target->Path()));
         return;
@@ -90,7 +95,7 @@ TEST_F(RealTable, FromTheMenuThroughAWholeMatchToTheResultAndHome) {
 
   bool result = false;
   for (int i = 0; i < 20000 && !result; ++i) {
-    PlayPersonIfAsked();
+    ASSERT_NO_FATAL_FAILURE(PlayPersonIfAsked());
     Run(0.25);
     result = Active("Canvas/OfflineGamePlayScreen/ResultPanel");
   }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/presentation/player_icon.h"
 #include "engine/presentation/table_layout.h"
 #include "platform/engine/button.h"
+#include "platform/engine/camera.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/harness.h"
 #include "platform/engine/selectable.h"
@@ -104,6 +107,52 @@ TEST_F(ReachableTargets, EveryLegalMoveOfMasterMatchesIsOnScreenAndPressableAfte
   EXPECT_GT(checkedMoves, 20);
   EXPECT_GE(drawTurns, 1) << "no turn came after two draws";
   EXPECT_GE(untimedTurns, 1);
+}
+
+// Arms' ends that come close, or targets kept at one edge of the board's area, must not
+// put one target over another: the covered one could never be pressed.
+TEST_F(MatchFixture, ShownTargetsNeverLieOverEachOther) {
+  const auto& refs = manager->Presenter()->Refs();
+  auto camera = refs.camera.lock();
+  ASSERT_TRUE(camera);
+  const auto& area = table_layout::kBoardArea;
+  const Vec3 middle =
+      camera->ScreenToWorld({(area.left + area.right) / 2, (area.bottom + area.top) / 2});
+  const Vec3 farRight = camera->ScreenToWorld({area.right + 300, (area.bottom + area.top) / 2});
+  const Vec3 nearCorner = camera->ScreenToWorld({area.left + 10, area.bottom + 10});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, Vec3>> markers;  // arm index, marker place
+  };
+  const Case cases[] = {
+      {"up and right ends on one spot", {{0, middle}, {2, middle}}},
+      {"down and left ends on one spot", {{1, middle}, {3, middle}}},
+      {"right and up kept at the right edge", {{0, farRight}, {2, farRight}}},
+      {"every end in a corner",
+       {{0, nearCorner}, {1, nearCorner}, {2, nearCorner}, {3, nearCorner}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::size_t i = 0; i < 4; ++i)
+      refs.targets[i].object.lock()->SetActive(false);
+    for (const auto& [arm, at] : c.markers) {
+      refs.markers[arm].lock()->transform.localPosition = at;
+      refs.targets[arm].object.lock()->SetActive(true);
+    }
+    harness.Step();
+    for (const auto& [arm, at] : c.markers) {
+      auto target = refs.targets[arm].object.lock();
+      const auto centre = ScreenCentreOf(engine, *target);
+      ASSERT_TRUE(centre.has_value());
+      EXPECT_TRUE(centre->x > area.left && centre->x < area.right && centre->y > area.bottom &&
+                  centre->y < area.top)
+          << target->Path() << " at (" << centre->x << ", " << centre->y << ")";
+      const Selectable* control = engine.ControlAt(*centre);
+      ASSERT_NE(control, nullptr) << target->Path();
+      EXPECT_EQ(&control->Object(), target.get())
+          << target->Path() << " lies under " << control->Object().Path();
+    }
+  }
 }
 
 }  // namespace
