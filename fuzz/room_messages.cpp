@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -204,7 +205,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     online::NetworkMatchRoom room(network);
     online::OnlineTable table = online::BuildOnlineTable(engine, room, device, device);
-    table.manager->Rejections().SetSink([](const std::string&) {});
+    // Refused calls are logged once each, within a bound, whatever a peer sends.
+    std::array<std::set<std::string>, 2> refusals;
+    const auto onceEach = [](std::set<std::string>& lines) {
+      return [&lines](const std::string& line) {
+        Require(lines.insert(line).second, "a refused call is logged once");
+        Require(lines.size() <= 512, "a refusal log stays bounded");
+      };
+    };
+    table.manager->Rejections().SetSink(onceEach(refusals[0]));
+    table.gameSetup->Rejections().SetSink(onceEach(refusals[1]));
     room.deliver = [&table](const RoomCall& call) { table.Deliver(call); };
     // As the app: a joined room starts with free seats, and the device's own player
     // object, once the room creates it, claims a seat.
@@ -242,6 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     joined.Reset();
     created.Reset();
+    table.manager->Rejections().SetSink([](const std::string&) {});
+    table.gameSetup->Rejections().SetSink([](const std::string&) {});
   }
   currentEngine = nullptr;
   return 0;
