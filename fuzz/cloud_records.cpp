@@ -1,9 +1,9 @@
 // Other players' records as the game reads them from the cloud database: the input is the
 // text a read answers with, parsed as the server client parses it, and stored as the users
 // node, the game settings node and the master-mode limit of an in-memory database. The
-// leaderboard, a player's record, the game settings and the single-value reads then run
-// through BackendManager on a headless engine, and what they report is checked against
-// the record.
+// leaderboard, a player's record and statistics, the game settings, the avatar's stored
+// size and the single-value reads then run through BackendManager on a headless engine,
+// and what they report is checked against the record.
 #include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -109,14 +109,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto coins = [&](std::int32_t, CoinResult) { ++coinReports; };
   backend.GetCoins(uid, coins);
   backend.GetTotalEarnedCoins(uid, coins);
+  backend.GetTotalMasterWins(uid, coins);
+  backend.GetTotalMasterLose(uid, coins);
   backend.GetMaxMasterLimit(coins);
   backend.GetGameSettings();
+  // The picture's stored size is read from the record; the file store holds no picture.
+  int avatarReports = 0;
+  backend.GetAvatarPicture(uid, [&](const PicturePtr& picture, AvatarResult result) {
+    ++avatarReports;
+    Require(picture == nullptr && result == AvatarResult::Error, "no stored picture, no avatar");
+  });
   // Long enough for every bounded repeat and error pause, on game time.
   harness.Run(30);
 
   Require(boardResult.has_value(), "the leaderboard always reports");
   Require(userResult.has_value(), "a player read always reports");
-  Require(coinReports == 3, "every single-value read reports once");
+  Require(coinReports == 5, "every single-value read reports once");
+  Require(avatarReports == 1, "an avatar read reports once");
   Require((*boardResult == GetUsersResult::Successfull) == users.is_object(),
           "the leaderboard loads exactly when there is a users node");
   if (*boardResult == GetUsersResult::Successfull)
