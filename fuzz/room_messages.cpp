@@ -1,260 +1,212 @@
-// What the room service sends one device during an online match, one message a line, fed
-// to the WebSocket room transport's own decoder in place of the socket. The decoded events
-// reach the real NetworkManager, the match's room on it and the online table (the seats
-// and the match manager with their argument and sender checks), wired as the app wires
-// them, on a headless engine. After every message the table's match state must still be
-// sound. A line "~D" (one digit) lets D more game seconds pass than the usual half second.
-#include <algorithm>
-#include <array>
+// The room service's message handling, driven by three fake connections. Each input line
+// is one event:
+//
+//   0<text>   connection 0 (or 1, 2) sends the frame <text>
+//   x0        connection 0 drops; a new one takes its place
+//
+// Connections 0 and 1 open with "?region=eu", connection 2 with no region. What the
+// service sends is read as a client would read it, and after every frame the rules the
+// service keeps are checked on what the clients were told: every message is a JSON object
+// with a string "op"; a connection is in at most one room; no room holds more players than
+// its maximum; a room's events reach a member in increasing seq, none outside a room; a
+// newcomer's kept log stays within its bound of entries and before its live events. Small limits
+// (kept log, rooms per region) let short inputs reach the bounds.
+
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "engine/game_manager.h"
-#include "fuzz/fuzz_check.h"
-#include "online/match/network_match_room.h"
-#include "online/match/online_table.h"
-#include "online/network/network_manager.h"
-#include "online/network/websocket_room_transport.h"
-#include "platform/engine/engine.h"
-#include "platform/engine/game_object.h"
-#include "platform/engine/harness.h"
-
-namespace quarzel {
+#include "server/core/metrics.h"
+#include "server/http/web_socket_service.h"
+#include "server/rooms/room_limits.h"
+#include "server/rooms/room_service.h"
 
 namespace {
 
-// The engine the current input runs on; the transport outlives inputs, its posted work
-// goes to this one.
-Engine* currentEngine = nullptr;
+using nlohmann::json;
+using namespace quarzel::server;
 
-}  // namespace
+void Require(bool condition) {
+  if (!condition)
+    std::abort();
+}
 
-// The room transport of the device with its socket left out: requests go to the real
-// transport (which, never opened, sends nothing), a connect only starts the attempt, and
-// the fuzzer's texts are handed to the transport as the socket would hand them.
-class RoomTextFeed : public RoomTransport {
+class FakePeer : public WebSocketPeer {
  public:
-  explicit RoomTextFeed(WebSocketRoomTransport& real) : real(real) {
-    // One transport serves every input (its I/O context loads the trust store, which is
-    // slow); each input starts it afresh.
-    real.handlers = {};
-    real.attempting = false;
-    real.connected = false;
-    real.inRoom = false;
-    real.wholeListNext = false;
-    real.nextPingId = 1;
-    real.lookUps.clear();
+  void Send(std::string text) override {
+    Require(!closed);  // nothing may follow the close
+    inbox.push_back(std::move(text));
+  }
+  void Close() override { closed = true; }
+  const std::string& Address() const override { return address; }
+
+  std::vector<std::string> inbox;
+  bool closed = false;
+  std::string address = "192.0.2.7";
+};
+
+RoomLimits SmallLimits() {
+  RoomLimits limits;
+  limits.maxKeptEntries = 6;
+  limits.maxKeptBytes = 1500;
+  limits.maxRoomsPerRegion = 3;
+  limits.roomListBatch = 2;
+  limits.messageBurst = 60;
+  return limits;
+}
+
+// What one client has been told.
+struct ClientView {
+  std::shared_ptr<FakePeer> peer;
+  std::size_t read = 0;
+  std::string region;
+  std::optional<std::string> room;
+  int maxPlayers = 0;
+  std::int64_t lastSeq = 0;
+  std::int64_t joinSeq = 0;
+  bool inKeptLog = false;  // reading the kept log after joinedRoom
+  std::size_t keptEntries = 0;
+};
+
+bool IsRoomEvent(const std::string& op) {
+  static const std::set<std::string> events = {"playerJoined",  "playerLeft",  "masterChanged",
+                                               "playerChanged", "roomChanged", "loadScene",
+                                               "rpc",           "instantiated"};
+  return events.count(op) > 0;
+}
+
+class Harness {
+ public:
+  Harness() : service({"eu", "us"}, metrics, limits) {
+    for (std::size_t slot = 0; slot < clients.size(); ++slot)
+      Open(slot);
   }
 
-  void Receive(const std::string& text) { real.OnText(text); }
+  void Open(std::size_t slot) {
+    ClientView fresh;
+    fresh.peer = std::make_shared<FakePeer>();
+    clients[slot] = fresh;
+    service.OnOpen(clients[slot].peer, slot == 2 ? "" : "region=eu");
+    Read(slot);
+  }
 
-  void SetHandlers(Handlers handlers) override { real.SetHandlers(std::move(handlers)); }
-  void Connect(const std::string&) override {
-    // What Connect does before it opens the socket.
-    real.connected = false;
-    real.inRoom = false;
-    real.lookUps.clear();
-    real.attempting = true;
+  void Drop(std::size_t slot) {
+    service.OnClose(clients[slot].peer);
+    Open(slot);
   }
-  void CancelAttempt() override { real.CancelAttempt(); }
-  void Disconnect() override { real.Disconnect(); }
-  bool IsConnected() const override { return real.IsConnected(); }
-  void Ping() override { real.Ping(); }
-  void JoinLobby() override { real.JoinLobby(); }
-  void CreateRoom(const std::string& name, const RoomOptions& options) override {
-    real.CreateRoom(name, options);
+
+  void Frame(std::size_t slot, const std::string& text) {
+    service.OnMessage(clients[slot].peer, text);
+    for (std::size_t i = 0; i < clients.size(); ++i)
+      Read(i);
+    CheckRooms();
+    // The server drops a connection the service closed; the client comes back anew.
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      if (clients[i].peer->closed)
+        Drop(i);
+    }
   }
-  void JoinRoom(const std::string& name) override { real.JoinRoom(name); }
-  void JoinRandomRoom() override { real.JoinRandomRoom(); }
-  void LeaveRoom() override { real.LeaveRoom(); }
-  void LookUpEntryFee(const std::string& roomName) override { real.LookUpEntryFee(roomName); }
-  void SetNickName(const std::string& nickName) override { real.SetNickName(nickName); }
-  void SetRoomProperties(const RoomProperties& properties) override {
-    real.SetRoomProperties(properties);
-  }
-  void SetRoomOpen(bool isOpen) override { real.SetRoomOpen(isOpen); }
-  void LoadScene(int buildIndex) override { real.LoadScene(buildIndex); }
-  void SendCall(int viewId, const std::string& method, const std::vector<RoomValue>& args,
-                RpcTarget target, bool keep) override {
-    real.SendCall(viewId, method, args, target, keep);
-  }
-  void CreateObject(const std::string& templateName, const float (&position)[3],
-                    const std::vector<RoomValue>& data) override {
-    real.CreateObject(templateName, position, data);
+
+  void End() {
+    for (ClientView& client : clients)
+      service.OnClose(client.peer);
+    for (const auto& [region, count] : service.CountByRegion())
+      Require(count == 0);
   }
 
  private:
-  WebSocketRoomTransport& real;
-};
-
-namespace {
-
-using fuzz::Require;
-
-// The app's side of the device, with no screens: stored settings as a player leaves them,
-// a wallet of 1000 coins, and nothing shown.
-struct Device : NetworkShell, online::OnlineMatchHost, online::SeatsHost {
-  // NetworkShell
-  std::string StoredRegion() const override { return region; }
-  void StoreRegion(const std::string& r) override { region = r; }
-  std::string StoredRoomKey() const override { return roomKey; }
-  void StoreRoomKey(const std::string& k) override { roomKey = k; }
-  void ShowLoadingScreen() override {}
-  void HideLoadingScreen() override {}
-  void RefreshRegionMarks() override {}
-  void NotifyDisconnected() override {}
-  int Coins() const override { return coins; }
-  void SetMatchEntryFee(int) override {}
-  void ShowLobbyError(const std::string&) override {}
-  void OpenJoinConfirmation(const std::string&, int) override {}
-  void ShowOnlineMatchScreen() override {}
-  // OnlineMatchHost
-  std::string Mode() override { return "Light"; }
-  int DominoSelected() override { return 1; }
-  std::string Vibration() override { return "Off"; }
-  int StoredWinningPoints() override { return 50; }
-  std::string NumberOfPlayers() override { return "TwoPlayersGame"; }
-  float PlayMasterTimer() override { return 15; }
-  int Coins() override { return coins; }
-  void AddCoins(int total) override { coins = total; }
-  void SetPlayWithBotorPlayer(const std::string&) override {}
-  void PlayPointsSound() override {}
-  void Vibrate() override {}
-  void DisplayResult(const std::string&) override { resultShown = true; }
-  void DisplayOpponentLeftTheGameMessage(const std::string&) override {}
-  void HideRoomKeyPanel() override {}
-  bool ResultPanelShowing() override { return resultShown; }
-  // SeatsHost
-  std::string Username() override { return "Ann"; }
-  std::string UserId() override { return "uidA"; }
-  std::string RoomKey() override { return roomKey; }
-  void SetRoomKey(const std::string& key) override { roomKey = key; }
-  std::string RoomType() override { return "Public"; }
-  void ShowRoomKeyPanel(const std::string&) override {}
-  void SetResultEntry(int, const std::string&, PicturePtr) override {}
-  void GetAvatarPicture(const std::string&, std::function<void(PicturePtr)> completion) override {
-    completion(nullptr);  // no avatar store: the seat keeps the default picture
+  void Read(std::size_t slot) {
+    ClientView& c = clients[slot];
+    for (; c.read < c.peer->inbox.size(); ++c.read) {
+      const std::string& text = c.peer->inbox[c.read];
+      const json message = json::parse(text, nullptr, false);
+      Require(message.is_object() && message.contains("op") && message.at("op").is_string());
+      const std::string op = message.at("op");
+      const bool kept = c.inKeptLog && (op == "rpc" || op == "instantiated") &&
+                        message.at("seq").get<std::int64_t>() <= c.joinSeq;
+      if (c.inKeptLog && !kept)
+        c.inKeptLog = false;
+      if (op == "connected") {
+        Require(c.region.empty());
+        c.region = message.at("region");
+      } else if (op == "joinedRoom") {
+        Require(!c.room);  // one room at a time
+        const json& room = message.at("room");
+        c.room = room.at("name").get<std::string>();
+        c.maxPlayers = room.at("maxPlayers");
+        Require(c.maxPlayers >= 2 && c.maxPlayers <= 4);
+        Require(room.at("players").is_array() &&
+                room.at("players").size() <= static_cast<std::size_t>(c.maxPlayers));
+        c.joinSeq = message.at("seq");
+        c.lastSeq = 0;
+        c.inKeptLog = true;
+        c.keptEntries = 0;
+      } else if (op == "leftRoom") {
+        Require(c.room && message.at("name") == *c.room);
+        c.room.reset();
+      } else if (op == "disconnected") {
+        c.room.reset();
+      } else if (op == "error") {
+        Require(message.at("code").is_string() && message.at("message").is_string());
+      } else if (IsRoomEvent(op)) {
+        Require(c.room.has_value());  // no room event outside a room
+        const std::int64_t seq = message.at("seq");
+        Require(seq > c.lastSeq);
+        c.lastSeq = seq;
+        if (kept) {
+          ++c.keptEntries;
+          Require(c.keptEntries <= limits.maxKeptEntries);
+        } else {
+          Require(seq > c.joinSeq);  // live events come after the kept log
+        }
+      }
+    }
   }
 
-  std::string region;
-  std::string roomKey;
-  int coins = 1000;
-  bool resultShown = false;
-};
-
-void CheckMatchState(const online::OnlineMatchState& s) {
-  std::array<int, rules::kDominoCount> seen{};
-  const auto count = [&](const rules::DominoList& tiles) {
-    for (const auto& tile : tiles) {
-      Require(tile.id >= 0 && tile.id < rules::kDominoCount, "every tile is one of the set");
-      ++seen[static_cast<std::size_t>(tile.id)];
+  void CheckRooms() {
+    std::map<std::pair<std::string, std::string>, int> members;
+    std::map<std::pair<std::string, std::string>, int> maximum;
+    for (const ClientView& c : clients) {
+      if (!c.room)
+        continue;
+      const auto key = std::make_pair(c.region, *c.room);
+      ++members[key];
+      if (maximum.count(key))
+        Require(maximum[key] == c.maxPlayers);
+      maximum[key] = c.maxPlayers;
     }
-  };
-  count(s.DominoesDeck);
-  for (const auto& hand : s.hands)
-    count(hand);
-  if (s.board.HasCenter())
-    count({s.board.centerDomino});
-  for (rules::Arm arm : rules::kAllArms)
-    count(s.board.ArmDominoes(arm));
-  Require(std::all_of(seen.begin(), seen.end(), [](int n) { return n <= 1; }),
-          "no tile is in two places at once");
-  Require(s.numberOfPlayers == 0 || (s.numberOfPlayers >= 2 && s.numberOfPlayers <= 4),
-          "a match has two to four seats");
-  if (s.turn)
-    Require(static_cast<int>(*s.turn) < std::max(s.numberOfPlayers, 2), "the turn is a seat's");
-  for (int seat = s.numberOfPlayers; seat < 4 && s.numberOfPlayers > 0; ++seat)
-    Require(s.hands[static_cast<std::size_t>(seat)].empty(), "empty seats hold no tiles");
-  for (int p : s.points)
-    Require(p >= 0 && p % 5 == 0, "scores are whole multiples of five");
-  if (s.awaitingPlacement)
-    Require(s.turn.has_value(), "a placement is awaited from the seat in turn");
-  if (s.winner)
-    Require(s.phase == online::OnlinePhase::MatchOver, "a winner only when the match is over");
-}
+    for (const auto& [key, count] : members)
+      Require(count <= maximum[key]);
+  }
+
+  Metrics metrics;
+  const RoomLimits limits = SmallLimits();
+  RoomService service;
+  std::vector<ClientView> clients = std::vector<ClientView>(3);
+};
 
 }  // namespace
 
-}  // namespace quarzel
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace quarzel;
-  static WebSocketRoomTransport transport(ServiceUrl{false, "127.0.0.1", 9, ""},
-                                          NetContextOptions{}, [](std::function<void()> work) {
-                                            if (currentEngine != nullptr)
-                                              currentEngine->Queue().Post(std::move(work));
-                                          });
-  // Before the engine: the table and the network manager hold it to the end.
-  Device device;
-  Engine engine;
-  currentEngine = &engine;
-  Harness harness(engine, 1.0 / 30);
-  for (int scene = 0; scene < 4; ++scene)
-    engine.RegisterScene(scene, "scene" + std::to_string(scene), [](Engine&) {});
-  GameObject& gameObject = engine.CreateObject("GameManager");
-  engine.DontDestroyOnLoad(gameObject);
-  gameObject.AddComponent<GameManager>();
-  GameObject& holder = engine.CreateObject("NetworkManager");
-  engine.DontDestroyOnLoad(holder);
-  auto feedOwner = std::make_unique<RoomTextFeed>(transport);
-  RoomTextFeed& feed = *feedOwner;
-  auto& network = holder.AddComponent<NetworkManager>(std::move(feedOwner), device, "eu");
-  {
-    online::NetworkMatchRoom room(network);
-    online::OnlineTable table = online::BuildOnlineTable(engine, room, device, device);
-    // Refused calls are logged once each, within a bound, whatever a peer sends.
-    std::array<std::set<std::string>, 2> refusals;
-    const auto onceEach = [](std::set<std::string>& lines) {
-      return [&lines](const std::string& line) {
-        Require(lines.insert(line).second, "a refused call is logged once");
-        Require(lines.size() <= 512, "a refusal log stays bounded");
-      };
-    };
-    table.manager->Rejections().SetSink(onceEach(refusals[0]));
-    table.gameSetup->Rejections().SetSink(onceEach(refusals[1]));
-    room.deliver = [&table](const RoomCall& call) { table.Deliver(call); };
-    // As the app: a joined room starts with free seats, and the device's own player
-    // object, once the room creates it, claims a seat.
-    bool playerStarted = false;
-    Subscription joined = network.roomJoined.Subscribe([&] {
-      playerStarted = false;
-      table.gameSetup->Clear();
-      const float at[3] = {0, 0, 0};
-      network.Instantiate("NetworkPlayer", at, {});
-    });
-    Subscription created = network.objectCreated.Subscribe([&](const NetworkedObject& object) {
-      if (playerStarted || object.ownerActor != network.LocalActorNumber())
-        return;
-      playerStarted = true;
-      table.gameSetup->PlayerObjectStarted(object.viewId);
-    });
-    harness.Step(2);  // the first frames start the connection attempt
-
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::size_t begin = 0;
-    while (begin < input.size()) {
-      std::size_t end = input.find('\n', begin);
-      if (end == std::string_view::npos)
-        end = input.size();
-      const std::string_view line = input.substr(begin, end - begin);
-      begin = end + 1;
-      double seconds = 0.5;
-      if (line.size() == 2 && line[0] == '~' && line[1] >= '0' && line[1] <= '9')
-        seconds += line[1] - '0';
-      else
-        feed.Receive(std::string(line));
-      harness.Run(seconds);
-      CheckMatchState(table.manager->Match().State());
-      Require(device.coins >= 0, "the wallet never goes below nothing");
-    }
-    joined.Reset();
-    created.Reset();
-    table.manager->Rejections().SetSink([](const std::string&) {});
-    table.gameSetup->Rejections().SetSink([](const std::string&) {});
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  Harness harness;
+  while (!input.empty()) {
+    const std::size_t end = input.find('\n');
+    const std::string_view line = input.substr(0, end);
+    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+    if (line.size() >= 2 && line[0] == 'x' && line[1] >= '0' && line[1] <= '2')
+      harness.Drop(static_cast<std::size_t>(line[1] - '0'));
+    else if (!line.empty() && line[0] >= '0' && line[0] <= '2')
+      harness.Frame(static_cast<std::size_t>(line[0] - '0'), std::string(line.substr(1)));
   }
-  currentEngine = nullptr;
+  harness.End();
   return 0;
 }

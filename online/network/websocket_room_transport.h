@@ -50,7 +50,7 @@ class WebSocketRoomTransport : public RoomTransport {
                     const std::vector<RoomValue>& data) override;
 
  private:
-  // Hands received texts to OnText without a socket, for the room-message fuzz target.
+  // Hands received texts to OnText without a socket, for the device-side room fuzz target.
   friend class RoomTextFeed;
 
   // Sends only while connected: requests made offline are dropped, as the callers check.
