@@ -52,12 +52,23 @@ class FakePeer : public WebSocketPeer {
   }
   const std::string& Address() const override { return address; }
 
-  // Waits until more than `count` messages arrived or the connection closed.
+  // Waits until more than `count` messages arrived or the connection closed, and when the
+  // answer is a refusal that ends the connection, until it is closed as well (the sign-in
+  // thread closes it just after the refusal).
   void AwaitBeyond(std::size_t count) {
     std::unique_lock lock(mutex);
-    const bool answered = changed.wait_for(lock, std::chrono::seconds(5),
-                                           [&] { return inbox.size() > count || closed; });
-    Require(answered);  // a frame nobody answers
+    const auto wait = [&](auto done) {
+      Require(changed.wait_for(lock, std::chrono::seconds(5), done));  // nobody answers
+    };
+    wait([&] { return inbox.size() > count || closed; });
+    if (closed || inbox.size() <= count)
+      return;
+    const json last = json::parse(inbox.back(), nullptr, false);
+    static const std::set<std::string> ending = {"Unauthorized", "NoUserName", "Unavailable",
+                                                 "TooManyConnections"};
+    if (last.is_object() && last.value("op", "") == "error" && last.contains("code") &&
+        last["code"].is_string() && ending.count(last["code"].get<std::string>()))
+      wait([&] { return closed; });
   }
   std::vector<std::string> Messages() {
     std::lock_guard lock(mutex);
