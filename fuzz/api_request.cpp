@@ -17,37 +17,24 @@
 // tree is put back as it was and the player is signed in again, so an input that fails
 // fails the same way when it is run alone.
 
-#include <unistd.h>
-
 #include <boost/beast/http.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-#include "server/auth/auth_service.h"
-#include "server/auth/secrets.h"
-#include "server/core/logger.h"
-#include "server/core/metrics.h"
-#include "server/core/server_config.h"
+#include "fuzz/memory_server.h"
 #include "server/http/api_handler.h"
 #include "server/push/push_hub.h"
-#include "server/storage/store_factory.h"
 
 namespace {
 
 namespace http = boost::beast::http;
 using namespace quarzel::server;
 
-void Require(bool condition) {
-  if (!condition)
-    std::abort();
-}
+using quarzel::fuzz::Require;
 
 void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
@@ -104,77 +91,25 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-const nlohmann::json& Seeds() {
-  static const nlohmann::json seeds = [] {
-    nlohmann::json out = nlohmann::json::object();
-    for (const auto& [path, value] : StoreFactory::SeedEntries(ServerConfig{}))
-      out[path.Text()] = value;
-    return out;
-  }();
-  return seeds;
-}
-
-// One server's parts on a fresh database in a folder of its own in memory.
+// The REST handler on a store in memory with one signed-up player.
 class Server {
  public:
   // Inputs between fresh databases: the tree is reset after every input, but stored files
   // and sessions are not, and must not pile up without end over millions of inputs.
   static constexpr int inputsPerDatabase = 20000;
 
-  Server() {
-    const char* shm = "/dev/shm";
-    std::string pattern =
-        std::string(std::filesystem::is_directory(shm) ? shm : "/tmp") + "/quarzel-fuzz-api-XXXXXX";
-    Require(mkdtemp(pattern.data()) != nullptr);
-    folder = pattern;
-    config.dataDir = folder;
-    config.adminCredential = admin;
-    config.threads = 1;
-    config.scanThreads = 1;
-    config.logRequests = false;
-    store = StoreFactory::Open(config);
-    auth = std::make_unique<AuthService>(*store, config, metrics);
-    push = std::make_unique<PushHub>(metrics);
-    handler = std::make_unique<ApiHandler>(*store, *auth, *push, metrics);
-    const SessionGrant grant = auth->SignUp("player@example.com", "fuzz-password", "192.0.2.1");
-    uid = grant.uid;
-    token = grant.token;
-    Reset();
-  }
-  ~Server() {
-    handler.reset();
-    push.reset();
-    auth.reset();
-    store->Close();
-    store.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
+  Server()
+      : parts({"player"}),
+        push(parts.metrics),
+        handler(*parts.store, *parts.auth, push, parts.metrics),
+        uid(parts.players.front().uid),
+        token(parts.players.front().token) {}
 
-  // The tree as a new server holds it with the player's record, and the player signed in.
-  void Reset() {
-    store->Remove(TreePath());
-    std::string error;
-    for (const auto& [path, value] : Seeds().items())
-      store->Replace(*TreePath::Parse(path, error), value);
-    store->Replace(*TreePath::Parse("users/" + uid, error),
-                   {{"username", "player"}, {"coins", 100}, {"email", "player@example.com"}});
-    const std::string hash = Secrets::Sha256Hex(token);
-    const std::int64_t now = std::time(nullptr);
-    if (!store->FindSession(hash, now))
-      store->CreateSession(hash, uid, now + config.sessionLifetimeSeconds);
-  }
-
-  static constexpr const char* admin = "fuzz-admin-credential-7f3a9c";
-  ServerConfig config;
-  std::string folder;
-  Metrics metrics;
-  std::unique_ptr<Store> store;
-  std::unique_ptr<AuthService> auth;
-  std::unique_ptr<PushHub> push;
-  std::unique_ptr<ApiHandler> handler;
-  std::string uid;
-  std::string token;
+  quarzel::fuzz::MemoryServer parts;
+  PushHub push;
+  ApiHandler handler;
+  const std::string uid;
+  const std::string token;
   int inputs = 0;
 };
 
@@ -204,12 +139,6 @@ void CheckAnswer(const HttpResponse& response) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  Secrets::Initialize();
-  Logger::SetEnabled(false);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -253,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!IsFieldValue(value))
       return 0;
     ReplaceAll(value, "$PLAYER", server->token);
-    ReplaceAll(value, "$ADMIN", Server::admin);
+    ReplaceAll(value, "$ADMIN", quarzel::fuzz::MemoryServer::admin);
     request.insert(Beast(line.substr(0, colon)), value);
   }
   std::string body(input);
@@ -261,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.body() = std::move(body);
   request.prepare_payload();
 
-  ApiHandler& handler = *server->handler;
+  ApiHandler& handler = server->handler;
   (void)handler.RouteLabel(target);
   (void)handler.SlowLane(target);
   if (request.body().size() > handler.BodyLimit(target))
@@ -276,6 +205,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!answered)
     CheckAnswer(handler.Handle(request, "192.0.2.9"));
-  server->Reset();
+  server->parts.Reset();
   return 0;
 }

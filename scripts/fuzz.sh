@@ -14,6 +14,8 @@
 #   QUARZEL_FUZZ_KEEP=1   go on from the scratch corpus of the last run instead of the seeds
 #   QUARZEL_FUZZ_RSS_MB   memory limit per target in MB (default 2048)
 #   QUARZEL_FUZZ_BUILD_JOBS  parallel compile jobs (default: the cores found)
+#   QUARZEL_FUZZ_RUNS_DIR  where the scratch corpora, logs and findings go (default
+#                          build/fuzz/runs), so a long run can go on beside short ones
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,7 +39,7 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${QUARZEL_FUZZ_BUILD_JOBS:-${found}}"
 
 list=build/fuzz/fuzz_targets.tsv
-work=build/fuzz/runs
+work=${QUARZEL_FUZZ_RUNS_DIR:-build/fuzz/runs}
 mkdir -p "${work}"
 
 names=()
