@@ -34,13 +34,8 @@ namespace {
 namespace http = boost::beast::http;
 using namespace quarzel::server;
 
+using quarzel::fuzz::ReplaceAll;
 using quarzel::fuzz::Require;
-
-void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-}
 
 boost::beast::string_view Beast(std::string_view text) {
   return {text.data(), text.size()};
@@ -102,14 +97,12 @@ class Server {
       : parts({"player"}),
         push(parts.metrics),
         handler(*parts.store, *parts.auth, push, parts.metrics),
-        uid(parts.players.front().uid),
-        token(parts.players.front().token) {}
+        uid(parts.players.front().uid) {}
 
   quarzel::fuzz::MemoryServer parts;
   PushHub push;
   ApiHandler handler;
   const std::string uid;
-  const std::string token;
   int inputs = 0;
 };
 
@@ -181,8 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string value(Trim(line.substr(colon + 1)));
     if (!IsFieldValue(value))
       return 0;
-    ReplaceAll(value, "$PLAYER", server->token);
-    ReplaceAll(value, "$ADMIN", quarzel::fuzz::MemoryServer::admin);
+    value = server->parts.WithTokens(std::move(value));
     request.insert(Beast(line.substr(0, colon)), value);
   }
   std::string body(input);

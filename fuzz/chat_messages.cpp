@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/frame_script.h"
 #include "fuzz/memory_server.h"
 #include "server/chat/chat_service.h"
 #include "server/http/web_socket_service.h"
@@ -135,9 +136,7 @@ class Harness {
   }
 
   void Frame(std::size_t slot, std::string text) {
-    Replace(text, "$ANN", server.players[0].token);
-    Replace(text, "$BOB", server.players[1].token);
-    Replace(text, "$ADMIN", MemoryServer::admin);
+    text = server.WithTokens(std::move(text));
     FakePeer& peer = *clients[slot].peer;
     const std::size_t before = peer.Count();
     service.OnMessage(clients[slot].peer, text);
@@ -156,12 +155,6 @@ class Harness {
   }
 
  private:
-  static void Replace(std::string& text, std::string_view from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-  }
-
   void Open(std::size_t slot) {
     clients[slot] = ClientView();
     clients[slot].peer = std::make_shared<FakePeer>();
@@ -241,16 +234,7 @@ class Harness {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
   Harness harness(Server(), Service());
-  while (!input.empty()) {
-    const std::size_t end = input.find('\n');
-    const std::string_view line = input.substr(0, end);
-    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
-    if (line.size() >= 2 && line[0] == 'x' && line[1] >= '0' && line[1] <= '2')
-      harness.Drop(static_cast<std::size_t>(line[1] - '0'));
-    else if (!line.empty() && line[0] >= '0' && line[0] <= '2')
-      harness.Frame(static_cast<std::size_t>(line[0] - '0'), std::string(line.substr(1)));
-  }
+  quarzel::fuzz::PlayFrameScript(harness, data, size, 3);
   return 0;
 }

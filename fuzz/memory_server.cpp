@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -18,6 +19,12 @@ using namespace quarzel::server;
 void Require(bool condition) {
   if (!condition)
     std::abort();
+}
+
+void ReplaceAll(std::string& text, std::string_view from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
 }
 
 MemoryServer::MemoryServer(const std::vector<std::string>& userNames) {
@@ -48,6 +55,17 @@ MemoryServer::~MemoryServer() {
   store.reset();
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
+}
+
+std::string MemoryServer::WithTokens(std::string text) const {
+  ReplaceAll(text, "$ADMIN", admin);
+  for (const Player& player : players) {
+    std::string placeholder = "$" + player.userName;
+    for (char& c : placeholder)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    ReplaceAll(text, placeholder, player.token);
+  }
+  return text;
 }
 
 void MemoryServer::Reset() {

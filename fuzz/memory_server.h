@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "server/auth/auth_service.h"
@@ -29,6 +30,10 @@ class MemoryServer {
   MemoryServer(const MemoryServer&) = delete;
   MemoryServer& operator=(const MemoryServer&) = delete;
 
+  // `text` with "$ADMIN" replaced by the admin credential and "$" plus a player's name in
+  // capitals ("$ANN") by that player's session token.
+  std::string WithTokens(std::string text) const;
+
   // The tree as a new server holds it with the players' records, and every player signed
   // in with its token again (an input may have signed one out).
   void Reset();
@@ -42,6 +47,9 @@ class MemoryServer {
  private:
   std::string folder;
 };
+
+// Replaces every `from` in `text` by `to`.
+void ReplaceAll(std::string& text, std::string_view from, const std::string& to);
 
 // Aborts when `condition` is false: the fuzzer reports it as a crash with the input.
 void Require(bool condition);

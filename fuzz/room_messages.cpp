@@ -21,9 +21,9 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "fuzz/frame_script.h"
 #include "server/core/metrics.h"
 #include "server/http/web_socket_service.h"
 #include "server/rooms/room_limits.h"
@@ -196,17 +196,8 @@ class Harness {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view input(reinterpret_cast<const char*>(data), size);
   Harness harness;
-  while (!input.empty()) {
-    const std::size_t end = input.find('\n');
-    const std::string_view line = input.substr(0, end);
-    input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
-    if (line.size() >= 2 && line[0] == 'x' && line[1] >= '0' && line[1] <= '2')
-      harness.Drop(static_cast<std::size_t>(line[1] - '0'));
-    else if (!line.empty() && line[0] >= '0' && line[0] <= '2')
-      harness.Frame(static_cast<std::size_t>(line[0] - '0'), std::string(line.substr(1)));
-  }
+  quarzel::fuzz::PlayFrameScript(harness, data, size, 3);
   harness.End();
   return 0;
 }

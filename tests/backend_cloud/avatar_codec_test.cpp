@@ -21,6 +21,11 @@ Picture Gradient(int w, int h) {
   return p;
 }
 
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(AvatarCodec, JpegRoundTripKeepsSizeAndColours) {
   const Picture original = Gradient(100, 60);
   const auto jpeg = EncodeAvatarJpeg(original);
@@ -44,6 +49,11 @@ TEST(AvatarCodec, RefusesEmptyGarbageAndHugeClaims) {
   EXPECT_FALSE(EncodeAvatarJpeg(Picture{}));
   EXPECT_FALSE(DecodeAvatarPicture(""));
   EXPECT_FALSE(DecodeAvatarPicture("definitely not a picture"));
+  // A damaged PNG whose first data chunk is empty is refused, not read through null.
+  const std::string emptyChunk =
+      ReadFile(QUARZEL_SOURCE_DIR "/fuzz/corpus/avatar_picture/png_empty_first_idat.png");
+  ASSERT_FALSE(emptyChunk.empty());
+  EXPECT_FALSE(DecodeAvatarPicture(emptyChunk));
   // A JPEG whose frame header claims 60000 x 60000 pixels is refused before decoding.
   auto jpeg = EncodeAvatarJpeg(Gradient(16, 16));
   ASSERT_TRUE(jpeg);
@@ -54,11 +64,6 @@ TEST(AvatarCodec, RefusesEmptyGarbageAndHugeClaims) {
   (*jpeg)[sof + 7] = static_cast<char>(0xEA);
   (*jpeg)[sof + 8] = static_cast<char>(0x60);
   EXPECT_FALSE(DecodeAvatarPicture(*jpeg));
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A JPEG whose Huffman table names more than the 256 symbols a table holds would have the
