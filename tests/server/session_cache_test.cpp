@@ -73,6 +73,7 @@ TEST_P(StoreSessions, NoLookupRacingARevocationBringsItBack) {
     std::atomic<bool> revoked{false};
     std::atomic<bool> answeredAfter{false};
     std::vector<std::thread> readers;
+    readers.reserve(4);
     for (int r = 0; r < 4; ++r) {
       readers.emplace_back([&] {
         for (int i = 0; i < 40; ++i) {
@@ -119,7 +120,7 @@ class SharedDatabase : public BackendTest {
     const HttpResult in = a->Send("POST", "/auth/signin",
                                   R"({"email":"ann@example.com","password":"correct horse"})");
     EXPECT_EQ(in.status, 200) << in.body;
-    const std::string token = in.Json().value("token", "");
+    std::string token = in.Json().value("token", "");
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(a->Get("/db/users", token).status, 200);
       EXPECT_EQ(b->Get("/db/users", token).status, 200);
