@@ -180,11 +180,14 @@ TEST_P(SharedDatabase, AnOperatorEmptyingTheSessionsReachesEveryServer) {
 TEST_P(SharedDatabase, AServerThatLostItsNoticesAsksTheDatabase) {
   ASSERT_FALSE(SignUp(*a, "ann@example.com").uid.empty());
   const std::string token = FreshToken();
-  ASSERT_EQ(SqlOnTheSide(databaseUrl,
-                         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-                         "current_database() AND pid <> pg_backend_pid() AND application_name = "
-                         "'quarzel-session-feed'"),
-            "");
+  // The timeout makes the call wait until the listener's backend is gone, so its farewell
+  // is on the server's socket before the requests below.
+  ASSERT_EQ(
+      SqlOnTheSide(databaseUrl,
+                   "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE datname = "
+                   "current_database() AND pid <> pg_backend_pid() AND application_name = "
+                   "'quarzel-session-feed'"),
+      "");
   // Revoked while nobody listens: no notice will ever tell of it.
   ASSERT_EQ(SqlOnTheSide(databaseUrl,
                          "ALTER TABLE sessions DISABLE TRIGGER USER;"
