@@ -47,6 +47,7 @@ TEST(MainThreadQueueTest, CompletionsFromThreadsRunOnDrain) {
   Engine engine;
   std::vector<int> done;
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&engine, &done, t] {
       for (int i = 0; i < 100; ++i)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <numbers>
@@ -43,7 +44,9 @@ class Target {
     SDL_RenderPresent(renderer);
   }
   Color Pixel(int x, int y) const {
-    const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+    const auto* p = static_cast<const std::uint8_t*>(surface->pixels) +
+                    static_cast<std::ptrdiff_t>(y) * surface->pitch +
+                    static_cast<std::ptrdiff_t>(x) * 4;
     return Color{p[0], p[1], p[2], p[3]};
   }
 
@@ -154,7 +157,8 @@ TEST_F(DrawListRendererTest, PlacedCopiesDrawWhatTheQuadSays) {
       const Color source =
           picture->GetPixel(static_cast<int>(across * 40), static_cast<int>(down * 60));
       // Over black: the tinted colour times the tinted coverage.
-      const float alpha = source.a / 255.0F * c.color.a / 255.0F;
+      const float alpha =
+          static_cast<float>(source.a) / 255.0F * static_cast<float>(c.color.a) / 255.0F;
       const auto [x, y] = Landing(item, across, down);
       for (const Target* t : {&placed, &copied}) {
         const Color got = t->Pixel(x, y);
