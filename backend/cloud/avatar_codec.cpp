@@ -4,6 +4,7 @@
 #include <stb/stb_image_write.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -49,6 +50,29 @@ bool IsJpeg(const stbi_uc* data, std::size_t size) {
   return at < size && data[at] == 0xD8;
 }
 
+bool IsPng(const stbi_uc* data, std::size_t size) {
+  static constexpr stbi_uc signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return size >= sizeof signature && std::memcmp(data, signature, sizeof signature) == 0;
+}
+
+// stb (2.27) grows its buffer for a PNG's image data to the length a data chunk declares
+// before it knows whether that many bytes follow, so a file of a hundred bytes can make it
+// ask for 2 GiB. A chunk that declares more than the file holds is refused here instead;
+// stb fails on such a file anyway, once it finds the bytes missing.
+bool ChunksFit(const stbi_uc* data, std::size_t size) {
+  std::size_t at = 8;
+  while (at + 8 <= size) {
+    const std::uint32_t length = std::uint32_t{data[at]} << 24 | std::uint32_t{data[at + 1]} << 16 |
+                                 std::uint32_t{data[at + 2]} << 8 | data[at + 3];
+    if (length > size - at - 8)
+      return false;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+      return true;  // stb reads no further
+    at += 8 + static_cast<std::size_t>(length) + 4;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> EncodeAvatarJpeg(const Picture& picture) {
@@ -72,6 +96,8 @@ std::optional<Picture> DecodeAvatarPicture(const std::string& bytes) {
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
   if (IsJpeg(data, bytes.size()) && !HuffmanTablesFit(data, bytes.size()))
+    return std::nullopt;
+  if (IsPng(data, bytes.size()) && !ChunksFit(data, bytes.size()))
     return std::nullopt;
   int width = 0;
   int height = 0;

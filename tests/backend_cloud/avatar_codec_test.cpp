@@ -54,6 +54,22 @@ TEST(AvatarCodec, RefusesEmptyGarbageAndHugeClaims) {
       ReadFile(QUARZEL_SOURCE_DIR "/fuzz/corpus/avatar_picture/png_empty_first_idat.png");
   ASSERT_FALSE(emptyChunk.empty());
   EXPECT_FALSE(DecodeAvatarPicture(emptyChunk));
+}
+
+// A PNG chunk that declares more bytes than the file holds is refused before the decoder
+// sizes its buffer by it (a file of 118 bytes made it ask for 2 GiB); whole PNGs still read.
+TEST(AvatarCodec, RefusesPngChunksLongerThanTheFile) {
+  const std::string seeds = QUARZEL_SOURCE_DIR "/fuzz/corpus/avatar_picture/";
+  const std::string lying = ReadFile(seeds + "png_chunk_longer_than_file.png");
+  ASSERT_FALSE(lying.empty());
+  EXPECT_FALSE(DecodeAvatarPicture(lying));
+  for (const char* whole : {"rgba_4x3.png", "interlaced_9x7.png", "palette_2x2.png"}) {
+    const std::string bytes = ReadFile(seeds + whole);
+    ASSERT_FALSE(bytes.empty()) << whole;
+    EXPECT_TRUE(DecodeAvatarPicture(bytes)) << whole;
+    // Cut inside its data, the same file declares more than it holds.
+    EXPECT_FALSE(DecodeAvatarPicture(bytes.substr(0, bytes.size() - 20))) << whole;
+  }
   // A JPEG whose frame header claims 60000 x 60000 pixels is refused before decoding.
   auto jpeg = EncodeAvatarJpeg(Gradient(16, 16));
   ASSERT_TRUE(jpeg);
