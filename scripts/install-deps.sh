@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core
   postgresql xvfb xauth curl
   python3 clang-tidy
+  clang libclang-rt-14-dev
   zenity
 )
 
