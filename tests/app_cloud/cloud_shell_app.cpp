@@ -116,6 +116,13 @@ void CloudShellApp::Run(double seconds) {
 }
 
 bool CloudShellApp::Press(const std::string& path) {
+  if (!PressOnly(path))
+    return false;
+  harness->Step();
+  return true;
+}
+
+bool CloudShellApp::PressOnly(const std::string& path) {
   // An enter animation is game time and is fast-forwarded to its end; a control not yet
   // shown may wait on a network answer, so that wait keeps real time. At least one frame
   // runs first: a panel shown by the last press starts its enter animation in the next.
@@ -133,10 +140,7 @@ bool CloudShellApp::Press(const std::string& path) {
       break;  // shown, but off screen or still moving past the bound: the click tells
     }
   }
-  if (!harness->Click(path))
-    return false;
-  harness->Step();
-  return true;
+  return harness->Click(path);
 }
 
 bool CloudShellApp::TypeInto(const std::string& path, const std::string& text) {

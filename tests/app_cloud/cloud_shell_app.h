@@ -70,6 +70,9 @@ class CloudShellApp : public ::testing::Test {
   // Presses the control as soon as it is shown, on screen and still (`ReadyToPress`);
   // false when it is not within 10 s.
   bool Press(const std::string& path);
+  // The same press with no frame after it, for checking what the press itself shows
+  // before a server answer can be taken in (the next frame may already hold it).
+  bool PressOnly(const std::string& path);
   // Focuses the text field at `path`, replaces its text and leaves it.
   bool TypeInto(const std::string& path, const std::string& text);
   bool Active(const std::string& path) const;

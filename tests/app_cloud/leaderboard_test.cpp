@@ -265,7 +265,7 @@ TEST_F(Leaderboard, ProfileOfAListedPlayer) {
   ASSERT_TRUE(OpenLeaderboard());
   ASSERT_EQ(RowText(1, "Name"), "zed Stone");
 
-  ASSERT_TRUE(Press(std::string(kContent) + "/Row1"));
+  ASSERT_TRUE(PressOnly(std::string(kContent) + "/Row1"));
   EXPECT_TRUE(Showing(GameScreens::LoadingScreen));
   ASSERT_TRUE(Until([this] { return Active(kCard); }));
   EXPECT_FALSE(Showing(GameScreens::LoadingScreen));
