@@ -169,6 +169,9 @@ int RunGame(const AppOptions& options) {
   engine.SetAudioDevice(audio ? static_cast<AudioDevice*>(audio.get()) : &silentAudio);
 
   RegisterScenes(engine, defaults.services);
+  // Art made at the output's resolution (the felt) follows the window's size.
+  if (window)
+    engine.SetOutputScale(window->OutputScale());
   engine.LoadScene(kFirstSceneIndex);
   // Two instant frames: the managers start, then the screens they made start, so a
   // script or the first press already finds the splash in place.
@@ -290,6 +293,8 @@ int RunGame(const AppOptions& options) {
       dt = std::min(planned + kMaxFrame, std::chrono::duration<double>(now - last).count());
       last = now;
     }
+    if (window)
+      engine.SetOutputScale(window->OutputScale());
     engine.Frame(dt, events);
     silentAudio.Advance(dt);
     if (window) {

@@ -89,8 +89,13 @@ int main(int argc, char** argv) {
                  "postgresql://… URL; PostgreSQL is used instead of SQLite");
   app.add_option("--admin-credential-file", adminCredentialFile,
                  "file holding the admin credential (else $QUARZEL_ADMIN_CREDENTIAL)");
-  app.add_option("--threads", config.threads, "I/O and worker threads")
+  app.add_option("--threads", config.threads,
+                 "I/O threads (they also answer the reads the store serves at once)")
       ->check(CLI::Range(1, 256))
+      ->capture_default_str();
+  app.add_option("--store-threads", config.storeThreads,
+                 "workers that wait on the database, each with its own connection")
+      ->check(CLI::Range(1, 1024))
       ->capture_default_str();
   app.add_option("--regions", regions, "comma-separated region tokens of the room service")
       ->capture_default_str();

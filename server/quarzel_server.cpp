@@ -29,6 +29,7 @@ QuarzelServer::QuarzelServer(ServerConfig configIn) : config(std::move(configIn)
                {"port", http->Port()},
                {"store", store->BackendName()},
                {"threads", config.threads},
+               {"storeThreads", config.storeThreads},
                {"maxConnections", http->MaxConnections()},
                {"admin", !config.adminCredential.empty()}});
 }

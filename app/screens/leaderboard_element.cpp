@@ -78,6 +78,7 @@ LeaderboardElement& LeaderboardElement::Create(GameObject& parent, const std::st
       ui::AddText(row, "Rank", "", {-268, 0}, {72, h}, 30, true, role).Object().Handle();
   Image& picture =
       ui::AddImage(row, "Picture", {-196, 0}, {kPictureBox, kPictureBox}, ui::DefaultAvatar());
+  picture.mask = MaskShape::Round;
   auto& dynamic = picture.Object().AddComponent<DynamicImage>();
   dynamic.rectWidth = kPictureBox;
   dynamic.rectHeight = kPictureBox;

@@ -79,6 +79,7 @@ GameObject& MainScreenHandler::Build(Engine&, GameObject& canvas) {
   profileGround.raycastTarget = true;
   Button& profileButton = profile.AddComponent<Button>();
   Image& avatar = ui::AddImage(profile, "Avatar", {-80, 0}, {64, 64}, ui::DefaultAvatar());
+  avatar.mask = MaskShape::Round;  // the round end of the pill
   auto& fitted = avatar.Object().AddComponent<DynamicImage>();
   fitted.rectWidth = 64;
   fitted.rectHeight = 64;

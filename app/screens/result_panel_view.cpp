@@ -61,8 +61,9 @@ ResultPanelView ResultPanelView::Build(GameObject& root, const ResultPanelOption
     rowGround.color = Color{40, 46, 60, 235};
     ResultPlayer& p = view.players[at];
     p.row = row.Handle();
-    p.avatarImage =
-        ui::AddImage(row, "Avatar", {-220, 0}, {90, 90}, options.pictures[at]).Object().Handle();
+    Image& avatar = ui::AddImage(row, "Avatar", {-220, 0}, {90, 90}, options.pictures[at]);
+    avatar.mask = MaskShape::Round;  // as the robots' own round pictures
+    p.avatarImage = avatar.Object().Handle();
     p.playerNameText = ui::AddText(row, "Name", options.names[at], {-40, 0}, {240, 60}, 30, true,
                                    ui::TextRole::OnButton, TextAnchor::MiddleLeft)
                            .Object()

@@ -49,6 +49,9 @@ GameObject& PictureBox(GameObject& parent, const std::string& name, Vec2 at, flo
   GameObject& inner = Node(box, "Avatar", {0, 0}, {side - 16, side - 16});
   Image& image = inner.AddComponent<Image>();
   image.raycastTarget = false;
+  // The ground's corners, inset by the border.
+  image.mask = MaskShape::RoundedRect;
+  image.maskRadius = 16;
   auto& dynamic = inner.AddComponent<DynamicImage>();
   dynamic.rectWidth = side - 16;
   dynamic.rectHeight = side - 16;

@@ -13,6 +13,7 @@
 #include "engine/presentation/camera_gestures.h"
 #include "engine/presentation/dynamic_image.h"
 #include "engine/presentation/emoji.h"
+#include "engine/presentation/felt_resolution.h"
 #include "engine/presentation/player_icon.h"
 #include "engine/presentation/screen_fixed_parent.h"
 #include "engine/presentation/table_layout.h"
@@ -157,7 +158,8 @@ SeatView BuildSeat(Engine& engine, int seat, GameObject& hud, GameObject& hands)
                           {iconAt.x, iconAt.y, 0}, {avatarSize, avatarSize});
   PlayerIcon& playerIcon = icon.AddComponent<PlayerIcon>();
   GameObject& avatar = Make(engine, "avatarImage", &icon, {0, 0, 0}, {avatarSize, avatarSize});
-  AddImage(avatar, nullptr);
+  // Round inside the turn ring, whatever the shape of the player's picture.
+  AddImage(avatar, nullptr).mask = MaskShape::Round;
   DynamicImage& dynamic = avatar.AddComponent<DynamicImage>();
   dynamic.rectWidth = avatarSize;
   dynamic.rectHeight = avatarSize;
@@ -199,13 +201,14 @@ void BuildNotices(Engine& engine, GameObject& hud, TableRefs& refs) {
   refs.notice = Weak(AddText(noticeText, "", 24, true, ink));
   notice.SetActive(false);
   // The end of a round: why, and the scores, in the middle of the board.
-  GameObject& banner = Make(engine, "RoundBanner", &hud, {360, 660, 0}, {560, 150});
-  static const PicturePtr ground = Share(art::SeatCard(560, 150, 0.94F));
+  GameObject& banner = Make(engine, "RoundBanner", &hud, {360, 660, 0}, {560, 160});
+  static const PicturePtr ground = Share(art::SeatCard(560, 160, 0.94F));
   AddImage(banner, ground);
-  GameObject& title = Make(engine, "Title", &banner, {0, 28, 0}, {520, 50});
+  GameObject& title = Make(engine, "Title", &banner, {0, 34, 0}, {470, 50});
   refs.roundTitle = Weak(AddText(title, "", 32, true, Color{255, 214, 102, 255}));
-  GameObject& scores = Make(engine, "Scores", &banner, {0, -30, 0}, {530, 44});
-  refs.roundScores = Weak(AddText(scores, "", 22, true, ink));
+  // Clear of the ground's round ends; four seats' scores take a second line.
+  GameObject& scores = Make(engine, "Scores", &banner, {0, -32, 0}, {460, 62});
+  refs.roundScores = Weak(AddText(scores, "", 21, true, ink));
   banner.SetActive(false);
   // Points a placement scored, rising from the tile.
   GameObject& gain = Make(engine, "PointsGain", &hud, {360, 640, 0}, {140, 60});
@@ -283,6 +286,7 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   felt.tag = "TableBackground";
   // Plain green until a theme's felt is laid on it (drawn once, on first use).
   AddImage(felt, nullptr, Color{46, 125, 79, 255}).sortingOrder = -100;
+  felt.AddComponent<FeltResolution>();
   refs.background = felt.Handle();
   GameObject& deck = Make(engine, "dominoDeckPosition", &hands,
                           ScreenToHandLocal(table_layout::kStock), {65, 130});

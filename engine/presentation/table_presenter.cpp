@@ -13,6 +13,7 @@
 #include "platform/engine/animator.h"
 #include "platform/engine/behaviour.h"
 #include "platform/engine/camera.h"
+#include "platform/engine/canvas.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text.h"
@@ -82,15 +83,47 @@ const std::vector<PicturePtr>& TablePresenter::FaceList(art::ArtTheme theme, art
   return list;
 }
 
+namespace {
+
+struct Felts {
+  std::mutex mutex;
+  std::map<art::ArtTheme, std::shared_ptr<Picture>> made;
+  float scale = 1;
+
+  static Felts& Shared() {
+    static Felts felts;
+    return felts;
+  }
+  Picture Draw(art::ArtTheme theme) const {
+    return art::TableFelt(
+        theme, static_cast<int>(std::lround(static_cast<float>(art::kFeltWidth) * scale)),
+        static_cast<int>(std::lround(static_cast<float>(art::kFeltHeight) * scale)));
+  }
+};
+
+}  // namespace
+
 PicturePtr TablePresenter::Felt(art::ArtTheme theme) {
-  static std::mutex mutex;
-  static std::map<art::ArtTheme, PicturePtr> felts;
-  const std::lock_guard lock(mutex);
-  auto& felt = felts[theme];
+  Felts& felts = Felts::Shared();
+  const std::lock_guard lock(felts.mutex);
+  auto& felt = felts.made[theme];
   if (!felt)
-    felt =
-        std::make_shared<const Picture>(art::TableFelt(theme, art::kFeltWidth, art::kFeltHeight));
+    felt = std::make_shared<Picture>(felts.Draw(theme));
   return felt;
+}
+
+void TablePresenter::FitFelts(float outputScale) {
+  Felts& felts = Felts::Shared();
+  const std::lock_guard lock(felts.mutex);
+  const float scale = std::clamp(outputScale, 0.1F, kMaxFeltScale);
+  if (scale == felts.scale)
+    return;
+  felts.scale = scale;
+  for (auto& [theme, felt] : felts.made) {
+    const std::uint64_t version = felt->version;
+    *felt = felts.Draw(theme);
+    felt->version = version + 1;
+  }
 }
 
 GameObject* TablePresenter::TileObject(const rules::Domino& tile) const {
@@ -594,6 +627,75 @@ std::optional<TablePresenter::DepthRow> TablePresenter::VerticalRow(int m, Depth
   return DepthRow{m, z, z};
 }
 
+float TablePresenter::FitAxis(float wanted, float low, float high, float bandLow, float bandHigh,
+                              float centre, float scale) {
+  if (scale <= 0)
+    return wanted;
+  // Shown at centre + (w - camera) * scale: the high end fixes the least camera value, the
+  // low end the greatest.
+  const float least = high - (bandHigh - centre) / scale;
+  const float most = low + (centre - bandLow) / scale;
+  if (least > most)
+    return (least + most) / 2;
+  return std::clamp(wanted, least, most);
+}
+
+std::vector<float> TablePresenter::DepthSteps(DepthTable table) {
+  std::vector<float> steps;
+  for (int n = 0; n <= rules::kDominoCount; ++n) {
+    if (const auto row = HorizontalRow(n))
+      steps.push_back(row->target);
+    if (const auto row = VerticalRow(n, table))
+      steps.push_back(row->target);
+  }
+  std::sort(steps.begin(), steps.end(), std::greater<>());
+  steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+  return steps;
+}
+
+std::optional<TablePresenter::Extent> TablePresenter::PlacedExtent() const {
+  const rules::Board& b = board();
+  std::optional<Extent> box;
+  auto add = [&](const rules::Domino& d) {
+    const GameObject* o = TileObject(d);
+    if (o == nullptr)
+      return;
+    const Vec2 half = o->transform.size * 0.5F;
+    for (const Vec2 corner : {Vec2{-half.x, -half.y}, Vec2{half.x, -half.y}, Vec2{half.x, half.y},
+                              Vec2{-half.x, half.y}}) {
+      const Vec3 w = o->LocalToWorld(Vec3{corner.x, corner.y, 0});
+      if (!box) {
+        box = Extent{w.x, w.y, w.x, w.y, w.z};
+        continue;
+      }
+      box->left = std::min(box->left, w.x);
+      box->right = std::max(box->right, w.x);
+      box->bottom = std::min(box->bottom, w.y);
+      box->top = std::max(box->top, w.y);
+    }
+  };
+  add(b.centerDomino);
+  for (const auto* arm : {&b.upDominoes, &b.downDominoes, &b.rightDominoes, &b.leftDominoes}) {
+    for (const auto& d : *arm)
+      add(d);
+  }
+  return box;
+}
+
+float TablePresenter::BoardScale(float cameraZ, float boardZ) const {
+  auto camera = refs.camera.lock();
+  auto cam = refs.cameraObject.lock();
+  if (!camera || !cam)
+    return 0;
+  // The camera's focal length from its scale now; the scale falls with the eye's distance.
+  const float now = camera->PixelsPerUnit(boardZ);
+  const float depthNow = boardZ - (cam->Position().z - Camera::kBaseDistance);
+  const float depth = boardZ - (cameraZ - Camera::kBaseDistance);
+  if (now <= 0 || depth <= camera->nearClip)
+    return 0;
+  return now * depthNow / depth;
+}
+
 void TablePresenter::CameraHandlerStep(const std::optional<std::string>& allignCamera) {
   auto cam = refs.cameraObject.lock();
   if (!cam || cameraFlag)
@@ -626,27 +728,69 @@ void TablePresenter::CameraHandlerStep(const std::optional<std::string>& allignC
       sum = sum + q;
     return sum * (1.0F / static_cast<float>(points.size()));
   };
+  // Every placed tile is kept inside the board's area: each pan goes as near the mean as
+  // that allows at the camera's depth.
+  const auto extent = PlacedExtent();
+  const auto& area = table_layout::kBoardArea;
+  const Vec2 lookAt{Canvas::kReferenceWidth / 2, Canvas::kReferenceHeight / 2};
+  auto fitX = [&](float wanted, float cameraZ) {
+    return extent ? FitAxis(wanted, extent->left, extent->right, area.left, area.right, lookAt.x,
+                            BoardScale(cameraZ, extent->z))
+                  : wanted;
+  };
+  auto fitY = [&](float wanted, float cameraZ) {
+    return extent ? FitAxis(wanted, extent->bottom, extent->top, area.bottom, area.top, lookAt.y,
+                            BoardScale(cameraZ, extent->z))
+                  : wanted;
+  };
   if (!allignCamera) {
     // Depth check against the depth the camera has now, before either move begins.
     const float z = p.z;
+    float planned = z;
     const int n = static_cast<int>(b.rightDominoes.size() + b.leftDominoes.size());
     if (auto row = HorizontalRow(n); row && z > row->threshold) {
       tweens.MoveLocal(*cam, Vec3{p.x, p.y, row->target}, dominoAnimationSpeed);
+      planned = std::min(planned, row->target);
     }
     const int m = static_cast<int>(b.upDominoes.size() + b.downDominoes.size());
     if (auto row = VerticalRow(m, depthTable); row && z > row->threshold) {
       tweens.MoveLocal(*cam, Vec3{p.x, p.y, row->target}, dominoAnimationSpeed);
+      planned = std::min(planned, row->target);
     }
+    // A board too large for its area at that depth (a long arm to one side) steps the
+    // camera further out, to the nearest of the tables' depths where it fits (or the
+    // farthest); at the depth it ends at, the camera moves as little as keeps the board in
+    // its area (the three-tile row comes nearer, so a pan made farther out may not).
+    if (!extent)
+      return;
+    const auto fits = [&](float cameraZ) {
+      const float s = BoardScale(cameraZ, extent->z);
+      return s > 0 && (extent->right - extent->left) * s <= area.right - area.left &&
+             (extent->top - extent->bottom) * s <= area.top - area.bottom;
+    };
+    float out = planned;
+    if (!fits(planned)) {
+      for (const float step : DepthSteps(depthTable)) {
+        if (step < planned) {
+          out = step;
+          if (fits(step))
+            break;
+        }
+      }
+    }
+    const Vec3 kept{fitX(p.x, out), fitY(p.y, out), out};
+    if (kept.x != p.x || kept.y != p.y || out != planned)
+      tweens.MoveLocal(*cam, kept, dominoAnimationSpeed);
     return;
   }
   if (*allignCamera == "VERTICAL" || *allignCamera == "BOTH") {
     const Vec3 m = mean(true, false);
-    tweens.MoveLocal(*cam, Vec3{p.x, m.y, p.z}, dominoAnimationSpeed);
+    tweens.MoveLocal(*cam, Vec3{p.x, fitY(m.y, p.z), p.z}, dominoAnimationSpeed);
     CameraHandlerCoroutine(*allignCamera == "BOTH" ? std::optional<std::string>("HORIZONTAL")
                                                    : std::nullopt);
   } else if (*allignCamera == "HORIZONTAL") {
     const Vec3 m = mean(false, true);
-    tweens.MoveLocal(*cam, Vec3{m.x, p.y, p.z}, dominoAnimationSpeed);
+    tweens.MoveLocal(*cam, Vec3{fitX(m.x, p.z), p.y, p.z}, dominoAnimationSpeed);
     CameraHandlerCoroutine(std::nullopt);
   }
 }

@@ -99,6 +99,14 @@ class TablePresenter {
   void CameraHandlerStep(const std::optional<std::string>& allignCamera);
   static std::optional<DepthRow> HorizontalRow(int tiles);
   static std::optional<DepthRow> VerticalRow(int tiles, DepthTable table);
+  // The camera coordinate along one axis nearest `wanted` at which the world span [low,
+  // high] shows within the canvas band [bandLow, bandHigh], the camera looking at canvas
+  // point `centre` with `scale` canvas pixels per world unit; when the span is too long
+  // for the band, the coordinate that overhangs both ends alike.
+  static float FitAxis(float wanted, float low, float high, float bandLow, float bandHigh,
+                       float centre, float scale);
+  // Every depth the tables move the camera to, nearest first.
+  static std::vector<float> DepthSteps(DepthTable table);
 
   // The faces of one theme and style in the order of the tile set, drawn on first use and
   // shared by every table of the process.
@@ -106,10 +114,30 @@ class TablePresenter {
   // The same faces shrunk for a zoomed-out board (level 1 by two, level 2 by four).
   static const std::vector<PicturePtr>& FaceList(art::ArtTheme theme, art::TileStyle style,
                                                  int level);
-  // The table felt of a theme at the canvas's full size, drawn on first use and shared.
+  // The table felt of a theme at the output's resolution (the canvas's own until FitFelts
+  // says otherwise), drawn on first use and shared. Drawn again at another resolution it
+  // stays the same object, at a new version.
   static PicturePtr Felt(art::ArtTheme theme);
+  // Felts made so far, and later ones, drawn for `outputScale` output pixels per canvas
+  // pixel (at most kMaxFeltScale: beyond it the felt is enlarged, not drawn larger); a
+  // scale the felts already have changes nothing.
+  static void FitFelts(float outputScale);
+  static constexpr float kMaxFeltScale = 1.5F;
 
  private:
+  // The box round every placed tile's corners in the world, and the board's depth.
+  struct Extent {
+    float left;
+    float bottom;
+    float right;
+    float top;
+    float z;
+  };
+  std::optional<Extent> PlacedExtent() const;
+  // Canvas pixels per world unit on the board (at depth `boardZ`) with the camera at
+  // depth `cameraZ`; 0 when the camera cannot tell.
+  float BoardScale(float cameraZ, float boardZ) const;
+
   Behaviour& owner;
   TableRefs refs;
   DepthTable depthTable;

@@ -40,6 +40,9 @@ struct DrawItem {
   FillMethod fillMethod = FillMethod::Radial360;
   bool fillClockwise = true;
   bool filled = false;
+  // Picture: cut to rounded corners of this fraction of its shorter side (0: none, at most
+  // 0.5: round ends), with soft edges.
+  float maskCorner = 0;
   // Text: drawn inside the rectangle; `pixelScale` maps font units to canvas pixels.
   std::string text;
   int fontSize = 28;

@@ -178,6 +178,13 @@ void Engine::RegisterScene(int buildIndex, std::string name, std::function<void(
   scenes[buildIndex] = Scene{std::move(name), std::move(builder)};
 }
 
+void Engine::SetOutputScale(float scale) {
+  if (!(scale > 0) || scale == outputScale)
+    return;
+  outputScale = scale;
+  outputScaleChanged.Raise(scale);
+}
+
 void Engine::LoadScene(int buildIndex) {
   if (scenes.find(buildIndex) == scenes.end())
     return;

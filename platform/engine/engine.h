@@ -69,6 +69,13 @@ class Engine {
   // Raised with true when the app regains the focus, false when it loses it.
   Event<bool> applicationFocus;
 
+  // Output pixels per canvas pixel of what the list is drawn on (0.75 in a 540 x 960
+  // window; 1 until a window says otherwise), for art made at the output's resolution.
+  // Setting another value raises outputScaleChanged with it.
+  float OutputScale() const { return outputScale; }
+  void SetOutputScale(float scale);
+  Event<float> outputScaleChanged;
+
   // Clocks. Game time advances by real time x time scale.
   double Time() const { return gameTime; }
   double UnscaledTime() const { return realTime; }
@@ -202,6 +209,7 @@ class Engine {
   double gameDelta = 0;
   double realDelta = 0;
   float timeScale = 1;
+  float outputScale = 1;
   std::uint64_t frameCount = 0;
 
   std::map<TimedKey, std::unique_ptr<TimedCall>> timedCalls;

@@ -49,6 +49,21 @@ void FitAspect(std::array<Vec2, 4>& q, const Picture& picture) {
   q[3] = centre - ax * sx + ay * sy;
 }
 
+// An image's mask as a fraction of its shorter side.
+float MaskCorner(const Image& image, Vec2 size) {
+  switch (image.mask) {
+    case MaskShape::Round:
+      return 0.5F;
+    case MaskShape::RoundedRect: {
+      const float shorter = std::min(size.x, size.y);
+      return shorter > 0 ? std::clamp(image.maskRadius / shorter, 0.0F, 0.5F) : 0.0F;
+    }
+    case MaskShape::None:
+      break;
+  }
+  return 0;
+}
+
 }  // namespace
 
 Camera* Engine::MainCamera() const {
@@ -75,10 +90,11 @@ bool SameItem(const DrawItem& a, const DrawItem& b) {
          a.color == b.color && a.picture == b.picture &&
          (a.picture == nullptr || a.pictureVersion == b.pictureVersion) &&
          a.fillAmount == b.fillAmount && a.fillMethod == b.fillMethod &&
-         a.fillClockwise == b.fillClockwise && a.filled == b.filled && a.text == b.text &&
-         a.fontSize == b.fontSize && a.bold == b.bold && a.wrap == b.wrap &&
-         a.alignment == b.alignment && a.pixelScale == b.pixelScale && a.boxSize == b.boxSize &&
-         a.caret == b.caret && a.selected == b.selected;
+         a.fillClockwise == b.fillClockwise && a.filled == b.filled &&
+         a.maskCorner == b.maskCorner && a.text == b.text && a.fontSize == b.fontSize &&
+         a.bold == b.bold && a.wrap == b.wrap && a.alignment == b.alignment &&
+         a.pixelScale == b.pixelScale && a.boxSize == b.boxSize && a.caret == b.caret &&
+         a.selected == b.selected;
 }
 
 }  // namespace
@@ -108,6 +124,7 @@ void Engine::BuildDrawList(DrawList& out) const {
         item.fillAmount = image->fillAmount;
         item.fillMethod = image->fillMethod;
         item.fillClockwise = image->fillClockwise;
+        item.maskCorner = MaskCorner(*image, o.transform.size);
         item.path = o.Path();
         out.push_back(std::move(item));
       }

@@ -8,6 +8,13 @@
 
 namespace quarzel {
 
+// The shape a picture is cut to inside its rectangle, for pictures in round frames.
+enum class MaskShape {
+  None,
+  Round,        // corners of half the shorter side: a circle, or round ends when not square
+  RoundedRect,  // corners of `maskRadius`
+};
+
 // A picture (or a plain rectangle of `color` when there is none) filling the
 // object's rectangle. `preserveAspect` fits the picture inside keeping its shape.
 class Image : public Behaviour {
@@ -23,6 +30,9 @@ class Image : public Behaviour {
   bool fillClockwise = true;
   // Drawing order among world objects; screen controls draw in child order.
   int sortingOrder = 0;
+  // Cut when drawn, so `picture` stays the very object it was given.
+  MaskShape mask = MaskShape::None;
+  float maskRadius = 0;  // RoundedRect: the corner radius in the object's own units
 
   // In place of `picture` (which it clears): makes the picture when the image is next
   // drawn, so art nobody is shown is never made. A `picture` set later takes its place.

@@ -73,6 +73,7 @@ DrawListRenderer::DrawListRenderer(SDL_Renderer* r, std::string regularFont, std
     white = SDL_CreateTextureFromSurface(renderer, surface);
     SDL_FreeSurface(surface);
   }
+  whitePicture = std::make_shared<const Picture>(1, 1, Color{255, 255, 255, 255});
 }
 
 DrawListRenderer::~DrawListRenderer() {
@@ -80,9 +81,11 @@ DrawListRenderer::~DrawListRenderer() {
     SDL_DestroyTexture(entry.texture);
   for (auto& [key, entry] : texts)
     SDL_DestroyTexture(entry.texture);
-  for (auto& [key, entry] : placed) {
-    if (entry.texture != nullptr)
-      SDL_DestroyTexture(entry.texture);
+  for (auto* copies : {&placed, &masked}) {
+    for (auto& [key, entry] : *copies) {
+      if (entry.texture != nullptr)
+        SDL_DestroyTexture(entry.texture);
+    }
   }
   if (white != nullptr)
     SDL_DestroyTexture(white);
@@ -164,8 +167,74 @@ SDL_Texture* DrawListRenderer::MakeTexture(const std::vector<std::uint8_t>& rgba
   return texture;
 }
 
+DrawListRenderer::Copies::iterator DrawListRenderer::FindCopy(Copies& copies, const PlacedKey& key,
+                                                              const PicturePtr& picture) {
+  auto it = copies.find(key);
+  if (it != copies.end() && it->second.picture.lock() != picture) {
+    // Another picture now lives at that address.
+    if (it->second.texture != nullptr)
+      SDL_DestroyTexture(it->second.texture);
+    copies.erase(it);
+    return copies.end();
+  }
+  return it;
+}
+
+SDL_Texture* DrawListRenderer::MaskedTextureFor(const PicturePtr& picture,
+                                                const std::array<SDL_FPoint, 4>& quad,
+                                                float maskCorner, SDL_FPoint& size) {
+  const float w = std::hypot(quad[1].x - quad[0].x, quad[1].y - quad[0].y);
+  const float h = std::hypot(quad[3].x - quad[0].x, quad[3].y - quad[0].y);
+  PicturePlacement placement;
+  placement.width = std::max(1, static_cast<int>(std::lround(w)));
+  placement.height = std::max(1, static_cast<int>(std::lround(h)));
+  placement.cornerRadius =
+      maskCorner * static_cast<float>(std::min(placement.width, placement.height));
+  const PlacedKey key{picture.get(), picture->version, placement};
+  auto it = FindCopy(masked, key, picture);
+  if (it == masked.end())
+    it = masked.emplace(key, PlacedTexture{picture, nullptr, frame, frame}).first;
+  PlacedTexture& entry = it->second;
+  entry.lastUsed = frame;
+  if (entry.texture == nullptr) {
+    // While a size is new this frame, a cut of the same shape made in an earlier frame
+    // stands in (an animated size); a picture first seen in several shapes or sizes in one
+    // frame, as in a screenshot, is cut at each at once.
+    const auto sameShape = [&](const PicturePlacement& o) {
+      const float w0 = static_cast<float>(placement.width);
+      const float h0 = static_cast<float>(placement.height);
+      const float w1 = static_cast<float>(o.width);
+      const float h1 = static_cast<float>(o.height);
+      return std::fabs(w0 * h1 - w1 * h0) <= 0.02F * w0 * h1 &&
+             std::fabs(placement.cornerRadius * std::min(w1, h1) -
+                       o.cornerRadius * std::min(w0, h0)) <=
+                 0.02F * std::min(w0, h0) * std::min(w1, h1);
+    };
+    for (auto other = masked.lower_bound(PlacedKey{picture.get(), 0, PicturePlacement{}});
+         other != masked.end() && other->first.picture == picture.get() && entry.firstSeen == frame;
+         ++other) {
+      if (other->second.texture != nullptr && other->second.firstSeen < frame &&
+          other->first.version == picture->version && other->second.picture.lock() == picture &&
+          sameShape(other->first.placement)) {
+        other->second.lastUsed = frame;
+        size = SDL_FPoint{static_cast<float>(other->first.placement.width),
+                          static_cast<float>(other->first.placement.height)};
+        return other->second.texture;
+      }
+    }
+    entry.texture =
+        MakeTexture(ScalePicture(*picture, placement), placement.width, placement.height);
+    if (entry.texture == nullptr)
+      return nullptr;
+    SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+  }
+  size = SDL_FPoint{static_cast<float>(placement.width), static_cast<float>(placement.height)};
+  return entry.texture;
+}
+
 bool DrawListRenderer::CopyPlaced(const PicturePtr& picture, const SDL_FRect& rect, double angle,
-                                  bool flip, SDL_Color color) {
+                                  bool flip, SDL_Color color, float cornerRadius) {
   const double turns = angle / 90.0;
   const double nearest = std::round(turns);
   if (std::fabs(turns - nearest) > 1e-4)
@@ -178,15 +247,9 @@ bool DrawListRenderer::CopyPlaced(const PicturePtr& picture, const SDL_FRect& re
   // The colour is part of the copy, so the blit needs no modulation (the software
   // renderer's modulated blits are many times slower than its plain ones).
   placement.tint = Color{color.r, color.g, color.b, color.a};
+  placement.cornerRadius = cornerRadius;
   const PlacedKey key{picture.get(), picture->version, placement};
-  auto it = placed.find(key);
-  if (it != placed.end() && it->second.picture.lock() != picture) {
-    // Another picture now lives at that address.
-    if (it->second.texture != nullptr)
-      SDL_DestroyTexture(it->second.texture);
-    placed.erase(it);
-    it = placed.end();
-  }
+  auto it = FindCopy(placed, key, picture);
   if (it == placed.end()) {
     const auto first = placed.lower_bound(PlacedKey{picture.get(), 0, PicturePlacement{}});
     const bool knownPicture = first != placed.end() && first->first.picture == picture.get();
@@ -256,20 +319,28 @@ void DrawListRenderer::DrawPicture(const DrawItem& item) {
   if (color.a == 0)
     return;  // fully transparent
   const bool whole = !item.filled || item.fillAmount >= 1.0F;
+  const bool masking = item.maskCorner > 0;
   const bool hasPicture = item.picture && !item.picture->Empty();
+  // A plain rectangle with rounded corners is cut from white.
+  const PicturePtr& picture = hasPicture || !masking ? item.picture : whitePicture;
   const std::array<SDL_FPoint, 4> quad{ToTarget(item.corners[0]), ToTarget(item.corners[1]),
                                        ToTarget(item.corners[2]), ToTarget(item.corners[3])};
   if (!Visible(quad))
     return;
-  if (whole && software && placedCopies && hasPicture) {
+  if (whole && software && placedCopies && (hasPicture || masking)) {
     // Drawn from a copy at its placement, the picture's own texture is not needed.
     if (const auto placement = copyQuads ? AsCopy(quad) : std::nullopt;
-        placement && CopyPlaced(item.picture, placement->rect, placement->angle,
-                                placement->flip == SDL_FLIP_VERTICAL, color))
+        placement &&
+        CopyPlaced(picture, placement->rect, placement->angle, placement->flip == SDL_FLIP_VERTICAL,
+                   color, item.maskCorner * std::min(placement->rect.w, placement->rect.h)))
       return;
   }
-  SDL_Texture* texture = TextureFor(item.picture);
-  if (whole && Copy(texture, quad, color, !hasPicture))
+  SDL_FPoint cutSize{0, 0};
+  SDL_Texture* texture = masking ? MaskedTextureFor(picture, quad, item.maskCorner, cutSize)
+                                 : TextureFor(item.picture);
+  if (texture == nullptr)
+    return;
+  if (whole && Copy(texture, quad, color, !hasPicture && !masking, cutSize))
     return;
   vertices.clear();
   indices.clear();
@@ -340,6 +411,10 @@ const DrawListRenderer::TextTexture* DrawListRenderer::TextFor(const DrawItem& i
   if (texture == nullptr)
     return nullptr;
   SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  // Text is rendered at its size on the target and drawn there in whole pixels, where either
+  // sampling gives the same pixels; turned, or on a board in perspective, nearest sampling
+  // of the GPU renderers drops and doubles glyph columns ("your" came out "ycur").
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
   return &(texts[key] = entry);
 }
 
@@ -485,13 +560,15 @@ void DrawListRenderer::Evict() {
       ++it;
     }
   }
-  for (auto it = placed.begin(); it != placed.end();) {
-    if (it->second.picture.expired() || frame - it->second.lastUsed > kEvictAfterFrames) {
-      if (it->second.texture != nullptr)
-        SDL_DestroyTexture(it->second.texture);
-      it = placed.erase(it);
-    } else {
-      ++it;
+  for (auto* copies : {&placed, &masked}) {
+    for (auto it = copies->begin(); it != copies->end();) {
+      if (it->second.picture.expired() || frame - it->second.lastUsed > kEvictAfterFrames) {
+        if (it->second.texture != nullptr)
+          SDL_DestroyTexture(it->second.texture);
+        it = copies->erase(it);
+      } else {
+        ++it;
+      }
     }
   }
   for (auto it = texts.begin(); it != texts.end();) {

@@ -61,8 +61,10 @@ class DrawListRenderer {
       const auto& q = b.placement;
       const auto pc = std::tie(p.tint.r, p.tint.g, p.tint.b, p.tint.a);
       const auto qc = std::tie(q.tint.r, q.tint.g, q.tint.b, q.tint.a);
-      return std::tie(a.picture, a.version, p.width, p.height, p.quarterTurns, p.flipVertical, pc) <
-             std::tie(b.picture, b.version, q.width, q.height, q.quarterTurns, q.flipVertical, qc);
+      return std::tie(a.picture, a.version, p.width, p.height, p.quarterTurns, p.flipVertical, pc,
+                      p.cornerRadius) < std::tie(b.picture, b.version, q.width, q.height,
+                                                 q.quarterTurns, q.flipVertical, qc,
+                                                 q.cornerRadius);
     }
   };
   struct PlacedTexture {
@@ -72,7 +74,15 @@ class DrawListRenderer {
     std::uint64_t lastUsed = 0;
   };
 
+  using Copies = std::map<PlacedKey, PlacedTexture>;
+  // The copy at `key`, dropped first (end()) when another picture now lives at its address.
+  static Copies::iterator FindCopy(Copies& copies, const PlacedKey& key, const PicturePtr& picture);
   SDL_Texture* TextureFor(const PicturePtr& picture);
+  // The picture cut to its rounded corners at the quad's size on the target (a new size of
+  // a picture already cut waits a frame, drawing an older cut meanwhile, so an animated
+  // size costs no copy per frame); its size in `size`.
+  SDL_Texture* MaskedTextureFor(const PicturePtr& picture, const std::array<SDL_FPoint, 4>& quad,
+                                float maskCorner, SDL_FPoint& size);
   const TextTexture* TextFor(const DrawItem& item, int pixelSize, int wrapWidth);
   void DrawPicture(const DrawItem& item);
   void DrawText(const DrawItem& item);
@@ -87,7 +97,7 @@ class DrawListRenderer {
   // Draws `picture` from its copy at this placement when there is one (or it is time to
   // make it); false, having drawn nothing, when not.
   bool CopyPlaced(const PicturePtr& picture, const SDL_FRect& rect, double angle, bool flip,
-                  SDL_Color color);
+                  SDL_Color color, float cornerRadius);
   SDL_Texture* MakeTexture(const std::vector<std::uint8_t>& rgba, int width, int height);
   void Modulate(SDL_Texture* texture, SDL_Color color, bool on);
   bool Visible(const std::array<SDL_FPoint, 4>& quad) const;
@@ -99,7 +109,9 @@ class DrawListRenderer {
   SDL_Texture* white = nullptr;
   std::map<const Picture*, PictureTexture> pictures;
   std::map<TextKey, TextTexture> texts;
-  std::map<PlacedKey, PlacedTexture> placed;
+  Copies placed;
+  Copies masked;                     // untinted, unturned cuts to rounded corners
+  PicturePtr whitePicture;           // what a plain rectangle is cut from
   std::vector<SDL_Vertex> vertices;  // reused by every geometry draw
   std::vector<int> indices;
   Uint32 targetFormat;

@@ -40,6 +40,16 @@ std::vector<std::vector<Tap>> AxisTaps(int from, int to) {
   return taps;
 }
 
+// How much of the pixel whose centre is (x, y) lies inside a w x h rectangle with corners
+// of radius r: the signed distance to the rounded edge, softened over one pixel.
+float Coverage(float x, float y, float w, float h, float r) {
+  const float dx = std::max(0.0F, std::fabs(x - w / 2) - (w / 2 - r));
+  const float dy = std::max(0.0F, std::fabs(y - h / 2) - (h / 2 - r));
+  if (dx == 0 || dy == 0)
+    return 1;  // along a straight edge, where the picture's own pixels end
+  return std::clamp(r - std::hypot(dx, dy) + 0.5F, 0.0F, 1.0F);
+}
+
 }  // namespace
 
 std::vector<std::uint8_t> ScalePicture(const Picture& picture, const PicturePlacement& placement) {
@@ -93,6 +103,9 @@ std::vector<std::uint8_t> ScalePicture(const Picture& picture, const PicturePlac
       static_cast<float>(placement.tint.r) / 255.0F, static_cast<float>(placement.tint.g) / 255.0F,
       static_cast<float>(placement.tint.b) / 255.0F, static_cast<float>(placement.tint.a) / 255.0F};
   std::vector<std::uint8_t> result(static_cast<std::size_t>(ow) * static_cast<std::size_t>(oh) * 4);
+  // Rounded corners look the same turned or mirrored, so they are cut where the pixels land.
+  const float radius =
+      std::clamp(placement.cornerRadius, 0.0F, static_cast<float>(std::min(ow, oh)) / 2);
   for (int oy = 0; oy < oh; ++oy) {
     for (int ox = 0; ox < ow; ++ox) {
       // The unturned pixel that lands here after `turns` clockwise quarter turns.
@@ -119,13 +132,19 @@ std::vector<std::uint8_t> ScalePicture(const Picture& picture, const PicturePlac
       const float* p = scaled.data() + (static_cast<std::size_t>(y) * uw + x) * 4;
       std::uint8_t* o = result.data() + (static_cast<std::size_t>(oy) * ow + ox) * 4;
       const float a = p[3];
+      const float cover =
+          radius > 0 ? Coverage(static_cast<float>(ox) + 0.5F, static_cast<float>(oy) + 0.5F,
+                                static_cast<float>(ow), static_cast<float>(oh), radius)
+                     : 1.0F;
+      // A pixel cut away keeps its colour, so a cut enlarged on the target does not fringe
+      // its edge with black.
       if (a * tint[3] < 0.5F) {
         o[0] = o[1] = o[2] = o[3] = 0;
         continue;
       }
       for (int c = 0; c < 3; ++c)
         o[c] = static_cast<std::uint8_t>(std::clamp(std::lround(p[c] / a * tint[c]), 0L, 255L));
-      o[3] = static_cast<std::uint8_t>(std::clamp(std::lround(a * tint[3]), 0L, 255L));
+      o[3] = static_cast<std::uint8_t>(std::clamp(std::lround(a * tint[3] * cover), 0L, 255L));
     }
   }
   return result;

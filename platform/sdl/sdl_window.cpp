@@ -97,6 +97,10 @@ SDL_Rect SdlWindow::Viewport() const {
   return SDL_Rect{(w - vw) / 2, (h - vh) / 2, vw, vh};
 }
 
+float SdlWindow::OutputScale() const {
+  return static_cast<float>(Viewport().w) / Canvas::kReferenceWidth;
+}
+
 Vec2 SdlWindow::ToCanvas(float windowX, float windowY) const {
   // Window coordinates are in points; the renderer may have more pixels (high DPI).
   int ww = 1;

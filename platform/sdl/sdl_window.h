@@ -42,6 +42,8 @@ class SdlWindow {
   bool PresentAndSavePng(const DrawList& list, const std::string& path, std::string& error);
   // Typing goes to the game only while a text field has the focus.
   void SetTextInput(bool active);
+  // The viewport's pixels per canvas pixel (high-density screens count their own pixels).
+  float OutputScale() const;
 
  private:
   SdlWindow() = default;

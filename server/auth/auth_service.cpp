@@ -138,7 +138,9 @@ void AuthService::SignOut(const Caller& caller) {
   store.DeleteSession(caller.tokenHash);
 }
 
-Caller AuthService::Identify(const std::string& authorization) {
+// The caller as far as the header tells: anonymous, the admin, or a token's hash still to
+// be looked up.
+Caller AuthService::ReadCredential(const std::string& authorization) const {
   Caller caller;
   if (authorization.empty())
     return caller;
@@ -156,10 +158,28 @@ Caller AuthService::Identify(const std::string& authorization) {
   if (!IsHexToken(token))
     throw ApiError(401, "InvalidToken", "the token is not valid");
   caller.tokenHash = Secrets::Sha256Hex(token);
+  return caller;
+}
+
+Caller AuthService::Identify(const std::string& authorization) {
+  Caller caller = ReadCredential(authorization);
+  if (caller.tokenHash.empty())
+    return caller;
   const std::optional<std::string> uid = store.FindSession(caller.tokenHash, UnixNow());
   if (!uid)
     throw ApiError(401, "InvalidToken", "the token is not valid or has expired");
   caller.uid = *uid;
+  return caller;
+}
+
+std::optional<Caller> AuthService::IdentifyFromCache(const std::string& authorization) {
+  Caller caller = ReadCredential(authorization);
+  if (caller.tokenHash.empty())
+    return caller;
+  std::optional<std::string> uid = store.FindCachedSession(caller.tokenHash, UnixNow());
+  if (!uid)
+    return std::nullopt;
+  caller.uid = std::move(*uid);
   return caller;
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "server/auth/attempt_windows.h"
@@ -45,11 +46,15 @@ class AuthService {
   // From the Authorization header; no header is an anonymous caller, a token that is not
   // valid (forged, expired, signed out) is refused with 401.
   Caller Identify(const std::string& authorization);
+  // As Identify, without asking the database: nullopt when the session cache cannot answer
+  // for the token alone (then Identify can).
+  std::optional<Caller> IdentifyFromCache(const std::string& authorization);
 
   // Lower-cased ASCII: the e-mail's identity.
   static std::string EmailKey(const std::string& email);
 
  private:
+  Caller ReadCredential(const std::string& authorization) const;
   SessionGrant Grant(const std::string& uid, const std::string& email);
 
   Store& store;

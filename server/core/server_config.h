@@ -13,7 +13,14 @@ struct ServerConfig {
   std::string dataDir = "quarzel-data";
   std::string databaseUrl;      // postgresql://… selects PostgreSQL instead of SQLite
   std::string adminCredential;  // empty: admin operations are refused
+  // I/O threads: they run the sockets and answer the reads the store serves at once.
   int threads = 4;
+  // Workers for requests that wait on the database (writes, reads that cannot be answered
+  // at once, sessions not in memory), each with a connection of its own. Sized to the
+  // database rather than to the processor: a worker spends most of a write waiting for its
+  // commit to reach the disk, and a database commits many side by side (PostgreSQL) only
+  // if as many are sent.
+  int storeThreads = 16;
   std::vector<std::string> regions = {"eu", "us", "usw", "asia", "jp", "sa"};
 
   std::int64_t sessionLifetimeSeconds = 30LL * 24 * 3600;

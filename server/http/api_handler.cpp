@@ -254,13 +254,45 @@ HttpResponse ApiHandler::Handle(const HttpRequest& request, const std::string& r
   return std::move(answer.response);
 }
 
-// A read of a few rows (a player's node) is built and sent whole, as always; one of more
-// rows than fit one answer goes out as a stream from a snapshot of its own.
+std::optional<HandlerAnswer> ApiHandler::Quick(const HttpRequest& request) {
+  if (request.method() != http::verb::get || !store.QuickReads())
+    return std::nullopt;
+  const std::string target(request.target());
+  const std::string path = target.substr(0, target.find('?'));
+  if (path != "/db" && path.rfind("/db/", 0) != 0)
+    return std::nullopt;
+  try {
+    const std::optional<Caller> caller =
+        auth.IdentifyFromCache(std::string(request[http::field::authorization]));
+    if (!caller)
+      return std::nullopt;
+    RequireSignedIn(*caller);
+    const TreePath tree = ParsePath(path.substr(3));
+    if (!AccessRules::CanRead(*caller, tree))
+      throw ApiError(403, "PermissionDenied", "no read access to this path");
+    std::optional<std::vector<TreeRow>> rows;
+    if (!store.QuickReadRowsUpTo(tree, maxInlineRows, rows))
+      return std::nullopt;
+    return ReadAnswer(request, tree, rows);
+  } catch (const ApiError& e) {
+    return HandlerAnswer{ErrorJson(request, e.Status(), e.Code(), e.what()), nullptr};
+  } catch (const std::exception&) {
+    return std::nullopt;  // Answer meets it again on a worker, and reports it
+  }
+}
+
 HandlerAnswer ApiHandler::DatabaseRead(const HttpRequest& request, const Caller& caller,
                                        const TreePath& path) {
   if (!AccessRules::CanRead(caller, path))
     throw ApiError(403, "PermissionDenied", "no read access to this path");
-  if (const std::optional<std::vector<TreeRow>> rows = store.ReadRowsUpTo(path, maxInlineRows)) {
+  return ReadAnswer(request, path, store.ReadRowsUpTo(path, maxInlineRows));
+}
+
+// A read of a few rows (a player's node) is built and sent whole, as always; one of more
+// rows than fit one answer goes out as a stream from a snapshot of its own.
+HandlerAnswer ApiHandler::ReadAnswer(const HttpRequest& request, const TreePath& path,
+                                     const std::optional<std::vector<TreeRow>>& rows) {
+  if (rows) {
     const nlohmann::json value =
         rows->empty() ? nlohmann::json(nullptr) : TreeRows::Assemble(path, *rows);
     return {Json(request, http::status::ok, value), nullptr};

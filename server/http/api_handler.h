@@ -25,6 +25,8 @@ class ApiHandler : public RequestHandler {
 
   HttpResponse Handle(const HttpRequest& request, const std::string& remoteAddress) override;
   HandlerAnswer Answer(const HttpRequest& request, const std::string& remoteAddress) override;
+  // A read of the tree by a caller the session cache knows, when the store serves it at once.
+  std::optional<HandlerAnswer> Quick(const HttpRequest& request) override;
   std::size_t BodyLimit(const std::string& target) const override;
   std::string RouteLabel(const std::string& target) const override;
   std::optional<HttpResponse> Admit(const HttpRequestHeader& header,
@@ -37,6 +39,9 @@ class ApiHandler : public RequestHandler {
   HttpResponse Database(const HttpRequest& request, const std::string& rest);
   HandlerAnswer DatabaseRead(const HttpRequest& request, const Caller& caller,
                              const TreePath& path);
+  // The answer to a read of `path` that found `rows` (nullopt: more than maxInlineRows).
+  HandlerAnswer ReadAnswer(const HttpRequest& request, const TreePath& path,
+                           const std::optional<std::vector<TreeRow>>& rows);
   HttpResponse Files(const HttpRequest& request, const std::string& rest);
   HttpResponse Auth(const HttpRequest& request, const std::string& action,
                     const std::string& remoteAddress);

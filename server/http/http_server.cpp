@@ -480,46 +480,64 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       Reply(std::move(busy), true);
       return;
     }
-    asio::post(
-        slow ? server.SlowWorkers() : server.Workers(), [self = shared_from_this(), request, slow] {
-          const auto started = std::chrono::steady_clock::now();
-          HandlerAnswer answer;
-          if (!Contained("http_request", self->address, [&] {
-                answer = self->server.Handler().Answer(*request, self->address);
-              })) {
-            answer = {ErrorResponse(http::status::internal_server_error, request->version(),
-                                    "InternalError", "the server failed to answer"),
-                      nullptr};
-          }
-          if (slow)
-            self->server.LeaveSlowLane();
-          if (answer.stream && !self->server.EnterScanLane()) {
-            answer.stream.reset();
-            answer.response = ErrorResponse(http::status::service_unavailable, request->version(),
-                                            "Busy", "the server is busy; try again in a moment");
-            answer.response.set(http::field::retry_after, "1");
-          }
-          if (self->server.Stopping())
-            answer.response.keep_alive(false);
-          if (answer.stream) {
-            auto head = std::make_shared<http::response<http::empty_body>>(
-                answer.response.result(), answer.response.version());
-            for (const auto& field : answer.response)
-              head->set(field.name_string(), field.value());
-            head->keep_alive(answer.response.keep_alive());
-            head->chunked(true);
-            std::shared_ptr<BodyStream> body(std::move(answer.stream));
-            asio::post(self->stream.get_executor(), [self, request, head, body, started] {
-              self->StartStream(request, head, body, started);
-            });
-            return;
-          }
-          self->Record(*request, static_cast<int>(answer.response.result_int()), started);
-          asio::post(self->stream.get_executor(),
-                     [self, response = std::move(answer.response)]() mutable {
-                       self->Reply(std::move(response), true);
+    if (!slow) {
+      // A read the store serves at once is answered here: handing it to a worker and its
+      // answer back would cost more than the read.
+      const auto started = std::chrono::steady_clock::now();
+      std::optional<HandlerAnswer> quick;
+      Contained("http_quick", address, [&] { quick = server.Handler().Quick(*request); });
+      if (quick) {
+        Deliver(request, std::move(*quick), started);
+        return;
+      }
+    }
+    asio::post(slow ? server.SlowWorkers() : server.Workers(),
+               [self = shared_from_this(), request, slow] {
+                 const auto started = std::chrono::steady_clock::now();
+                 HandlerAnswer answer;
+                 if (!Contained("http_request", self->address, [&] {
+                       answer = self->server.Handler().Answer(*request, self->address);
+                     })) {
+                   answer = {ErrorResponse(http::status::internal_server_error, request->version(),
+                                           "InternalError", "the server failed to answer"),
+                             nullptr};
+                 }
+                 if (slow)
+                   self->server.LeaveSlowLane();
+                 self->Deliver(request, std::move(answer), started);
+               });
+  }
+
+  // Sends an answer, from a worker or from the connection's own strand (then at once).
+  void Deliver(const std::shared_ptr<HttpRequest>& request, HandlerAnswer answer,
+               std::chrono::steady_clock::time_point started) {
+    if (answer.stream && !server.EnterScanLane()) {
+      answer.stream.reset();
+      answer.response = ErrorResponse(http::status::service_unavailable, request->version(), "Busy",
+                                      "the server is busy; try again in a moment");
+      answer.response.set(http::field::retry_after, "1");
+    }
+    if (server.Stopping())
+      answer.response.keep_alive(false);
+    if (answer.stream) {
+      auto head = std::make_shared<http::response<http::empty_body>>(answer.response.result(),
+                                                                     answer.response.version());
+      for (const auto& field : answer.response)
+        head->set(field.name_string(), field.value());
+      head->keep_alive(answer.response.keep_alive());
+      head->chunked(true);
+      std::shared_ptr<BodyStream> body(std::move(answer.stream));
+      asio::dispatch(stream.get_executor(),
+                     [self = shared_from_this(), request, head, body, started] {
+                       self->StartStream(request, head, body, started);
                      });
-        });
+      return;
+    }
+    Record(*request, static_cast<int>(answer.response.result_int()), started);
+    asio::dispatch(stream.get_executor(),
+                   [self = shared_from_this(), response = std::move(answer.response)]() mutable {
+                     self->Reply(std::move(response), true);
+                   });
   }
 
   void Record(const HttpRequest& request, int status,
@@ -782,16 +800,33 @@ std::size_t FitToDescriptors(std::size_t wanted) {
 
 constexpr int maxRefusing = 64;
 
+// Each loop is run by one thread alone, which lets Asio skip handing work between threads.
+std::vector<std::unique_ptr<asio::io_context>> MakeLoops(int threads) {
+  std::vector<std::unique_ptr<asio::io_context>> loops;
+  for (int i = 0; i < std::max(threads, 1); ++i)
+    loops.push_back(std::make_unique<asio::io_context>(1));
+  return loops;
+}
+
+std::vector<asio::executor_work_guard<asio::io_context::executor_type>> GuardLoops(
+    const std::vector<std::unique_ptr<asio::io_context>>& loops) {
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+  guards.reserve(loops.size());
+  for (const auto& loop : loops)
+    guards.push_back(asio::make_work_guard(*loop));
+  return guards;
+}
+
 }  // namespace
 
 HttpServer::HttpServer(const ServerConfig& config, RequestHandler& handler, Metrics& metrics)
     : config(config),
       handler(handler),
       metrics(metrics),
-      ioc(std::max(config.threads, 1)),
-      ioWork(asio::make_work_guard(ioc)),
+      loops(MakeLoops(config.threads)),
+      ioWork(GuardLoops(loops)),
       workers(std::make_unique<asio::thread_pool>(
-          static_cast<std::size_t>(std::max(config.threads, 1)))),
+          static_cast<std::size_t>(std::max(config.storeThreads, 1)))),
       slowWorkers(std::make_unique<asio::thread_pool>(
           static_cast<std::size_t>(std::max(config.hashingThreads, 1)))),
       scanWorkers(std::make_unique<asio::thread_pool>(
@@ -800,7 +835,7 @@ HttpServer::HttpServer(const ServerConfig& config, RequestHandler& handler, Metr
           FitToDescriptors(static_cast<std::size_t>(std::max(config.maxConnections, 1)))),
       limits(std::make_shared<ConnectionLimits>(
           maxConnections, static_cast<std::size_t>(std::max(config.maxConnectionsPerAddress, 1)))),
-      acceptor(asio::make_strand(ioc)),
+      acceptor(loops.front()->get_executor()),
       acceptPause(acceptor.get_executor()) {}
 
 HttpServer::~HttpServer() {
@@ -835,13 +870,16 @@ void HttpServer::Start() {
   }
   boundPort = acceptor.local_endpoint().port();
   Accept();
-  for (int i = 0; i < std::max(config.threads, 1); ++i) {
-    ioThreads.emplace_back([this] { ioc.run(); });
-  }
+  for (const auto& loop : loops)
+    ioThreads.emplace_back([context = loop.get()] { context->run(); });
 }
 
 void HttpServer::Accept() {
-  acceptor.async_accept(asio::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+  // A strand on the loop keeps what other threads post to one connection (room messages,
+  // answers) in the order they were posted: a loop alone runs what its own thread posts
+  // after what came from elsewhere.
+  asio::io_context& loop = *loops[nextLoop++ % loops.size()];
+  acceptor.async_accept(asio::make_strand(loop), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open())
       return;
     if (ec && OutOfResources(ec)) {
@@ -974,8 +1012,10 @@ void HttpServer::Stop() {
   workers->join();
   slowWorkers->join();
   scanWorkers->join();
-  ioWork.reset();
-  ioc.stop();
+  for (auto& guard : ioWork)
+    guard.reset();
+  for (const auto& loop : loops)
+    loop->stop();
   for (std::thread& t : ioThreads) {
     if (t.joinable())
       t.join();

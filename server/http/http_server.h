@@ -23,8 +23,11 @@
 
 namespace quarzel::server {
 
-// HTTP and WebSocket on one port. Network I/O runs on a pool of I/O threads; each request
-// is answered on a worker pool so a slow store or a password hash never stalls the sockets.
+// HTTP and WebSocket on one port. Network I/O runs on I/O threads, each with an event loop
+// of its own that serves the connections handed to it, so that a request never changes
+// threads on its way in and out. A read the store serves at once is answered there; every
+// other request on a worker pool, so a slow store or a password hash never stalls the
+// sockets.
 class HttpServer {
  public:
   HttpServer(const ServerConfig& config, RequestHandler& handler, Metrics& metrics);
@@ -76,12 +79,14 @@ class HttpServer {
   const ServerConfig& config;
   RequestHandler& handler;
   Metrics& metrics;
-  // Before the io_context: refusals still queued in it at its end count down into this.
+  // Before the event loops: refusals still queued in them at their end count down into this.
   std::atomic<int> refusing{0};
-  boost::asio::io_context ioc;
-  // Keeps the I/O threads alive while a request waits on a worker with no socket operation
+  // One per I/O thread; the first also runs the acceptor.
+  std::vector<std::unique_ptr<boost::asio::io_context>> loops;
+  // Keep the I/O threads alive while a request waits on a worker with no socket operation
   // pending (after the acceptor has closed, nothing else would).
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> ioWork;
+  std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> ioWork;
+  std::size_t nextLoop = 0;  // the loop of the next connection; used on the acceptor's loop
   std::unique_ptr<boost::asio::thread_pool> workers;
   std::unique_ptr<boost::asio::thread_pool> slowWorkers;
   std::unique_ptr<boost::asio::thread_pool> scanWorkers;

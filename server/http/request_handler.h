@@ -39,6 +39,13 @@ class RequestHandler {
   virtual HandlerAnswer Answer(const HttpRequest& request, const std::string& remoteAddress) {
     return {Handle(request, remoteAddress), nullptr};
   }
+  // Runs on an I/O thread, before Answer: the answer when it can be given without waiting
+  // (a read the store serves at once), else nullopt and Answer runs on a worker. Must
+  // never block for long; every other request of the thread waits meanwhile.
+  virtual std::optional<HandlerAnswer> Quick(const HttpRequest& request) {
+    (void)request;
+    return std::nullopt;
+  }
   // Largest body accepted for a request target, decided from the headers alone.
   virtual std::size_t BodyLimit(const std::string& target) const = 0;
   // The route label used in metrics.

@@ -145,6 +145,8 @@ void Room::Call(const WebSocketPeer* peer, std::int32_t viewId, const std::strin
                 json args, bool toOthers, bool kept) {
   std::lock_guard lock(mutex);
   const Member& member = MemberOf(peer);
+  // Counted before it goes out, so that whoever has received it finds it counted.
+  relayed->fetch_add(1, std::memory_order_relaxed);
   Broadcast({{"op", "rpc"},
              {"actorNumber", member.actorNumber},
              {"viewId", viewId},
@@ -152,13 +154,13 @@ void Room::Call(const WebSocketPeer* peer, std::int32_t viewId, const std::strin
              {"args", std::move(args)},
              {"kept", kept}},
             toOthers ? peer : nullptr, kept);
-  relayed->fetch_add(1, std::memory_order_relaxed);
 }
 
 void Room::Instantiate(const WebSocketPeer* peer, const std::string& prefab, json position,
                        json rotation, json data) {
   std::lock_guard lock(mutex);
   const Member& member = MemberOf(peer);
+  relayed->fetch_add(1, std::memory_order_relaxed);
   Broadcast({{"op", "instantiated"},
              {"actorNumber", member.actorNumber},
              {"viewId", nextViewId},
@@ -168,7 +170,6 @@ void Room::Instantiate(const WebSocketPeer* peer, const std::string& prefab, jso
              {"data", std::move(data)}},
             nullptr, true);
   ++nextViewId;
-  relayed->fetch_add(1, std::memory_order_relaxed);
 }
 
 json Room::EntryFee() const {

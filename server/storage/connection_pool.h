@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace quarzel::server {
@@ -39,6 +40,16 @@ class ConnectionPool {
   Lease Acquire() {
     std::unique_lock lock(mutex);
     available.wait(lock, [this] { return !idle.empty(); });
+    std::unique_ptr<Connection> connection = std::move(idle.back());
+    idle.pop_back();
+    return Lease(*this, std::move(connection));
+  }
+
+  // A connection if one is idle now, without waiting.
+  std::optional<Lease> TryAcquire() {
+    std::unique_lock lock(mutex);
+    if (idle.empty())
+      return std::nullopt;
     std::unique_ptr<Connection> connection = std::move(idle.back());
     idle.pop_back();
     return Lease(*this, std::move(connection));

@@ -38,6 +38,18 @@ std::optional<std::vector<TreeRow>> Store::ReadRowsUpTo(const TreePath& path, st
   return rows;
 }
 
+bool Store::QuickReadRowsUpTo(const TreePath& path, std::size_t maxRows,
+                              std::optional<std::vector<TreeRow>>& rows) {
+  std::vector<TreeRow> read;
+  if (!RunQuickRead([&](RowTransaction& tx) { read = tx.SelectSubtree(path.Text(), maxRows + 1); }))
+    return false;
+  if (read.size() > maxRows)
+    rows.reset();
+  else
+    rows = std::move(read);
+  return true;
+}
+
 void Store::Scan(const TreePath& path, std::size_t batchRows, const RowSink& sink) {
   RunScan(path.Text(), std::max<std::size_t>(batchRows, 1), sink);
 }
@@ -90,6 +102,13 @@ std::optional<std::string> Store::FindSession(const std::string& tokenHash, std:
   if (RevocationsCaughtUp())
     sessions.Remember(tokenHash, record->uid, record->expiresAt, stamp);
   return std::move(record->uid);
+}
+
+std::optional<std::string> Store::FindCachedSession(const std::string& tokenHash,
+                                                    std::int64_t now) {
+  if (!RevocationsCaughtUpNow())
+    return std::nullopt;
+  return sessions.Find(tokenHash, now);
 }
 
 void Store::DeleteSession(const std::string& tokenHash) {

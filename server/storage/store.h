@@ -32,6 +32,9 @@ struct StoreOptions {
   // Connections of their own for whole-subtree reads (Scan), so that a few large reads
   // never hold every connection.
   int scanConnections = 2;
+  // Connections of their own for the quick reads the I/O threads answer themselves (one
+  // per I/O thread, so that such a read never waits for a connection); 0: none.
+  int quickConnections = 0;
   std::size_t sessionCacheEntries = 100000;
 };
 
@@ -68,6 +71,14 @@ class Store {
   std::optional<nlohmann::json> Read(const TreePath& path);
   // The rows of the subtree at `path` when there are at most `maxRows`, else nullopt.
   std::optional<std::vector<TreeRow>> ReadRowsUpTo(const TreePath& path, std::size_t maxRows);
+  // As ReadRowsUpTo, but only if it can be answered at once: on a free quick connection,
+  // from a database that answers within a short bound. False when it cannot (no quick
+  // connection free, the database slow, busy or failing): then ask ReadRowsUpTo, which
+  // waits as long as it takes and reports the failure.
+  bool QuickReadRowsUpTo(const TreePath& path, std::size_t maxRows,
+                         std::optional<std::vector<TreeRow>>& rows);
+  // False when QuickReadRowsUpTo never serves anything (so callers need not try).
+  virtual bool QuickReads() const { return false; }
   // Reads the subtree at `path` in one snapshot on the scan connections and hands its rows
   // to `sink` in path order, at most `batchRows` at a time; `sink` returns false to stop.
   using RowSink = std::function<bool(const std::vector<TreeRow>&)>;
@@ -88,6 +99,9 @@ class Store {
   // The uid of an unexpired session; answered from the session cache when the store knows
   // of every revocation up to now, else from the database.
   std::optional<std::string> FindSession(const std::string& tokenHash, std::int64_t now);
+  // As FindSession, but from the session cache alone: nullopt also when the cache does not
+  // know the session or cannot vouch that it heard of every revocation so far.
+  std::optional<std::string> FindCachedSession(const std::string& tokenHash, std::int64_t now);
   // Revokes a session: no later FindSession, in this process or another sharing the
   // database, answers it.
   void DeleteSession(const std::string& tokenHash);
@@ -113,10 +127,18 @@ class Store {
   // `sessions` (a store that other processes share passes their revocations on). While
   // false, sessions are looked up in the database.
   virtual bool RevocationsCaughtUp() { return true; }
+  // As RevocationsCaughtUp, but false instead of waiting when that cannot be told at once.
+  virtual bool RevocationsCaughtUpNow() { return RevocationsCaughtUp(); }
 
   SessionCache sessions;
 
   virtual void RunRead(const std::function<void(RowTransaction&)>& work) = 0;
+  // Runs `work` in a read transaction on a quick connection if that needs no waiting; false
+  // (with nothing of `work`'s result to be used) when it could not. Never throws StoreError.
+  virtual bool RunQuickRead(const std::function<void(RowTransaction&)>& work) {
+    (void)work;
+    return false;
+  }
   // `paths` are the subtrees the work replaces (and whose ancestors' leaves it may delete);
   // a back end that runs writes side by side orders those that overlap.
   virtual void RunWrite(const std::vector<TreePath>& paths,

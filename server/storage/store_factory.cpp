@@ -21,7 +21,8 @@ std::vector<std::pair<TreePath, nlohmann::json>> StoreFactory::SeedEntries(
 std::unique_ptr<Store> StoreFactory::Open(const ServerConfig& config) {
   std::unique_ptr<Store> store;
   StoreOptions options;
-  options.connections = std::max(config.threads, 1) + 1;
+  options.connections = std::max(config.storeThreads, 1) + 1;
+  options.quickConnections = std::max(config.threads, 1);
   options.scanConnections = std::max(config.scanThreads, 1);
   options.sessionCacheEntries = config.sessionCacheEntries;
   if (!config.databaseUrl.empty()) {

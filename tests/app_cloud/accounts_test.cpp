@@ -87,7 +87,7 @@ class Accounts : public CloudShellApp {
         p[3] = 255;
       }
     }
-    const std::string path = (folder.Path() / name).string();
+    std::string path = (folder.Path() / name).string();
     EXPECT_NE(stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4), 0);
     return path;
   }
@@ -252,7 +252,7 @@ TEST_F(Accounts, SignInWithoutARecordGivesUpWithAMessage) {
   bare.email = "bare@example.org";
   bare.password = "bare-password";
   backend.RegisterUser(
-      bare, [&](RegisterResult r, User) { registered = r == RegisterResult::Successfull; });
+      bare, [&](RegisterResult r, const User&) { registered = r == RegisterResult::Successfull; });
   ASSERT_TRUE(Until([&] { return registered; }));
   backend.auth->SignOut();
 
@@ -334,13 +334,13 @@ TEST_F(Accounts, MenuFetchesTheSignedInPlayersPictureAfterStart) {
   user.email = "early@example.org";
   user.password = "early-password";
   backend.RegisterUser(
-      user, [&](RegisterResult r, User) { registered = r == RegisterResult::Successfull; });
+      user, [&](RegisterResult r, const User&) { registered = r == RegisterResult::Successfull; });
   ASSERT_TRUE(Until([&] { return registered; }));
   bool uploaded = false;
   auto picture = std::make_shared<const Picture>(300, 150, Color{40, 90, 200, 255});
   backend.UploadAvatarPicture(
       picture, 300, 150,
-      [&](AvatarResult, PicturePtr, std::int32_t, std::int32_t) { uploaded = true; });
+      [&](AvatarResult, const PicturePtr&, std::int32_t, std::int32_t) { uploaded = true; });
   ASSERT_TRUE(Until([&] { return uploaded; }));
   PreferenceManager::Username("early bird");
   ASSERT_FALSE(Showing(GameScreens::MainScreen));

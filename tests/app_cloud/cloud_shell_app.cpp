@@ -235,12 +235,12 @@ std::string CloudShellApp::RegisterPlayer(User record, const std::string& passwo
   User account = record;
   account.password = password;
   std::optional<RegisterResult> registered;
-  backend->RegisterUser(account, [&](RegisterResult r, User) { registered = r; });
+  backend->RegisterUser(account, [&](RegisterResult r, const User&) { registered = r; });
   if (!Until([&] { return registered.has_value(); }) || *registered != RegisterResult::Successfull)
     return "";
   record.password.clear();
   std::optional<WriteUserResult> written;
-  backend->WriteUser(record, [&](WriteUserResult r, User) { written = r; });
+  backend->WriteUser(record, [&](WriteUserResult r, const User&) { written = r; });
   if (!Until([&] { return written.has_value(); }) || *written != WriteUserResult::Successfull)
     return "";
   PreferenceManager::Username(record.username);

@@ -72,8 +72,8 @@ class Leaderboard : public CloudShellApp {
   // A real account through the cloud client, its record written and its name stored, as
   // after a sign-in; the main menu is shown again so it knows.
   std::string SignIn(const std::string& name, int games, int wins) {
-    const std::string uid = RegisterPlayer(
-        User{name, games, wins, name + "@signed-in.test", "", 0, 0}, "secret-password-1");
+    std::string uid = RegisterPlayer(User{name, games, wins, name + "@signed-in.test", "", 0, 0},
+                                     "secret-password-1");
     EXPECT_FALSE(uid.empty()) << "registration failed";
     Ui().ActivateSpecificScreen(GameScreens::MainScreen);
     return uid;
@@ -123,8 +123,8 @@ Picture Face(int i) {
   for (int y = 0; y < p.Height(); ++y) {
     for (int x = 0; x < size; ++x) {
       const float dx = static_cast<float>(x) - cx;
-      const float head = static_cast<float>(y) - p.Height() * 0.38F;
-      const float body = static_cast<float>(y) - p.Height() * 1.05F;
+      const float head = static_cast<float>(y) - static_cast<float>(p.Height()) * 0.38F;
+      const float body = static_cast<float>(y) - static_cast<float>(p.Height()) * 1.05F;
       if (dx * dx + head * head < 26.0F * 26.0F || dx * dx + body * body < 52.0F * 52.0F)
         p.SetPixel(x, y, c);
     }

@@ -21,7 +21,7 @@ const std::string kSecret(64, 's');
 class WalletSettingsTest : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::string& text, unsigned mode = 0600) {
-    const std::string path = (folder.Path() / name).string();
+    std::string path = (folder.Path() / name).string();
     std::ofstream(path) << text;
     ::chmod(path.c_str(), mode);
     return path;

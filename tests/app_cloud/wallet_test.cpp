@@ -456,11 +456,11 @@ TEST_F(WalletApp, FocusRegainReadsTheBalanceOnlyAfterASignIn) {
   ToMainMenuConnected();
   std::optional<RegisterResult> registered;
   Backend().RegisterUser(User{"ada", 0, 0, "ada@example.com", kCloudPassword, 0, 0},
-                         [&](RegisterResult r, User) { registered = r; });
+                         [&](RegisterResult r, const User&) { registered = r; });
   ASSERT_TRUE(Until([&] { return registered.has_value(); }));
   std::optional<WriteUserResult> written;
   Backend().WriteUser(User{"ada", 0, 0, "ada@example.com", "", 0, 777},
-                      [&](WriteUserResult r, User) { written = r; });
+                      [&](WriteUserResult r, const User&) { written = r; });
   ASSERT_TRUE(Until([&] { return written.has_value(); }));
   int raised = 0;
   const Subscription counting = Wallet().coinUpdate.Subscribe([&] { ++raised; });

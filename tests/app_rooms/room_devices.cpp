@@ -165,7 +165,7 @@ void ShellDevice::StartRegistration(const std::string& name, const std::string& 
     account.username = name;
     account.email = name + "@example.com";
     account.password = password;
-    backend->RegisterUser(account, [this, name](RegisterResult r, User) {
+    backend->RegisterUser(account, [this, name](RegisterResult r, const User&) {
       if (r != RegisterResult::Successfull) {
         registered = -1;
         return;
@@ -173,7 +173,7 @@ void ShellDevice::StartRegistration(const std::string& name, const std::string& 
       User record;
       record.username = name;
       record.email = name + "@example.com";
-      BackendManager::Instance()->WriteUser(record, [this, record](WriteUserResult w, User) {
+      BackendManager::Instance()->WriteUser(record, [this, record](WriteUserResult w, const User&) {
         if (w != WriteUserResult::Successfull) {
           registered = -1;
           return;

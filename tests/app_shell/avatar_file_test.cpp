@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <cstddef>
 #include <fstream>
 
 #include "tests/platform_storage/temp_folder.h"
@@ -51,7 +52,7 @@ TEST(AvatarFile, FilesThatAreNotPicturesGiveAnError) {
   const std::string text = (folder.Path() / "notes.jpg").string();
   std::ofstream(text) << "not a picture";
   const std::string empty = (folder.Path() / "empty.png").string();
-  std::ofstream{empty};
+  std::ofstream(empty).close();  // a file of zero bytes
   struct Case {
     std::string path;
     const char* error;
@@ -67,7 +68,7 @@ TEST(AvatarFile, FilesThatAreNotPicturesGiveAnError) {
     EXPECT_EQ(error, c.error) << c.path;
   }
   const std::string png = (folder.Path() / "tall.png").string();
-  std::vector<unsigned char> rgba(20u * 2100u * 4u, 200);
+  std::vector<unsigned char> rgba(std::size_t{20} * 2100 * 4, 200);
   ASSERT_NE(stbi_write_png(png.c_str(), 20, 2100, 4, rgba.data(), 20 * 4), 0);
   std::string error;
   const auto loaded = LoadAvatarFile(png, error);

@@ -48,14 +48,14 @@ TEST(HouseAds, AnEmptyUnitFailsAndStoppingAbandonsLoadsUnderWay) {
   bool failed = false;
   {
     HouseAdProvider provider(queue, 0.0);
-    provider.LoadBanner("", [&](std::optional<AdCreative> c) { failed = !c.has_value(); });
+    provider.LoadBanner("", [&](const std::optional<AdCreative>& c) { failed = !c.has_value(); });
     ASSERT_TRUE(DrainUntil(queue, [&] { return failed; }));
   }
   bool late = false;
   {
     HouseAdProvider provider(queue, 30.0);
     provider.LoadInterstitial("house-interstitial-1",
-                              [&](std::optional<AdCreative>) { late = true; });
+                              [&](const std::optional<AdCreative>&) { late = true; });
   }  // must return at once, not after 30 seconds
   queue.Drain();
   EXPECT_FALSE(late);

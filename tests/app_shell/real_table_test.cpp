@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -112,6 +113,17 @@ TEST_F(RealTable, TheSignedInPersonsSeatShowsTheMenusPicture) {
   ASSERT_NE(menu, nullptr);
   const PicturePtr picture = std::make_shared<const Picture>(4, 4, Color{200, 120, 40, 255});
   menu->SetAvatar(picture);
+  // The picture is drawn round, as the picture itself, in the menu's pill and on the seat.
+  DrawList list;
+  const auto drawnRound = [&](const std::string& path) {
+    engine->BuildDrawList(list);
+    const auto item =
+        std::find_if(list.begin(), list.end(), [&](const DrawItem& i) { return i.path == path; });
+    ASSERT_NE(item, list.end()) << path;
+    EXPECT_EQ(item->picture, picture) << path;
+    EXPECT_EQ(item->maskCorner, 0.5F) << path;
+  };
+  drawnRound("Canvas/MainScreen/ProfileButton/Avatar");
   Press("Canvas/MainScreen/PlayOfflineButton");
   Press("Canvas/SelectGameTypeScreen/SelectNumberOfPlayersPanel/TwoPlayersButton");
   Run(3.1);
@@ -119,6 +131,7 @@ TEST_F(RealTable, TheSignedInPersonsSeatShowsTheMenusPicture) {
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->avatarImage.lock()->GetImage(), picture);
   EXPECT_EQ(Manager().SeatNames()[0], "Ada");
+  drawnRound("MatchTableHud/player1Icon/avatarImage");
   // Signed out, the seat shows the default picture again.
   Press("Canvas/OfflineGamePlayScreen/LeaveGameButton");
   Press("Canvas/OfflineGamePlayScreen/LeaveGamePanel/Panel/YesButton");

@@ -3,6 +3,7 @@
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -119,7 +120,8 @@ TEST_F(WindowPicture, TheWindowAndTheHeadlessShotDrawOneTableAlike) {
   // renderers may place an edge or a glyph half a pixel apart, a squashed tile is off by
   // tens of pixels.
   auto pixel = [](const SDL_Surface* s, int x, int y) {
-    return static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+    return static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch +
+           static_cast<std::ptrdiff_t>(x) * 4;
   };
   auto close = [](const std::uint8_t* p, const std::uint8_t* q) {
     for (int c = 0; c < 3; ++c) {
@@ -144,7 +146,9 @@ TEST_F(WindowPicture, TheWindowAndTheHeadlessShotDrawOneTableAlike) {
         }
         if (!found) {
           ++count;
-          auto* d = static_cast<std::uint8_t*>(diff->pixels) + y * diff->pitch + x * 4;
+          auto* d = static_cast<std::uint8_t*>(diff->pixels) +
+                    static_cast<std::ptrdiff_t>(y) * diff->pitch +
+                    static_cast<std::ptrdiff_t>(x) * 4;
           d[0] = 255;
           d[1] = 0;
           d[2] = 0;

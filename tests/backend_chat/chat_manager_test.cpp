@@ -285,6 +285,7 @@ TEST_F(ChatManagerTest, ReceivedMessagesAreListedInOrderAndOnlyOthersPrivateOnes
   EXPECT_TRUE(ChatManager::checkPrivateMessageRecieve);
   EXPECT_TRUE(indicator->ActiveSelf());
   std::vector<std::vector<std::string>> listed;
+  listed.reserve(ChatManager::listofMessages.size());
   for (const Messages& m : ChatManager::listofMessages)
     listed.push_back({m.sender, m.messsage, m.publicMessage});
   EXPECT_EQ(listed, (std::vector<std::vector<std::string>>{{"bob", "hi", "Public"},

@@ -22,7 +22,7 @@ class BackendFixture : public ::testing::Test {
     cloud = std::make_shared<FakeCloudServices>(
         [this](std::function<void()> f) { engine.Queue().Post(std::move(f)); },
         withServerMessaging);
-    cloud->dependencies = dependencies;
+    cloud->dependencies = std::move(dependencies);
     game = &engine.CreateObject("GameManager").AddComponent<GameManager>();
     backend = &engine.CreateObject("BackendManager")
                    .AddComponent<BackendManager>(

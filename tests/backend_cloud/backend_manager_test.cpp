@@ -31,7 +31,7 @@ TEST_F(BackendManagerTest, LoginReportsEachOutcomeAndSwitchesOnTheWalletRefresh)
   backend->SetWallet(wallet);
   std::vector<RegisterResult> registered;
   backend->RegisterUser(User{"ann", 0, 0, "ann@x.com", "pw123456", 0, 0},
-                        [&](RegisterResult r, User u) {
+                        [&](RegisterResult r, const User& u) {
                           registered.push_back(r);
                           EXPECT_EQ(u.email, "ann@x.com");
                         });
@@ -64,7 +64,7 @@ TEST_F(BackendManagerTest, RegisteringATakenAddressReportsErrorWithTheSameRecord
   std::vector<RegisterResult> results;
   const User user{"bob", 0, 0, "bob@x.com", "pw123456", 0, 0};
   for (int i = 0; i < 2; ++i) {
-    backend->RegisterUser(user, [&](RegisterResult r, User u) {
+    backend->RegisterUser(user, [&](RegisterResult r, const User& u) {
       results.push_back(r);
       EXPECT_EQ(u, user);
     });
@@ -77,7 +77,7 @@ TEST_F(BackendManagerTest, WriteUserReplacesTheNodeWithSixKeysAndNoPassword) {
   cloud->database.Put("users/uidA/MasterWins", 4);
   std::optional<WriteUserResult> result;
   const User user{"ann", 1, 0, "ann@x.com", "pw123456", 0, 0};
-  backend->WriteUser(user, [&](WriteUserResult r, User back) {
+  backend->WriteUser(user, [&](WriteUserResult r, const User& back) {
     result = r;
     EXPECT_EQ(back, user);
   });
@@ -103,9 +103,9 @@ TEST_F(BackendManagerTest, RegistrationUploadAndRecordWriteKeepTheAvatarSize) {
     auto picture = std::make_shared<const Picture>(100, 100, Color{200, 10, 10, 255});
     backend->UploadAvatarPicture(
         picture, 100, 100,
-        [&](AvatarResult r, PicturePtr, std::int32_t, std::int32_t) { uploaded = r; });
+        [&](AvatarResult r, const PicturePtr&, std::int32_t, std::int32_t) { uploaded = r; });
     backend->WriteUser(User{"ann", 0, 0, "ann@x.com", "", 0, 0},
-                       [&](WriteUserResult r, User) { written = r; });
+                       [&](WriteUserResult r, const User&) { written = r; });
     harness.Step();
     ASSERT_EQ(cloud->control.HeldCount(), 2U);  // avatarWidth and the record
     if (!releaseUploadFirst) {
@@ -136,7 +136,7 @@ TEST_F(BackendManagerTest, GetUserConvertsValuesAndDefaultsEarnedCoins) {
                                          {"wins", 5},
                                          {"coins", 7.0}});
   std::optional<std::pair<User, ReadUserResult>> result;
-  backend->GetUser("uidB", [&](User u, ReadUserResult r) { result = {u, r}; });
+  backend->GetUser("uidB", [&](const User& u, ReadUserResult r) { result = {u, r}; });
   ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
   EXPECT_EQ(result->second, ReadUserResult::Successfull);
   EXPECT_EQ(result->first, (User{"bea", 12, 5, "bea@x.com", "", 0, 7}));
@@ -162,7 +162,7 @@ TEST_F(BackendManagerTest, GetUserFailuresReportError) {
     c.arrange();
     harness.Run(10);
     std::vector<ReadUserResult> results;
-    backend->GetUser("uidB", [&](User u, ReadUserResult r) {
+    backend->GetUser("uidB", [&](const User& u, ReadUserResult r) {
       results.push_back(r);
       EXPECT_EQ(u, User{});
     });
@@ -179,9 +179,9 @@ TEST_F(BackendManagerTest, IdsThatAreNotASingleKeyAreRefusedWithoutARequest) {
   for (const std::string& uid : ids) {
     harness.Run(10);
     std::optional<ReadUserResult> read;
-    backend->GetUser(uid, [&](User, ReadUserResult r) { read = r; });
+    backend->GetUser(uid, [&](const User&, ReadUserResult r) { read = r; });
     std::optional<AvatarResult> avatar;
-    backend->GetAvatarPicture(uid, [&](PicturePtr, AvatarResult r) { avatar = r; });
+    backend->GetAvatarPicture(uid, [&](const PicturePtr&, AvatarResult r) { avatar = r; });
     ASSERT_TRUE(StepUntil([&] { return read && avatar; }));
     EXPECT_EQ(*read, ReadUserResult::Error) << uid;
     EXPECT_EQ(*avatar, AvatarResult::Error) << uid;
@@ -192,7 +192,7 @@ TEST_F(BackendManagerTest, IdsThatAreNotASingleKeyAreRefusedWithoutARequest) {
 TEST_F(BackendManagerTest, GetUserRepeatsAHalfWrittenRecordUntilItLands) {
   cloud->database.Put("users/uidB/avatarWidth", 100);
   std::vector<ReadUserResult> results;
-  backend->GetUser("uidB", [&](User, ReadUserResult r) {
+  backend->GetUser("uidB", [&](const User&, ReadUserResult r) {
     results.push_back(r);
     if (results.size() == 1)
       cloud->database.Put("users/uidB", json{{"username", "bea"},
@@ -210,7 +210,7 @@ TEST_F(BackendManagerTest, GetUserRepeatsAHalfWrittenRecordUntilItLands) {
 TEST_F(BackendManagerTest, GetUserRepeatsAreBounded) {
   cloud->database.Put("users/uidB/avatarWidth", 100);
   int reports = 0;
-  backend->GetUser("uidB", [&](User, ReadUserResult r) {
+  backend->GetUser("uidB", [&](const User&, ReadUserResult r) {
     ++reports;
     EXPECT_EQ(r, ReadUserResult::Error);
   });
@@ -401,7 +401,7 @@ TEST_F(BackendManagerTest, WritesWithNobodySignedInReportErrorAndSendNothing) {
   backend->UpdateWins(3, [&](UpdateData r) { results.push_back(r); });
   backend->UpdateMatches(MatchDataToJson(MatchData{}), [&](UpdateData r) { results.push_back(r); });
   std::optional<WriteUserResult> written;
-  backend->WriteUser(User{}, [&](WriteUserResult r, User) { written = r; });
+  backend->WriteUser(User{}, [&](WriteUserResult r, const User&) { written = r; });
   EXPECT_TRUE(results.empty());
   ASSERT_TRUE(StepUntil([&] { return results.size() == 2 && written; }));
   EXPECT_EQ(results, (std::vector{UpdateData::Error, UpdateData::Error}));
@@ -449,13 +449,13 @@ TEST_F(BackendManagerTest, MatchRecordsAreStringsUnderCountdownKeys) {
 TEST_F(BackendManagerTest, UploadWritesTheSizeThenTheJpeg) {
   auto picture = std::make_shared<const Picture>(64, 48, Color{10, 200, 10, 255});
   std::optional<AvatarResult> result;
-  backend->UploadAvatarPicture(picture, 64, 48,
-                               [&](AvatarResult r, PicturePtr p, std::int32_t w, std::int32_t l) {
-                                 result = r;
-                                 EXPECT_EQ(p, picture);
-                                 EXPECT_EQ(w, 64);
-                                 EXPECT_EQ(l, 48);
-                               });
+  backend->UploadAvatarPicture(
+      picture, 64, 48, [&](AvatarResult r, const PicturePtr& p, std::int32_t w, std::int32_t l) {
+        result = r;
+        EXPECT_EQ(p, picture);
+        EXPECT_EQ(w, 64);
+        EXPECT_EQ(l, 48);
+      });
   ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
   EXPECT_EQ(*result, AvatarResult::Successfull);
   const auto& requests = cloud->control.Requests();
@@ -479,13 +479,14 @@ TEST_F(BackendManagerTest, UploadReportsAFailedStep) {
     std::optional<AvatarResult> result;
     backend->UploadAvatarPicture(
         std::make_shared<const Picture>(8, 8, Color{}), 8, 8,
-        [&](AvatarResult r, PicturePtr, std::int32_t, std::int32_t) { result = r; });
+        [&](AvatarResult r, const PicturePtr&, std::int32_t, std::int32_t) { result = r; });
     ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, AvatarResult::Error) << service;
   }
   std::optional<AvatarResult> empty;
   backend->UploadAvatarPicture(
-      nullptr, 8, 8, [&](AvatarResult r, PicturePtr, std::int32_t, std::int32_t) { empty = r; });
+      nullptr, 8, 8,
+      [&](AvatarResult r, const PicturePtr&, std::int32_t, std::int32_t) { empty = r; });
   ASSERT_TRUE(StepUntil([&] { return empty.has_value(); }));
   EXPECT_EQ(*empty, AvatarResult::Error);
 }
@@ -507,7 +508,7 @@ TEST_F(BackendManagerTest, GetAvatarOfAnotherPlayerRefreshesTheWalletFirst) {
   PicturePtr picture;
   std::optional<AvatarResult> result;
   backend->GetAvatarPicture("uidB", [&](PicturePtr p, AvatarResult r) {
-    picture = p;
+    picture = std::move(p);
     result = r;
   });
   ASSERT_TRUE(StepUntil([&] { return result.has_value(); }));
@@ -545,7 +546,7 @@ TEST_F(BackendManagerTest, GetAvatarFailuresReportError) {
     c.arrange();
     harness.Run(10);
     std::optional<AvatarResult> result;
-    backend->GetAvatarPicture("uidB", [&](PicturePtr p, AvatarResult r) {
+    backend->GetAvatarPicture("uidB", [&](const PicturePtr& p, AvatarResult r) {
       result = r;
       EXPECT_FALSE(p);
     });
@@ -598,11 +599,12 @@ TEST_F(UnavailableBackendTest, EveryOperationReportsErrorLaterAndNoHandleIsTaken
   const auto coin = [&](std::int32_t, CoinResult r) { errors += r == CoinResult::Error; };
   const auto update = [&](UpdateData r) { errors += r == UpdateData::Error; };
   backend->LoginUser("a@x", "pw", [&](LoginResult r) { errors += r == LoginResult::Error; });
-  backend->RegisterUser(User{},
-                        [&](RegisterResult r, User) { errors += r == RegisterResult::Error; });
-  backend->WriteUser(User{},
-                     [&](WriteUserResult r, User) { errors += r == WriteUserResult::Error; });
-  backend->GetUser("x", [&](User, ReadUserResult r) { errors += r == ReadUserResult::Error; });
+  backend->RegisterUser(
+      User{}, [&](RegisterResult r, const User&) { errors += r == RegisterResult::Error; });
+  backend->WriteUser(
+      User{}, [&](WriteUserResult r, const User&) { errors += r == WriteUserResult::Error; });
+  backend->GetUser("x",
+                   [&](const User&, ReadUserResult r) { errors += r == ReadUserResult::Error; });
   backend->GetUsers([&](auto, GetUsersResult r) { errors += r == GetUsersResult::Error; });
   backend->GetCoins("", coin);
   backend->GetTotalEarnedCoins("", coin);
@@ -617,11 +619,11 @@ TEST_F(UnavailableBackendTest, EveryOperationReportsErrorLaterAndNoHandleIsTaken
   backend->UpdateWins(1, update);
   backend->UpdateMatches("{}", update);
   backend->UploadAvatarPicture(std::make_shared<const Picture>(2, 2), 2, 2,
-                               [&](AvatarResult r, PicturePtr, std::int32_t, std::int32_t) {
+                               [&](AvatarResult r, const PicturePtr&, std::int32_t, std::int32_t) {
                                  errors += r == AvatarResult::Error;
                                });
   backend->GetAvatarPicture(
-      "x", [&](PicturePtr, AvatarResult r) { errors += r == AvatarResult::Error; });
+      "x", [&](const PicturePtr&, AvatarResult r) { errors += r == AvatarResult::Error; });
   EXPECT_EQ(errors, 0);  // never synchronously
   harness.Step(3);
   EXPECT_EQ(errors, 19);

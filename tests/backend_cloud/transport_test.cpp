@@ -65,7 +65,7 @@ class CloudSettingsTest : public ::testing::Test {
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::filesystem::path Write(const std::string& name, const std::string& text, int mode) {
-    const auto path = dir / name;
+    auto path = dir / name;
     std::ofstream(path) << text;
     chmod(path.c_str(), static_cast<mode_t>(mode));
     return path;
@@ -282,7 +282,7 @@ TEST_F(TransportTest, NoCompletionAfterTheClientIsGone) {
   {
     HttpClient client(net, *ParseServiceUrl(Loopback(peer.port)).url,
                       [this](std::function<void()> f) { queue.Post(std::move(f)); });
-    client.Send(HttpRequest{}, [&](HttpResponse) { called = true; });
+    client.Send(HttpRequest{}, [&](const HttpResponse&) { called = true; });
   }
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
   while (std::chrono::steady_clock::now() < until) {

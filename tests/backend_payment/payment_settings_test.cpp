@@ -14,7 +14,7 @@ namespace {
 const std::string kKey = sandbox_test::RandomCredential('K');
 const std::string kSecret = sandbox_test::RandomCredential('S');
 
-EnvironmentLookup FakeEnvironment(std::map<std::string, std::string> values) {
+EnvironmentLookup FakeEnvironment(const std::map<std::string, std::string>& values) {
   return [values](const char* name) -> std::optional<std::string> {
     const auto it = values.find(name);
     if (it == values.end()) {
@@ -26,7 +26,7 @@ EnvironmentLookup FakeEnvironment(std::map<std::string, std::string> values) {
 
 std::string WriteFile(const sandbox_test::TempFolder& folder, const std::string& text,
                       mode_t mode) {
-  const auto path = folder.File("credentials.json");
+  auto path = folder.File("credentials.json");
   {
     std::ofstream out(path, std::ios::trunc);
     out << text;

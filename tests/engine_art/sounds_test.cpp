@@ -124,7 +124,7 @@ TEST(SynthBufferTest, ToClipScalesToTheAskedPeak) {
   SynthBuffer mix(0.05, false);
   mix.AddNote(0.0, note);
   const AudioClip clip = mix.ToClip("x", 0.5);
-  EXPECT_NEAR(Peak(clip), 32767 / 2, 2);
+  EXPECT_NEAR(Peak(clip), 32767 * 0.5, 2);
   const AudioClip silent = SynthBuffer(0.01, false).ToClip("quiet", 0.5);
   EXPECT_EQ(Peak(silent), 0);
   EXPECT_NEAR(NoteFrequency(69), 440.0, 1e-9);

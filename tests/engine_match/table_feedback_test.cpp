@@ -5,7 +5,9 @@
 #include <string>
 
 #include "engine/presentation/art/tile_faces.h"
+#include "engine/presentation/felt_resolution.h"
 #include "engine/presentation/player_icon.h"
+#include "engine/presentation/table_presenter.h"
 #include "platform/engine/game_object.h"
 #include "platform/engine/image.h"
 #include "platform/engine/text.h"
@@ -168,6 +170,53 @@ TEST_F(TableFeedback, ZoomedOutBoardTilesWearSmallerFacesOfTheSameTiles) {
     EXPECT_EQ(faceWidth(centre), row.width) << "camera at z " << row.z;
     EXPECT_EQ(faceWidth(held), art::kTileFaceWidth) << "hand tiles keep their faces";
   }
+}
+
+// The felt is drawn for the window's pixels: once the size of a resized window has held,
+// not on every step of the drag, and as the same picture (so nothing holding it goes stale).
+TEST_F(TableFeedback, TheFeltIsDrawnAtTheOutputsResolutionOnceTheSizeHolds) {
+  struct Restore {
+    ~Restore() { TablePresenter::FitFelts(1); }
+  } restore;
+  Start("TwoPlayersGame");
+  harness.Run(0.5);
+  auto background = manager->Presenter()->Refs().background.lock();
+  ASSERT_TRUE(background);
+  const PicturePtr felt = background->GetComponent<Image>()->DrawnPicture();
+  ASSERT_TRUE(felt);
+  EXPECT_EQ(felt->Width(), 720);
+  const std::uint64_t version = felt->version;
+
+  // A drag through two sizes to the default window's: one redraw, at its end.
+  engine.SetOutputScale(0.8F);
+  harness.Run(0.1);
+  engine.SetOutputScale(0.75F);
+  harness.Run(0.1);
+  EXPECT_EQ(felt->version, version) << "still settling";
+  EXPECT_EQ(felt->Width(), 720);
+  harness.Run(FeltResolution::kSettleSeconds);
+  EXPECT_EQ(felt->version, version + 1);
+  EXPECT_EQ(felt->Width(), 540);
+  EXPECT_EQ(felt->Height(), 960);
+  EXPECT_EQ(background->GetComponent<Image>()->DrawnPicture(), felt);
+
+  struct Case {
+    float scale;
+    int width, height;
+  };
+  const Case cases[] = {
+      {1.5F, 1080, 1920},  // a high-density screen
+      {3.0F, 1080, 1920},  // beyond the largest felt drawn: enlarged from that one
+      {1.0F, 720, 1280},
+  };
+  for (const Case& c : cases) {
+    engine.SetOutputScale(c.scale);
+    harness.Run(FeltResolution::kSettleSeconds + 0.05);
+    EXPECT_EQ(felt->Width(), c.width) << c.scale;
+    EXPECT_EQ(felt->Height(), c.height) << c.scale;
+  }
+  // 1.5 and 3 draw the same felt: three changes, two redraws.
+  EXPECT_EQ(felt->version, version + 3);
 }
 
 }  // namespace

@@ -90,13 +90,13 @@ class Device {
 
   User Register(const User& user) {
     std::optional<RegisterResult> registered;
-    backend->RegisterUser(user, OnMain([&](RegisterResult r, User) { registered = r; }));
+    backend->RegisterUser(user, OnMain([&](RegisterResult r, const User&) { registered = r; }));
     EXPECT_TRUE(Until([&] { return registered.has_value(); }));
     EXPECT_EQ(registered, RegisterResult::Successfull) << AllLogs();
     std::optional<WriteUserResult> written;
     User record = user;
     record.password.clear();
-    backend->WriteUser(record, [&](WriteUserResult r, User) { written = r; });
+    backend->WriteUser(record, [&](WriteUserResult r, const User&) { written = r; });
     EXPECT_TRUE(Until([&] { return written.has_value(); }));
     EXPECT_EQ(written, WriteUserResult::Successfull) << AllLogs();
     return record;
@@ -227,7 +227,9 @@ TEST_P(CloudIntegration, RegisterWriteAndReadBackTheSixKeys) {
   }
 
   std::optional<std::pair<User, ReadUserResult>> read;
-  device->backend->GetUser(uid, device->OnMain([&](User u, ReadUserResult r) { read = {u, r}; }));
+  device->backend->GetUser(uid, device->OnMain([&](const User& u, ReadUserResult r) {
+    read = {u, r};
+  }));
   ASSERT_TRUE(device->Until([&] { return read.has_value(); }));
   EXPECT_EQ(read->second, ReadUserResult::Successfull);
   EXPECT_EQ(read->first, record);
@@ -336,7 +338,7 @@ TEST_P(CloudIntegration, UserListAndAvatars) {
   std::optional<AvatarResult> uploaded;
   annDevice->backend->UploadAvatarPicture(
       std::make_shared<const Picture>(picture), 120, 80,
-      [&](AvatarResult r, PicturePtr, std::int32_t, std::int32_t) { uploaded = r; });
+      [&](AvatarResult r, const PicturePtr&, std::int32_t, std::int32_t) { uploaded = r; });
   ASSERT_TRUE(annDevice->Until([&] { return uploaded.has_value(); }));
   EXPECT_EQ(*uploaded, AvatarResult::Successfull) << annDevice->AllLogs();
   const json annNode = AdminRead("users/" + ann);
@@ -348,15 +350,15 @@ TEST_P(CloudIntegration, UserListAndAvatars) {
   std::optional<RegisterResult> registered;
   bobDevice->backend->RegisterUser(
       User{"bob", 0, 0, "bob@example.com", "password-" + RandomHex(4), 0, 0},
-      [&](RegisterResult r, User) { registered = r; });
+      [&](RegisterResult r, const User&) { registered = r; });
   ASSERT_TRUE(bobDevice->Until([&] { return registered.has_value(); }));
   std::optional<AvatarResult> bobUploaded;
   std::optional<WriteUserResult> bobWritten;
   bobDevice->backend->UploadAvatarPicture(
       std::make_shared<const Picture>(100, 100, Color{40, 90, 200, 255}), 100, 100,
-      [&](AvatarResult r, PicturePtr, std::int32_t, std::int32_t) { bobUploaded = r; });
+      [&](AvatarResult r, const PicturePtr&, std::int32_t, std::int32_t) { bobUploaded = r; });
   bobDevice->backend->WriteUser(User{"bob", 0, 0, "bob@example.com", "", 0, 0},
-                                [&](WriteUserResult r, User) { bobWritten = r; });
+                                [&](WriteUserResult r, const User&) { bobWritten = r; });
   ASSERT_TRUE(bobDevice->Until([&] { return bobUploaded && bobWritten; }));
   EXPECT_EQ(*bobUploaded, AvatarResult::Successfull);
   EXPECT_EQ(*bobWritten, WriteUserResult::Successfull);
@@ -368,7 +370,7 @@ TEST_P(CloudIntegration, UserListAndAvatars) {
 
   // The leaderboard rows as Bob sees them.
   std::optional<std::pair<std::vector<LeaderBoardUser>, GetUsersResult>> list;
-  bobDevice->backend->GetUsers([&](std::vector<LeaderBoardUser> rows, GetUsersResult r) {
+  bobDevice->backend->GetUsers([&](const std::vector<LeaderBoardUser>& rows, GetUsersResult r) {
     list = {rows, r};
   });
   ASSERT_TRUE(bobDevice->Until([&] { return list.has_value(); }));
@@ -385,7 +387,7 @@ TEST_P(CloudIntegration, UserListAndAvatars) {
   PicturePtr fetched;
   std::optional<AvatarResult> got;
   bobDevice->backend->GetAvatarPicture(ann, [&](PicturePtr p, AvatarResult r) {
-    fetched = p;
+    fetched = std::move(p);
     got = r;
   });
   ASSERT_TRUE(bobDevice->Until([&] { return got.has_value(); }));
@@ -401,7 +403,7 @@ TEST_P(CloudIntegration, UserListAndAvatars) {
   // A player with no picture: Error.
   Admin("DELETE", "/db/users/" + bob + "/avatarWidth");
   got.reset();
-  bobDevice->backend->GetAvatarPicture("no-such-player", [&](PicturePtr p, AvatarResult r) {
+  bobDevice->backend->GetAvatarPicture("no-such-player", [&](const PicturePtr& p, AvatarResult r) {
     got = r;
     EXPECT_FALSE(p);
   });
@@ -465,7 +467,7 @@ TEST_P(CloudIntegration, RefusalsReachTheCallerAsErrorsAndChangeNothing) {
   EXPECT_EQ(annDevice->Update([&](auto cb) { annDevice->backend->UpdateWins(5, cb); }),
             UpdateData::Error);
   std::optional<GetUsersResult> list;
-  annDevice->backend->GetUsers([&](std::vector<LeaderBoardUser> rows, GetUsersResult r) {
+  annDevice->backend->GetUsers([&](const std::vector<LeaderBoardUser>& rows, GetUsersResult r) {
     list = r;
     EXPECT_TRUE(rows.empty());
   });

@@ -22,9 +22,9 @@ rules::Domino Tile(int a, int b) {
 
 // A position in play: the centre double, both hands, the stock and the seat whose turn
 // just ended (GiveTurn hands over to the other).
-online::OnlineMatchState Position(int centre, std::vector<std::pair<int, int>> hand1,
-                                  std::vector<std::pair<int, int>> hand2,
-                                  std::vector<std::pair<int, int>> stock, Player lastTurn) {
+online::OnlineMatchState Position(int centre, const std::vector<std::pair<int, int>>& hand1,
+                                  const std::vector<std::pair<int, int>>& hand2,
+                                  const std::vector<std::pair<int, int>>& stock, Player lastTurn) {
   online::OnlineMatchState s;
   s.numberOfPlayers = 2;
   s.WinningPoints = 150;

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/engine/animator.h"
 #include "platform/engine/audio_source.h"
@@ -47,6 +48,7 @@ TEST(MainThreadQueueTest, CompletionsFromThreadsRunOnDrain) {
   Engine engine;
   std::vector<int> done;
   std::vector<std::thread> threads;
+  threads.reserve(4);
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&engine, &done, t] {
       for (int i = 0; i < 100; ++i)
@@ -157,6 +159,52 @@ TEST(DrawListTest, ChildOrderAndHiddenObjectsAndRotation) {
   back.SetAsLastSibling();
   engine.BuildDrawList(list);
   EXPECT_EQ(list[1].path, "Canvas/Back");
+}
+
+TEST(DrawListTest, AnImagesMaskReachesItsItemAsAShareOfTheShorterSide) {
+  Engine engine;
+  GameObject& canvas = engine.CreateObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  GameObject& avatar = engine.CreateObject("Avatar", &canvas);
+  avatar.transform.size = {80, 40};
+  Image& image = avatar.AddComponent<Image>();
+  const auto picture = std::make_shared<Picture>(8, 4);
+  image.picture = picture;
+  struct Case {
+    MaskShape shape;
+    float radius;
+    float corner;
+  };
+  const Case cases[] = {
+      {MaskShape::None, 12, 0},             // a radius alone cuts nothing
+      {MaskShape::Round, 0, 0.5F},          // round ends whatever the size
+      {MaskShape::RoundedRect, 10, 0.25F},  // of the 40 units of the shorter side
+      {MaskShape::RoundedRect, 60, 0.5F},   // never beyond round ends
+      {MaskShape::RoundedRect, -5, 0},
+  };
+  DrawList list;
+  for (const Case& c : cases) {
+    image.mask = c.shape;
+    image.maskRadius = c.radius;
+    engine.BuildDrawList(list);
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_FLOAT_EQ(list[0].maskCorner, c.corner) << static_cast<int>(c.shape) << " " << c.radius;
+    EXPECT_EQ(list[0].picture, picture) << "the picture itself is drawn, cut only on the way";
+  }
+  DrawList round = list;
+  round[0].maskCorner = 0.5F;
+  EXPECT_FALSE(SameDrawing(list, round)) << "a new mask is a new drawing";
+}
+
+TEST(OutputScaleTest, RaisedOnlyForANewSensibleValue) {
+  Engine engine;
+  std::vector<float> raised;
+  Subscription s = engine.outputScaleChanged.Subscribe([&](float v) { raised.push_back(v); });
+  EXPECT_EQ(engine.OutputScale(), 1);
+  for (const float v : {1.0F, 0.75F, 0.75F, 0.0F, -2.0F, 1.5F})
+    engine.SetOutputScale(v);
+  EXPECT_EQ(raised, (std::vector<float>{0.75F, 1.5F})) << "the same value, zero or less: nothing";
+  EXPECT_EQ(engine.OutputScale(), 1.5F);
 }
 
 TEST(Utf8Test, MalformedBytesNeverBreakText) {

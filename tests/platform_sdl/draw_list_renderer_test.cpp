@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <numbers>
@@ -43,7 +44,9 @@ class Target {
     SDL_RenderPresent(renderer);
   }
   Color Pixel(int x, int y) const {
-    const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+    const auto* p = static_cast<const std::uint8_t*>(surface->pixels) +
+                    static_cast<std::ptrdiff_t>(y) * surface->pitch +
+                    static_cast<std::ptrdiff_t>(x) * 4;
     return Color{p[0], p[1], p[2], p[3]};
   }
 
@@ -154,7 +157,8 @@ TEST_F(DrawListRendererTest, PlacedCopiesDrawWhatTheQuadSays) {
       const Color source =
           picture->GetPixel(static_cast<int>(across * 40), static_cast<int>(down * 60));
       // Over black: the tinted colour times the tinted coverage.
-      const float alpha = source.a / 255.0F * c.color.a / 255.0F;
+      const float alpha =
+          static_cast<float>(source.a) / 255.0F * static_cast<float>(c.color.a) / 255.0F;
       const auto [x, y] = Landing(item, across, down);
       for (const Target* t : {&placed, &copied}) {
         const Color got = t->Pixel(x, y);
@@ -223,6 +227,92 @@ TEST_F(DrawListRendererTest, AnEditedPictureIsDrawnAnew) {
   t.Draw(list);
   EXPECT_EQ(t.Pixel(100, kHeight - 100).g, 0);
   EXPECT_EQ(t.Pixel(100, kHeight - 100).b, 255);
+}
+
+TEST_F(DrawListRendererTest, MaskedPicturesAreCutAlikeOnEveryPath) {
+  // A round avatar in each way it reaches the target: upright (a blit from the placed copy,
+  // or SDL's copy of the cut), at the first and second frame, turned by a right angle and
+  // by an odd one, and a plain colour in a round frame.
+  struct Case {
+    const char* what;
+    bool placedCopies;
+    float degrees;
+    bool plain;
+  };
+  const Case cases[] = {
+      {"placed copy", true, 0, false},     {"SDL copy", false, 0, false},
+      {"a quarter turn", true, 90, false}, {"turned 30 degrees", true, 30, false},
+      {"plain colour", true, 0, true},     {"plain colour, SDL copy", false, 0, true},
+  };
+  const auto picture = std::make_shared<Picture>(16, 16, Color{40, 200, 90, 255});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DrawItem item = Placed(c.plain ? nullptr : picture, 300, 700, 80, 80, c.degrees, false,
+                           c.plain ? Color{200, 60, 20, 255} : Color{});
+    item.maskCorner = 0.5F;
+    const DrawList list{item};
+    Target t;
+    t.drawer->placedCopies = c.placedCopies;
+    for (int frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(testing::Message() << "frame " << frame);
+      t.Draw(list);
+      const Color middle = t.Pixel(300, kHeight - 700);
+      EXPECT_EQ(middle.g, c.plain ? 60 : 200);
+      // Inside the circle everywhere at 36 px from the middle, outside it in the corners of
+      // the square the picture fills, whichever way it is turned.
+      for (int k = 0; k < 8; ++k) {
+        const double a = k * std::numbers::pi / 4;
+        const int x = 300 + static_cast<int>(std::lround(36 * std::cos(a)));
+        const int y = kHeight - 700 + static_cast<int>(std::lround(36 * std::sin(a)));
+        EXPECT_EQ(t.Pixel(x, y).g, middle.g) << "inside at " << x << "," << y;
+      }
+      const double turn = c.degrees * std::numbers::pi / 180;
+      for (int k = 0; k < 4; ++k) {
+        const double a = turn + std::numbers::pi / 4 + k * std::numbers::pi / 2;
+        const int x = 300 + static_cast<int>(std::lround(53 * std::cos(a)));
+        const int y = kHeight - 700 - static_cast<int>(std::lround(53 * std::sin(a)));
+        EXPECT_EQ(t.Pixel(x, y).g, 0) << "cut away at " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(picture->version, 0U) << "the picture itself is left as it was";
+}
+
+TEST_F(DrawListRendererTest, OnePictureInTwoShapesInOneFrameIsCutToEach) {
+  // The menu's round avatar and, over it, the profile's rounded square of the same picture,
+  // in a screenshot's single frame: each has its own cut, not the other's stretched.
+  const auto picture = std::make_shared<Picture>(16, 16, Color{40, 200, 90, 255});
+  DrawItem round = Placed(picture, 100, 1200, 64, 64, 0);
+  round.maskCorner = 0.5F;
+  DrawItem square = Placed(picture, 360, 640, 200, 200, 0);
+  square.maskCorner = 0.08F;  // corners of 16 px
+  for (const bool placedCopies : {true, false}) {
+    SCOPED_TRACE(placedCopies ? "placed copies" : "SDL copies");
+    Target t;
+    t.drawer->placedCopies = placedCopies;
+    t.Draw(DrawList{round, square});
+    EXPECT_EQ(t.Pixel(360 + 90, 640 + 90).g, 200) << "inside the rounded corner";
+    EXPECT_EQ(t.Pixel(360 + 99, 640 + 99).g, 0) << "the corner itself is cut";
+    EXPECT_EQ(t.Pixel(100 + 28, kHeight - 1200 + 28).g, 0) << "the small one stays round";
+  }
+}
+
+TEST_F(DrawListRendererTest, AMaskedPictureAnimatedInSizeIsDrawnEveryFrame) {
+  // Growing every frame, as the enlarged picture opens: each frame still shows the picture
+  // cut round (an older cut stands in for a new size in its first frame).
+  const auto picture = std::make_shared<Picture>(16, 16, Color{40, 200, 90, 255});
+  Target t;
+  t.drawer->placedCopies = false;
+  for (int side = 40; side <= 200; side += 20) {
+    SCOPED_TRACE(side);
+    DrawItem item =
+        Placed(picture, 360, 640, static_cast<float>(side), static_cast<float>(side), 0);
+    item.maskCorner = 0.5F;
+    t.Draw(DrawList{item});
+    EXPECT_EQ(t.Pixel(360, 640).g, 200);
+    const int corner = side / 2 - 2;
+    EXPECT_EQ(t.Pixel(360 - corner, 640 - corner).g, 0) << "the corner is cut";
+  }
 }
 
 }  // namespace

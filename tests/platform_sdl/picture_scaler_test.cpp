@@ -90,5 +90,51 @@ TEST(ScalePicture, MultipliesByTheTint) {
       ScalePicture(Picture(2, 2, Color{1, 2, 3, 255}), PicturePlacement{3, 3, 1, false, Color{}})));
 }
 
+TEST(ScalePicture, CutsToRoundedCornersWithSoftEdges) {
+  // An opaque picture cut at its placement; each case a pixel and how covered it must be.
+  struct Case {
+    const char* what;
+    int width, height, turns;
+    bool flip;
+    float radius;
+    int x, y;
+    int low, high;  // the alpha the pixel may have
+  };
+  const Case cases[] = {
+      {"a circle's corner", 40, 40, 0, false, 20, 0, 0, 0, 0},
+      {"just outside the circle", 40, 40, 0, false, 20, 5, 5, 0, 0},
+      {"its middle", 40, 40, 0, false, 20, 20, 20, 255, 255},
+      {"the top of the circle", 40, 40, 0, false, 20, 20, 0, 200, 255},
+      {"the left of the circle", 40, 40, 0, false, 20, 0, 20, 200, 255},
+      // On the diagonal the pixel centred 20.5 px from the centre goes, the one 19.1 px
+      // from it stays whole; the one centred 20.26 px out is partly covered.
+      {"just inside on the diagonal", 40, 40, 0, false, 20, 6, 6, 255, 255},
+      {"a pixel on the edge", 40, 40, 0, false, 20, 0, 14, 1, 254},
+      {"round ends: the flat top stays", 60, 20, 0, false, 10, 30, 0, 255, 255},
+      {"round ends: the end's corner goes", 60, 20, 0, false, 10, 59, 0, 0, 0},
+      {"a small radius keeps most of the corner", 40, 40, 0, false, 4, 2, 2, 200, 255},
+      {"a small radius cuts the corner pixel", 40, 40, 0, false, 4, 0, 0, 0, 60},
+      {"too large a radius is round ends", 60, 20, 0, false, 90, 30, 10, 255, 255},
+      {"turned: the cut follows where pixels land", 60, 20, 1, false, 10, 10, 30, 255, 255},
+      {"turned: the end's corner goes", 60, 20, 1, false, 10, 0, 59, 0, 0},
+      {"mirrored: the same corners go", 40, 40, 0, true, 20, 39, 39, 0, 0},
+      {"no radius, no cut", 40, 40, 0, false, 0, 0, 0, 255, 255},
+  };
+  const Picture p(10, 10, Color{90, 160, 220, 255});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto out =
+        ScalePicture(p, PicturePlacement{c.width, c.height, c.turns, c.flip, Color{}, c.radius});
+    const int ow = c.turns % 2 == 0 ? c.width : c.height;
+    const Color got = At(out, ow, c.x, c.y);
+    EXPECT_GE(got.a, c.low);
+    EXPECT_LE(got.a, c.high);
+    // Cut or not, a pixel keeps its colour (only its cover shrinks), so a cut enlarged
+    // with interpolation shows no dark fringe.
+    EXPECT_EQ(got.r, 90);
+    EXPECT_EQ(got.b, 220);
+  }
+}
+
 }  // namespace
 }  // namespace quarzel

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <future>
 #include <thread>
 
@@ -258,7 +259,7 @@ TEST_P(ApiTest, HostileRequestsAreRefusedAndChangeNothing) {
 TEST_P(ApiTest, UploadsAreLimitedTo50MiB) {
   const Account ann = SignUp(*client, "ann@example.com");
   const std::string object = "/files/avatarPicture/" + ann.uid;
-  const std::string atLimit(52428800, 'j');
+  const std::string atLimit(std::size_t{50} << 20, 'j');
   const std::map<std::string, std::string> jpeg{{"Content-Type", "image/jpeg"}};
   ASSERT_EQ(client->Send("PUT", object, atLimit, ann.token, jpeg).status, 200);
   const HttpResult over = client->Send("PUT", object, atLimit + "x", ann.token, jpeg);
@@ -391,7 +392,7 @@ TEST_P(ApiTest, OversizedOrUnknownWebSocketTrafficIsRefused) {
   {
     WsClient flood(Port(), "/rooms?region=eu");
     flood.Receive();
-    flood.SendText(std::string(70 * 1024, 'x'));  // over the 64 KiB frame limit
+    flood.SendText(std::string(std::size_t{70} * 1024, 'x'));  // over the 64 KiB frame limit
     EXPECT_TRUE(flood.WaitClosed()) << "an oversized frame closes the connection";
   }
   WsClient push(Port(), "/push");

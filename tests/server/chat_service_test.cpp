@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +36,7 @@ class ChatTest : public BackendTest {
 
   // An account with its player record, as registration leaves it.
   Account Player(const std::string& name) {
-    const Account account = SignUp(*client, name + "@example.com");
+    Account account = SignUp(*client, name + "@example.com");
     const HttpResult written = client->Put(
         "/db/users/" + account.uid,
         json{{"username", name}, {"email", name + "@example.com"}}.dump(), account.token);
@@ -331,7 +332,7 @@ TEST_P(ChatTest, HostileFramesAreEachRefusedWithTheirCode) {
   }
   // A frame past the WebSocket limit, and a text frame that is not UTF-8, end the
   // connection at the WebSocket layer; the service keeps serving.
-  a->SendText(std::string(70 * 1024, 'x'));
+  a->SendText(std::string(std::size_t{70} * 1024, 'x'));
   EXPECT_TRUE(a->WaitClosed());
   auto c = Joined(Player("cid"), "cid");
   c->SendText("{\"op\":\"publish\",\"channel\":\"RegionChannel\",\"message\":\"\xFF\"}");

@@ -38,6 +38,7 @@ TEST_P(BinaryTest, SigkillDuringAcknowledgedWritesLosesNone) {
     std::mutex mutex;
     std::atomic<bool> failed{false};
     std::vector<std::thread> writers;
+    writers.reserve(3);
     for (int w = 0; w < 3; ++w) {
       writers.emplace_back([&, w] {
         HttpClient client(server.Port());

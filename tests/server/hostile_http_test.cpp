@@ -298,6 +298,7 @@ TEST_P(HostileHttpTest, IntegersAreKeptExactlyOrRefused) {
 TEST_P(ServerBoundsTest, ParallelWrongPasswordsGetNoMorePasswordChecksThanTheLimit) {
   SignUp(*client, "ann@example.com", "right-password");
   std::vector<std::future<int>> attempts;
+  attempts.reserve(20);
   for (int i = 0; i < 20; ++i) {
     attempts.push_back(std::async(std::launch::async, [port = Port(), i] {
       HttpClient own(port);
@@ -380,6 +381,7 @@ TEST_P(ServerBoundsTest, ConnectionsOverTheCapsAreAnswered503) {
   });
   client.reset();  // its keep-alive connection would count
   std::vector<std::unique_ptr<RawConnection>> held;
+  held.reserve(4);
   for (int i = 0; i < 4; ++i)
     held.push_back(std::make_unique<RawConnection>(Port(), "127.0.0.2"));
   RawConnection overAddress(Port(), "127.0.0.2");
@@ -529,6 +531,7 @@ TEST_P(ServerBoundsTest, SignUpFloodsAreLimitedAndCannotStarveTheOtherRequests) 
   EXPECT_EQ(fourth.ErrorCode(), "TooManySignUps");
 
   std::vector<std::future<int>> flood;
+  flood.reserve(16);
   for (int i = 0; i < 16; ++i) {
     flood.push_back(std::async(std::launch::async, [port = Port(), i] {
       HttpClient own(port);

@@ -248,6 +248,7 @@ TEST_F(RoomServiceTest, EveryMemberSeesOneOrderOfTheRoomsMessages) {
   constexpr int players = 3;
   constexpr int perPlayer = 60;
   std::vector<std::unique_ptr<RoomPeer>> peers;
+  peers.reserve(players);
   for (int i = 0; i < players; ++i)
     peers.push_back(Peer());
   Create(*peers[0], GameRoom("order", 1, false, players));
@@ -259,6 +260,7 @@ TEST_F(RoomServiceTest, EveryMemberSeesOneOrderOfTheRoomsMessages) {
   // Each player sends its whole burst at once from its own thread, then reads everything.
   std::vector<std::vector<std::pair<int, int>>> seen(players);
   std::vector<std::thread> threads;
+  threads.reserve(players);
   for (int i = 0; i < players; ++i) {
     threads.emplace_back([&, i] {
       for (int n = 0; n < perPlayer; ++n)

@@ -73,6 +73,7 @@ TEST_P(StoreSessions, NoLookupRacingARevocationBringsItBack) {
     std::atomic<bool> revoked{false};
     std::atomic<bool> answeredAfter{false};
     std::vector<std::thread> readers;
+    readers.reserve(4);
     for (int r = 0; r < 4; ++r) {
       readers.emplace_back([&] {
         for (int i = 0; i < 40; ++i) {
@@ -119,7 +120,7 @@ class SharedDatabase : public BackendTest {
     const HttpResult in = a->Send("POST", "/auth/signin",
                                   R"({"email":"ann@example.com","password":"correct horse"})");
     EXPECT_EQ(in.status, 200) << in.body;
-    const std::string token = in.Json().value("token", "");
+    std::string token = in.Json().value("token", "");
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(a->Get("/db/users", token).status, 200);
       EXPECT_EQ(b->Get("/db/users", token).status, 200);
@@ -179,11 +180,14 @@ TEST_P(SharedDatabase, AnOperatorEmptyingTheSessionsReachesEveryServer) {
 TEST_P(SharedDatabase, AServerThatLostItsNoticesAsksTheDatabase) {
   ASSERT_FALSE(SignUp(*a, "ann@example.com").uid.empty());
   const std::string token = FreshToken();
-  ASSERT_EQ(SqlOnTheSide(databaseUrl,
-                         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = "
-                         "current_database() AND pid <> pg_backend_pid() AND application_name = "
-                         "'quarzel-session-feed'"),
-            "");
+  // The timeout makes the call wait until the listener's backend is gone, so its farewell
+  // is on the server's socket before the requests below.
+  ASSERT_EQ(
+      SqlOnTheSide(databaseUrl,
+                   "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE datname = "
+                   "current_database() AND pid <> pg_backend_pid() AND application_name = "
+                   "'quarzel-session-feed'"),
+      "");
   // Revoked while nobody listens: no notice will ever tell of it.
   ASSERT_EQ(SqlOnTheSide(databaseUrl,
                          "ALTER TABLE sessions DISABLE TRIGGER USER;"

@@ -122,6 +122,7 @@ TEST_P(StoreSuite, FilesAreStoredByteExact) {
 TEST_P(StoreSuite, ConcurrentReplacesOfOneSubtreeNeverMix) {
   std::atomic<bool> mixed{false};
   std::vector<std::thread> writers;
+  writers.reserve(3);
   for (int w = 0; w < 3; ++w) {
     writers.emplace_back([&, w] {
       for (int i = 0; i < 30; ++i) {
@@ -147,6 +148,7 @@ using PostgresStore = StoreSuite;
 // terminated backend) is opened again and prepares them anew, and the write on it succeeds.
 TEST_P(PostgresStore, ADroppedConnectionIsOpenedAgainWithItsStatements) {
   std::vector<std::thread> users;
+  users.reserve(6);
   for (int t = 0; t < 6; ++t) {
     users.emplace_back([&, t] {
       for (int i = 0; i < 10; ++i)

@@ -68,6 +68,30 @@ TEST(TreeJsonStreamTest, WritesWhatTheRowsAssembleTo) {
   EXPECT_EQ(StreamText("users", rows), users.dump());
 }
 
+// The body of a chunked answer as far as it came; `complete` tells whether its last chunk did.
+std::string Dechunk(const std::string& raw, bool& complete) {
+  complete = false;
+  std::string body;
+  std::size_t at = raw.find("\r\n\r\n");
+  if (at == std::string::npos)
+    return body;
+  at += 4;
+  while (true) {
+    const std::size_t lineEnd = raw.find("\r\n", at);
+    if (lineEnd == std::string::npos)
+      return body;
+    const std::size_t size = std::stoul(raw.substr(at, lineEnd - at), nullptr, 16);
+    if (size == 0) {
+      complete = raw.compare(lineEnd, 4, "\r\n\r\n") == 0;
+      return body;
+    }
+    if (lineEnd + 2 + size + 2 > raw.size())
+      return body + raw.substr(lineEnd + 2, std::min(size, raw.size() - lineEnd - 2));
+    body += raw.substr(lineEnd + 2, size);
+    at = lineEnd + 2 + size + 2;
+  }
+}
+
 class StreamedRead : public BackendTest {
  protected:
   void SetUp() override {
@@ -167,8 +191,69 @@ TEST_P(StreamedRead, StreamsBeyondTheirShareAreRefusedAndSmallRequestsGoOn) {
   EXPECT_EQ(status, 200);
 }
 
+// The stream's database connection is ended by the database while the stream is halfway
+// out. The reader must see an answer that is visibly cut (no last chunk, so no body a parser
+// would take for whole), and the server must go on answering, the stream lane with a new
+// connection. (SQLite has no connection that can drop under a reader.)
+class StreamedReadOnPostgres : public StreamedRead {};
+
+TEST_P(StreamedReadOnPostgres, AConnectionEndedMidStreamCutsTheAnswerAndTheServerGoesOn) {
+  StartServer();
+  HttpClient client(Port());
+  json users = json::object();
+  for (int part = 0; part < 5; ++part) {
+    const json players = Players(2000, part * 2000, 1200);
+    ASSERT_EQ(client.Send("PATCH", "/db/users", players.dump(), adminCredential).status, 200);
+    users.update(players);
+  }
+
+  // A small receive buffer, so that a reader that holds back stops the stream partway.
+  RawConnection reader(Port(), "127.0.0.1", 64 * 1024);
+  reader.Send("GET /db/users HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
+              std::string(adminCredential) + "\r\n\r\n");
+  std::string received;
+  const auto begin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (received.find("\r\n\r\n") == std::string::npos &&
+         std::chrono::steady_clock::now() < begin) {
+    received += reader.ReadUntilClosed(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(received.find("200 OK"), std::string::npos) << received.substr(0, 200);
+
+  // The stream's connection is the one that last fetched from its cursor.
+  std::string error = "no stream found";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!error.empty() && std::chrono::steady_clock::now() < deadline) {
+    error =
+        SqlOnTheSide(databaseUrl,
+                     "DO $$ BEGIN IF (SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity"
+                     " WHERE datname = current_database() AND query LIKE 'FETCH%') <> 1 THEN"
+                     " RAISE EXCEPTION 'no stream found'; END IF; END $$");
+    if (!error.empty())
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_EQ(error, "");
+
+  received += reader.ReadUntilClosed(std::chrono::seconds(30));
+  ASSERT_TRUE(reader.WaitClosed(std::chrono::seconds(1))) << "the cut answer ends its connection";
+  bool complete = true;
+  const std::string body = Dechunk(received, complete);
+  EXPECT_FALSE(complete) << "no last chunk after a failure";
+  EXPECT_GT(body.size(), 0u);
+  EXPECT_LT(body.size(), users.dump().size());
+  EXPECT_TRUE(json::parse(body, nullptr, false).is_discarded());
+
+  HttpClient after(Port());
+  EXPECT_EQ(after.Get("/health").status, 200);
+  const HttpResult again = after.Get("/db/users", adminCredential);
+  ASSERT_EQ(again.status, 200);
+  EXPECT_EQ(again.Json(), users);
+  EXPECT_EQ(after.Get("/db/users/uid100001/coins", adminCredential).body, "999");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, StreamedRead, ::testing::Values(Backend::Sqlite), BackendName);
 INSTANTIATE_TEST_SUITE_P(Postgres, StreamedRead, ::testing::Values(Backend::Postgres), BackendName);
+INSTANTIATE_TEST_SUITE_P(Postgres, StreamedReadOnPostgres, ::testing::Values(Backend::Postgres),
+                         BackendName);
 
 }  // namespace
 }  // namespace quarzel::server::testing

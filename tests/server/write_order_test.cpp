@@ -188,6 +188,7 @@ TEST_P(PostgresWriteLocks, OnlyWritesOfRelatedPathsWaitForEachOther) {
   // ones then go ahead one by one on the connections left.
   std::vector<std::string> related = {"users/u1/coins", "users/u1"};
   std::vector<std::future<void>> waiting;
+  waiting.reserve(related.size());
   for (const std::string& path : related)
     waiting.push_back(write(path));
   for (const char* path : {"users/u2/coins", "users/u10", "gameSettings/x"}) {

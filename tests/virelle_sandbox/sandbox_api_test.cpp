@@ -248,6 +248,7 @@ TEST_F(SandboxApiTest, ParallelGuessesGetNoMoreChecksThanTheLimit) {
   std::vector<std::thread> threads;
   std::atomic<int> checked{0};
   std::atomic<int> throttled{0};
+  threads.reserve(20);
   for (int i = 0; i < 20; ++i) {
     threads.emplace_back([&, i] {
       const auto answer =

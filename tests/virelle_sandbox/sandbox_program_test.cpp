@@ -126,6 +126,7 @@ TEST_F(SandboxProgramTest, SlowClientsCannotLockEveryoneOut) {
   ASSERT_TRUE(Start());
   const std::string signIn = "/api/authentication?email=player%40example.com&password=pw%201%262";
   std::vector<std::unique_ptr<sandbox_test::HalfSentRequest>> slow;
+  slow.reserve(130);
   for (int i = 0; i < 130; ++i) {
     slow.push_back(std::make_unique<sandbox_test::HalfSentRequest>(sandbox.Port()));
   }

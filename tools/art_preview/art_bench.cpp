@@ -51,6 +51,16 @@ void BM_TurnMarkerAndUi(benchmark::State& state) {
 }
 BENCHMARK(BM_TurnMarkerAndUi)->Unit(benchmark::kMillisecond);
 
+// The table felt drawn for the output: the default 540 x 960 window, the canvas's own size
+// and the largest drawn (a high-density screen), as a window resize redraws it.
+void BM_TableFeltAtOutputSize(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0));
+  const int height = width * art::kFeltHeight / art::kFeltWidth;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(art::TableFelt(art::ArtTheme::Light, width, height));
+}
+BENCHMARK(BM_TableFeltAtOutputSize)->Arg(540)->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond);
+
 void BM_AllSounds(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(sound::ButtonClick());

@@ -245,12 +245,15 @@ int main(int argc, char** argv) {
   std::string databaseUrl;
   int clients = 8;
   int threads = 4;
+  int storeThreads = quarzel::server::ServerConfig{}.storeThreads;
   double seconds = 5;
   int bigReadPlayers = 0;
   CLI::App app{"quarzel-server benchmark: database writes and reads per second"};
   app.add_option("--database", databaseUrl, "postgresql:// URL (default: SQLite in a temp folder)");
   app.add_option("--clients", clients, "concurrent keep-alive clients")->capture_default_str();
-  app.add_option("--threads", threads, "server threads")->capture_default_str();
+  app.add_option("--threads", threads, "server I/O threads")->capture_default_str();
+  app.add_option("--store-threads", storeThreads, "server workers that wait on the database")
+      ->capture_default_str();
   app.add_option("--seconds", seconds, "length of each phase")->capture_default_str();
   app.add_option("--big-read-players", bigReadPlayers,
                  "also read the whole users list at this many players (0: skip)")
@@ -264,6 +267,7 @@ int main(int argc, char** argv) {
   quarzel::server::ServerConfig config;
   config.port = 0;
   config.threads = threads;
+  config.storeThreads = storeThreads;
   config.dataDir = pattern;
   config.databaseUrl = databaseUrl;
   config.logRequests = false;
@@ -323,8 +327,8 @@ int main(int argc, char** argv) {
         RunPhase(clients, seconds, [&](int c, std::size_t i) { return alone->Write(c, i); });
     const PhaseResult aloneReads =
         RunPhase(clients, seconds, [&](int c, std::size_t) { return alone->Read(c); });
-    std::printf("clients %d, server threads %d, hardware threads %u\n", clients, threads,
-                std::thread::hardware_concurrency());
+    std::printf("clients %d, server threads %d, store threads %d, hardware threads %u\n", clients,
+                threads, storeThreads, std::thread::hardware_concurrency());
     Print(storeName, "write", writes, aloneWrites);
     Print(storeName, "read", reads, aloneReads);
     rc = writes.failures + reads.failures + aloneWrites.failures + aloneReads.failures == 0 ? 0 : 1;

@@ -134,8 +134,9 @@ Picture TableFelt(ArtTheme theme, int size) {
 }
 
 Picture TableFelt(ArtTheme theme, int width, int height) {
-  // The grain a 256-pixel square has, unmagnified, over the whole picture.
-  return Felt(theme, width, height, 256);
+  // The grain a 256-pixel square has on the canvas, at the picture's own resolution.
+  const int period = static_cast<int>(std::lround(256.0F * F(width) / F(kFeltWidth)));
+  return Felt(theme, width, height, period);
 }
 
 Picture SeatCard(int width, int height, float opacity) {

@@ -15,7 +15,8 @@ Picture PanelBackground(int width, int height, ArtTheme theme);
 // A square of table felt that tiles seamlessly in both directions.
 Picture TableFelt(ArtTheme theme, int size = 256);
 // Table felt drawn for a screen of `width` x `height` pixels, shown unscaled; the match
-// table's felt covers the whole 720 x 1280 canvas.
+// table's felt covers the whole 720 x 1280 canvas, and drawn for another resolution of it
+// keeps its look (its grain scales with the width).
 inline constexpr int kFeltWidth = 720;
 inline constexpr int kFeltHeight = 1280;
 Picture TableFelt(ArtTheme theme, int width, int height);

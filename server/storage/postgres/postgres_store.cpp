@@ -420,7 +420,11 @@ void PostgresStore::RemoveSession(const std::string& tokenHash) {
 }
 
 bool PostgresStore::RevocationsCaughtUp() {
-  return feed && feed->CatchUp();
+  return feed && (feed->CatchUpIfFree() || feed->CatchUp());
+}
+
+bool PostgresStore::RevocationsCaughtUpNow() {
+  return feed && feed->CatchUpIfFree();
 }
 
 void PostgresStore::DeleteExpiredSessions(std::int64_t now) {

@@ -37,6 +37,7 @@ class PostgresStore : public Store {
   std::optional<SessionRecord> LoadSession(const std::string& tokenHash, std::int64_t now) override;
   void RemoveSession(const std::string& tokenHash) override;
   bool RevocationsCaughtUp() override;
+  bool RevocationsCaughtUpNow() override;
   void RunRead(const std::function<void(RowTransaction&)>& work) override;
   void RunWrite(const std::vector<TreePath>& paths,
                 const std::function<void(RowTransaction&)>& work) override;

@@ -95,6 +95,16 @@ bool SessionFeed::CatchUp() {
   return TakeNotices();
 }
 
+// Taking notices in answers each with a round trip, which must not happen on a thread that
+// may not wait; so this only tells whether there is anything to take in.
+bool SessionFeed::CatchUpIfFree() {
+  std::unique_lock lock(mutex, std::try_to_lock);
+  if (!lock.owns_lock() || !live)
+    return false;
+  pollfd watch{PQsocket(conn), POLLIN, 0};
+  return poll(&watch, 1, 0) == 0;
+}
+
 void SessionFeed::Expect(const std::string& tokenHash) {
   std::lock_guard lock(mutex);
   expected[tokenHash] = 0;

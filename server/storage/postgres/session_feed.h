@@ -35,6 +35,9 @@ class SessionFeed {
 
   // Takes in the notices that have arrived, without waiting; false while not listening.
   bool CatchUp();
+  // True when nothing has arrived since the last notices were taken in; false when
+  // something has, or the feed is busy or not listening (CatchUp then tells). Never waits.
+  bool CatchUpIfFree();
   // Call before revoking `tokenHash`, then Await its answers.
   void Expect(const std::string& tokenHash);
   // True once `listeners` listeners (this one included) have answered the notice for

@@ -191,6 +191,10 @@ class SqliteRows : public RowTransaction {
   SqliteStore::Connection& db;
 };
 
+// How long a quick read's connection lets SQLite wait for a lock before the read is
+// handed to a worker instead (in WAL mode readers almost never wait at all).
+constexpr int quickBusyMilliseconds = 10;
+
 std::unique_ptr<SqliteStore::Connection> Open(const std::string& file) {
   auto connection = std::make_unique<SqliteStore::Connection>();
   const int rc =
@@ -241,17 +245,39 @@ SqliteStore::SqliteStore(const std::string& directory, const StoreOptions& optio
     pool.Add(Open(file));
   for (int i = 0; i < std::max(options.scanConnections, 1); ++i)
     scanPool.Add(Open(file));
+  quickReads = options.quickConnections > 0;
+  for (int i = 0; i < options.quickConnections; ++i) {
+    auto quick = Open(file);
+    sqlite3_busy_timeout(quick->db, quickBusyMilliseconds);
+    quickPool.Add(std::move(quick));
+  }
 }
 
 SqliteStore::~SqliteStore() {
   pool.Clear();
   scanPool.Clear();
+  quickPool.Clear();
 }
 
 void SqliteStore::RunRead(const std::function<void(RowTransaction&)>& work) {
   auto lease = pool.Acquire();
   SqliteRows rows(*lease);
   InTransaction(*lease, "BEGIN", [&] { work(rows); });
+}
+
+// A read in WAL mode takes no lock a writer holds, so it runs on the caller's thread at once;
+// only a rare wait (a checkpoint resetting the log, a file error) sends it to a worker.
+bool SqliteStore::RunQuickRead(const std::function<void(RowTransaction&)>& work) {
+  std::optional<ConnectionPool<Connection>::Lease> lease = quickPool.TryAcquire();
+  if (!lease)
+    return false;
+  try {
+    SqliteRows rows(**lease);
+    InTransaction(**lease, "BEGIN", [&] { work(rows); });
+    return true;
+  } catch (const StoreError&) {
+    return false;
+  }
 }
 
 // SQLite runs one write transaction at a time, which orders every pair of writes. Writers
@@ -372,6 +398,7 @@ void SqliteStore::Ping() {
 void SqliteStore::Close() {
   pool.Clear();
   scanPool.Clear();
+  quickPool.Clear();
 }
 
 }  // namespace quarzel::server

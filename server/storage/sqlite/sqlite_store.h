@@ -20,6 +20,7 @@ class SqliteStore : public Store {
   ~SqliteStore() override;
 
   std::string BackendName() const override { return "sqlite"; }
+  bool QuickReads() const override { return quickReads; }
   bool CreateAccount(const AccountRecord& account) override;
   std::optional<AccountRecord> FindAccountByEmail(const std::string& emailKey) override;
   void CreateSession(const std::string& tokenHash, const std::string& uid,
@@ -39,11 +40,14 @@ class SqliteStore : public Store {
   void RunWrite(const std::vector<TreePath>& paths,
                 const std::function<void(RowTransaction&)>& work) override;
   void RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) override;
+  bool RunQuickRead(const std::function<void(RowTransaction&)>& work) override;
 
  private:
   std::mutex writer;  // taken before a connection, by every write
   ConnectionPool<Connection> pool;
   ConnectionPool<Connection> scanPool;
+  ConnectionPool<Connection> quickPool;
+  bool quickReads = false;
 };
 
 }  // namespace quarzel::server

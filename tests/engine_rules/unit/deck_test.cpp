@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <set>
 #include <utility>
 
@@ -151,8 +152,9 @@ TEST(Deal, HandSizesAndSeatOrder) {
         continue;
       }
       // Seat s takes stock positions s*n .. s*n + n - 1, in order.
-      const std::vector<int> expected(stockOrder.begin() + seat * c.perHand,
-                                      stockOrder.begin() + (seat + 1) * c.perHand);
+      const std::vector<int> expected(
+          stockOrder.begin() + static_cast<std::ptrdiff_t>(seat) * c.perHand,
+          stockOrder.begin() + static_cast<std::ptrdiff_t>(seat + 1) * c.perHand);
       EXPECT_EQ(Ids(hand), expected);
     }
     EXPECT_EQ(Ids(deck), std::vector<int>(stockOrder.end() - c.stock, stockOrder.end()));

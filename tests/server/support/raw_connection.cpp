@@ -8,10 +8,12 @@
 
 namespace quarzel::server::testing {
 
-RawConnection::RawConnection(std::uint16_t port, const std::string& from) {
+RawConnection::RawConnection(std::uint16_t port, const std::string& from, int receiveBuffer) {
   fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0)
     return;
+  if (receiveBuffer > 0)
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   inet_pton(AF_INET, from.c_str(), &local.sin_addr);

@@ -10,7 +10,10 @@ namespace quarzel::server::testing {
 // no HTTP library would send and for holding connections open.
 class RawConnection {
  public:
-  explicit RawConnection(std::uint16_t port, const std::string& from = "127.0.0.1");
+  // `receiveBuffer` > 0 caps the socket's receive buffer (the kernel's own tuning may let a
+  // reader that does not read take in tens of megabytes).
+  explicit RawConnection(std::uint16_t port, const std::string& from = "127.0.0.1",
+                         int receiveBuffer = 0);
   ~RawConnection();
   RawConnection(const RawConnection&) = delete;
   RawConnection& operator=(const RawConnection&) = delete;
