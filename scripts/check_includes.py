@@ -15,7 +15,7 @@ import os
 import re
 import sys
 
-CODE_ROOTS = ["app", "backend", "engine", "online", "platform", "server", "tools", "tests"]
+CODE_ROOTS = ["app", "backend", "engine", "online", "platform", "server", "tools", "tests", "fuzz"]
 SOURCE_SUFFIXES = (".cpp", ".h")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 # The sentence opener; the rule runs to a full stop followed by a space/end of text.

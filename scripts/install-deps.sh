@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
+  libtsan2
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libboost-dev libboost-system-dev libssl-dev
   nlohmann-json3-dev libsqlite3-dev libpq-dev libsodium-dev
@@ -11,6 +12,7 @@ packages=(
   fonts-dejavu-core
   postgresql xvfb xauth curl
   python3 clang-tidy
+  clang libclang-rt-14-dev
   zenity
 )
 

@@ -186,11 +186,7 @@ void PaymentClient::Payout(std::string email, std::string password, int coins,
     w->Send(
         BuildWithdrawRequest(email, password, coins, w->settings.credentials),
         [w, coins, done = std::move(done)](const PaymentAnswer& answer) mutable {
-          PayoutResult result = PayoutResult::RequestFailed;
-          if (answer.Succeeded()) {
-            result =
-                IsWithdrawConfirmed(answer.body) ? PayoutResult::Paid : PayoutResult::NotConfirmed;
-          }
+          const PayoutResult result = PayoutResultOf(answer);
           w->Log("payout of " + std::to_string(coins) + " coins: " + std::string(ToName(result)));
           w->Deliver(std::move(done), result);
         });

@@ -49,4 +49,11 @@ PurchaseFlow::Step PurchaseFlow::OnPayAnswer(const PaymentAnswer& answer) {
   return Finish(PurchaseResult::PayFailed);
 }
 
+PayoutResult PayoutResultOf(const PaymentAnswer& answer) {
+  if (!answer.Succeeded()) {
+    return PayoutResult::RequestFailed;
+  }
+  return IsWithdrawConfirmed(answer.body) ? PayoutResult::Paid : PayoutResult::NotConfirmed;
+}
+
 }  // namespace quarzel::payment

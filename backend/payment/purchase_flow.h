@@ -34,4 +34,7 @@ class PurchaseFlow {
   int restarts = 0;
 };
 
+// The payout's outcome from the withdraw answer: Paid only when the platform confirms it.
+PayoutResult PayoutResultOf(const PaymentAnswer& answer);
+
 }  // namespace quarzel::payment

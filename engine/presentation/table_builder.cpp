@@ -115,8 +115,9 @@ void BuildEmoji(Engine& engine, GameObject& icon, GameObject& hud, bool withPane
   if (!withPanel)
     return;
   GameObject& panel = Make(engine, "EmojiPanel", &hud, {250, 520, 0}, {440, 170});
-  AddImage(panel, Share(art::PanelBackground(440, 170, art::ArtTheme::Light)),
-           Color{255, 255, 255, 245}, true);
+  static const PicturePtr panelBackground =
+      Share(art::PanelBackground(440, 170, art::ArtTheme::Light));
+  AddImage(panel, panelBackground, Color{255, 255, 255, 245}, true);
   for (int i = 0; i < static_cast<int>(emoji.emojis.size()); ++i) {
     // Six to a row.
     const int column = i % 6;
@@ -294,7 +295,7 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   refs.dominoDeckPosition = deck.Handle();
 
   // Tiles: "Back Side" (the base image, with the back's pattern over it) and "Face".
-  const auto backLight = Share(art::TileBack(art::ArtTheme::Light));
+  static const PicturePtr backLight = Share(art::TileBack(art::ArtTheme::Light));
   for (int i = 0; i < rules::kDominoCount; ++i) {
     GameObject& tile = Make(engine, "Domino " + std::to_string(i), &hands,
                             deck.transform.localPosition, {65, 130});
@@ -317,7 +318,8 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   // The stock: a small tile back with its count beside it.
   GameObject& stockBadge = Make(engine, "StockCount", &hud,
                                 {table_layout::kStock.x, table_layout::kStock.y, 0}, {34, 64});
-  AddImage(stockBadge, Share(art::TileBack(art::ArtTheme::Dark)));
+  static const PicturePtr backDark = Share(art::TileBack(art::ArtTheme::Dark));
+  AddImage(stockBadge, backDark);
   GameObject& stockText = Make(engine, "Count", &stockBadge, {62, 0, 0}, {84, 30});
   refs.stockCount =
       Weak(AddText(stockText, "", 20, true, Color{255, 240, 200, 255}, TextAnchor::MiddleLeft));
@@ -341,8 +343,10 @@ TableRefs BuildMatchTable(Engine& engine, const TableCallbacks& callbacks) {
   buttons.SetActive(false);
   refs.gamePlayButtons = buttons.Handle();
   BuildNotices(engine, hud, refs);
-  refs.autoCameraSprite = Share(art::CameraModeIcon(true));
-  refs.manualCameraSprite = Share(art::CameraModeIcon(false));
+  static const PicturePtr autoCamera = Share(art::CameraModeIcon(true));
+  static const PicturePtr manualCamera = Share(art::CameraModeIcon(false));
+  refs.autoCameraSprite = autoCamera;
+  refs.manualCameraSprite = manualCamera;
   GameObject& camButton =
       Make(engine, "cameraButton", &hud,
            {table_layout::kCameraButton.x, table_layout::kCameraButton.y, 0}, {64, 64});

@@ -48,7 +48,8 @@ OnlineTable BuildOnlineTable(Engine& engine, MatchRoom& room, OnlineMatchHost& m
   positions.onlineConnect = [&manager](const std::string& side) {
     manager.ConnectDominoRequest(side);
   };
-  const auto avatar = std::make_shared<const Picture>(art::DefaultAvatar());
+  // Drawn once per run: every table shows the same picture until a seat's own arrives.
+  static const auto avatar = std::make_shared<const Picture>(art::DefaultAvatar());
   // The picking panel is built once, on seat 1's emoji; whichever seat is this device's
   // opens it, and a pick always goes to the room.
   std::weak_ptr<GameObject> panel;

@@ -50,6 +50,9 @@ class WebSocketRoomTransport : public RoomTransport {
                     const std::vector<RoomValue>& data) override;
 
  private:
+  // Hands received texts to OnText without a socket, for the device-side room fuzz target.
+  friend class RoomTextFeed;
+
   // Sends only while connected: requests made offline are dropped, as the callers check.
   void SendOp(const nlohmann::json& message);
   void OnText(const std::string& text);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace quarzel {
 namespace {
@@ -16,6 +19,11 @@ Picture Gradient(int w, int h) {
                        static_cast<std::uint8_t>(y * 255 / h), 128, 255});
   }
   return p;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TEST(AvatarCodec, JpegRoundTripKeepsSizeAndColours) {
@@ -41,6 +49,27 @@ TEST(AvatarCodec, RefusesEmptyGarbageAndHugeClaims) {
   EXPECT_FALSE(EncodeAvatarJpeg(Picture{}));
   EXPECT_FALSE(DecodeAvatarPicture(""));
   EXPECT_FALSE(DecodeAvatarPicture("definitely not a picture"));
+  // A damaged PNG whose first data chunk is empty is refused, not read through null.
+  const std::string emptyChunk =
+      ReadFile(QUARZEL_SOURCE_DIR "/fuzz/corpus/avatar_picture/png_empty_first_idat.png");
+  ASSERT_FALSE(emptyChunk.empty());
+  EXPECT_FALSE(DecodeAvatarPicture(emptyChunk));
+}
+
+// A PNG chunk that declares more bytes than the file holds is refused before the decoder
+// sizes its buffer by it (a file of 118 bytes made it ask for 2 GiB); whole PNGs still read.
+TEST(AvatarCodec, RefusesPngChunksLongerThanTheFile) {
+  const std::string seeds = QUARZEL_SOURCE_DIR "/fuzz/corpus/avatar_picture/";
+  const std::string lying = ReadFile(seeds + "png_chunk_longer_than_file.png");
+  ASSERT_FALSE(lying.empty());
+  EXPECT_FALSE(DecodeAvatarPicture(lying));
+  for (const char* whole : {"rgba_4x3.png", "interlaced_9x7.png", "palette_2x2.png"}) {
+    const std::string bytes = ReadFile(seeds + whole);
+    ASSERT_FALSE(bytes.empty()) << whole;
+    EXPECT_TRUE(DecodeAvatarPicture(bytes)) << whole;
+    // Cut inside its data, the same file declares more than it holds.
+    EXPECT_FALSE(DecodeAvatarPicture(bytes.substr(0, bytes.size() - 20))) << whole;
+  }
   // A JPEG whose frame header claims 60000 x 60000 pixels is refused before decoding.
   auto jpeg = EncodeAvatarJpeg(Gradient(16, 16));
   ASSERT_TRUE(jpeg);
@@ -51,6 +80,53 @@ TEST(AvatarCodec, RefusesEmptyGarbageAndHugeClaims) {
   (*jpeg)[sof + 7] = static_cast<char>(0xEA);
   (*jpeg)[sof + 8] = static_cast<char>(0x60);
   EXPECT_FALSE(DecodeAvatarPicture(*jpeg));
+}
+
+// A JPEG whose Huffman table names more than the 256 symbols a table holds would have the
+// decoder write the file's bytes past its arrays; such a file is refused before decoding.
+TEST(AvatarCodec, RefusesHuffmanTablesOfMoreThan256Symbols) {
+  const std::string found =
+      ReadFile(QUARZEL_SOURCE_DIR "/fuzz/corpus/avatar_picture/huffman_counts_over_256.jpg");
+  ASSERT_FALSE(found.empty());
+
+  auto jpeg = EncodeAvatarJpeg(Gradient(16, 16));
+  ASSERT_TRUE(jpeg);
+  ASSERT_TRUE(DecodeAvatarPicture(*jpeg));
+  const std::size_t dht = jpeg->find("\xFF\xC4");
+  ASSERT_NE(dht, std::string::npos);
+  // The first table's counts of 15- and 16-bit codes: 255 + 255 symbols.
+  std::string overfull = *jpeg;
+  overfull[dht + 5 + 14] = static_cast<char>(0xFF);
+  overfull[dht + 5 + 15] = static_cast<char>(0xFF);
+  // A spare table (AC, slot 3, which no component uses) of 255 + 2 long codes in a segment
+  // of its own: the decoder would write one symbol past its arrays and go on to decode
+  // the picture as if nothing had happened.
+  std::string spare = "\xFF\xC4";
+  spare += static_cast<char>(0x01);  // length 2 + 17 + 257 = 276
+  spare += static_cast<char>(0x14);
+  spare += static_cast<char>(0x13);
+  spare += std::string(14, '\0');
+  spare += static_cast<char>(2);
+  spare += static_cast<char>(0xFF);
+  spare += std::string(257, '\0');
+  std::string withSpare = *jpeg;
+  withSpare.insert(dht, spare);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a spare table of 257 symbols", withSpare},
+      {"the file the fuzzer found", found},
+      {"a table of 255 + 255 long codes", overfull},
+      // The decoder skips fill bytes before a marker, so this is a JPEG to it as well.
+      {"the same after fill bytes", "\xFF\xFF" + overfull},
+      // What is missing reads as zeros; the counts present are already too many.
+      {"cut inside the counts", overfull.substr(0, dht + 5 + 15)},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(DecodeAvatarPicture(c.bytes)) << c.what;
 }
 
 }  // namespace

@@ -189,8 +189,9 @@ class TransportTest : public ::testing::Test {
   }
   std::string Loopback(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port); }
 
-  NetContext net;
+  // The queue outlives the network thread, which may still post into it as the test ends.
   MainThreadQueue queue;
+  NetContext net;
 };
 
 TEST_F(TransportTest, DeliversTheAnswer) {

@@ -87,5 +87,23 @@ TEST(PurchaseFlow, CleanTokenAfterARestartIsPaidWith) {
   EXPECT_EQ(flow.Restarts(), 0);
 }
 
+TEST(PayoutResultOf, PaidOnlyWhenASuccessfulAnswerSaysTrue) {
+  struct Case {
+    const char* what;
+    PaymentAnswer answer;
+    PayoutResult result;
+  };
+  const Case cases[] = {
+      {"confirmed", Ok(R"({"withdraw":true})"), PayoutResult::Paid},
+      {"answered without true", Ok(R"({"withdraw":false})"), PayoutResult::NotConfirmed},
+      {"refused, even with true in it", Status(403, R"({"true":true})"),
+       PayoutResult::RequestFailed},
+      {"success with no body", Ok(""), PayoutResult::RequestFailed},
+      {"no connection", Down(), PayoutResult::RequestFailed},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PayoutResultOf(c.answer), c.result) << c.what;
+}
+
 }  // namespace
 }  // namespace quarzel::payment

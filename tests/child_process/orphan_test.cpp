@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -79,6 +80,10 @@ TEST_P(Orphans, NothingOutlivesTheProgramThatStartedIt) {
   options.args = {QUARZEL_CRASH_CHILD_BINARY, crash.what,
                   std::string(crash.how) == "kill" ? "wait" : crash.how, folder};
   options.stderrTo = ChildProcess::Stream::Null;  // the sanitizers' report of the crash
+  // ThreadSanitizer runs collect every process's reports in one folder and fail on any; this
+  // crash is meant, so its report goes to the discarded stderr instead.
+  if (const char* tsan = std::getenv("TSAN_OPTIONS"))
+    options.environment.emplace_back("TSAN_OPTIONS", std::string(tsan) + ":log_path=stderr");
   ChildProcess helper(options);
   ASSERT_TRUE(helper.Started()) << helper.Error();
   std::istringstream line(helper.ReadLineWith(crash.what, std::chrono::seconds(60)));

@@ -107,9 +107,11 @@ class PushReconnect : public ::testing::Test {
     ASSERT_TRUE(server->Started()) << "the server did not start again on port " << port;
   }
 
-  NetContext net;
+  // The queue outlives the network thread: a session closing as the fixture ends still
+  // posts its last report into it.
   MainThreadQueue queue;
   PostToOwner post = [this](std::function<void()> f) { queue.Post(std::move(f)); };
+  NetContext net;
   std::string dataDir;
   std::unique_ptr<ChildServer> server;
   ServiceUrl url;

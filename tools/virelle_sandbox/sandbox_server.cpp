@@ -103,14 +103,17 @@ class Session : public std::enable_shared_from_this<Session> {
     request->remoteAddress = address;
     const bool keepAlive = message.keep_alive();
     stream.expires_never();
-    asio::post(shared->workers, [self = shared_from_this(), request, keepAlive] {
+    asio::post(shared->workers, [self = shared_from_this(), request, keepAlive]() mutable {
       ApiAnswer answer;
       try {
         answer = self->shared->api.Handle(*request);
       } catch (const std::exception&) {
         answer = Message(500, "The sandbox failed to answer");
       }
-      asio::post(self->stream.get_executor(), [self, request, keepAlive, answer] {
+      // The worker hands its reference on: were it the last one left, the session would end
+      // here, off the I/O thread that alone counts the connections.
+      auto executor = self->stream.get_executor();
+      asio::post(executor, [self = std::move(self), request, keepAlive, answer] {
         // The query carries passwords, so only the path is logged.
         const auto path = request->target.substr(0, request->target.find('?'));
         self->shared->log(request->method + " " + path.substr(0, 100) + " -> " +
