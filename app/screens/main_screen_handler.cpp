@@ -85,7 +85,8 @@ GameObject& MainScreenHandler::Build(Engine&, GameObject& canvas) {
   fitted.rectHeight = 64;
   fitted.SetImage(ui::DefaultAvatar());
   h.avatarImage = avatar.Object().Handle();
-  ui::AddText(profile, "Name", "", {30, 0}, {168, 70}, 22, true, ui::TextRole::OnBackground,
+  // Clear of the round picture, which ends at -48.
+  ui::AddText(profile, "Name", "", {40, 0}, {150, 70}, 22, true, ui::TextRole::OnBackground,
               TextAnchor::MiddleLeft);
   Bind<MainScreenHandler>(profileButton, h, [](MainScreenHandler& s) { s.OnProfileButtonClick(); });
   h.profileButton = profile.Handle();
