@@ -14,6 +14,9 @@
 #   QUARZEL_FUZZ_KEEP=1   go on from the scratch corpus of the last run instead of the seeds
 #   QUARZEL_FUZZ_RSS_MB   memory limit per target in MB (default 2048)
 #   QUARZEL_FUZZ_BUILD_JOBS  parallel compile jobs (default: the cores found)
+#   QUARZEL_FUZZ_SEED     libFuzzer's random seed, the same for every target (default: a new
+#                         one each run); a fixed seed makes a short run try the same inputs
+#                         each time, so it fails on a change of the code, not by luck
 #   QUARZEL_FUZZ_RUNS_DIR  where the scratch corpora, logs and findings go (default
 #                          build/fuzz/runs), so a long run can go on beside short ones
 set -euo pipefail
@@ -33,6 +36,11 @@ fi
 rss=${QUARZEL_FUZZ_RSS_MB:-2048}
 filter=${QUARZEL_FUZZ_TARGETS:-.}
 runs=${QUARZEL_FUZZ_RUNS:-}
+seed=${QUARZEL_FUZZ_SEED:-}
+if [ -n "${seed}" ] && ! [[ "${seed}" =~ ^[0-9]+$ ]]; then
+  echo "QUARZEL_FUZZ_SEED must be a whole number, not '${seed}'" >&2
+  exit 2
+fi
 
 echo "== fuzz: configure and build"
 cmake --preset fuzz >/dev/null
@@ -56,6 +64,7 @@ run_one() {
   [ "${dict}" != "-" ] && args+=(-dict="${dict}")
   [ "${max_len}" != "-" ] && args+=(-max_len="${max_len}")
   [ -n "${runs}" ] && args+=(-runs="${runs}")
+  [ -n "${seed}" ] && args+=(-seed="${seed}")
   local rc=0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "${program}" "${args[@]}" "${dir}/corpus" "${seeds}" >"${dir}/log" 2>&1 || rc=$?

@@ -47,7 +47,10 @@ for preset in "${presets[@]}"; do
   if [ "${preset}" = fuzz ]; then
     fuzz_seconds=${QUARZEL_CI_FUZZ_SECONDS:-20}
     if [ "${fuzz_seconds}" != 0 ]; then
-      QUARZEL_FUZZ_RUNS_DIR=build/fuzz/ci-runs bash scripts/fuzz.sh "${fuzz_seconds}"
+      # A fixed seed: the short run tries the same inputs on every change, so it turns red
+      # because of the change; long runs (scripts/fuzz.sh alone) explore with new seeds.
+      QUARZEL_FUZZ_SEED=${QUARZEL_FUZZ_SEED:-1} QUARZEL_FUZZ_RUNS_DIR=build/fuzz/ci-runs \
+        bash scripts/fuzz.sh "${fuzz_seconds}"
     fi
     continue
   fi
