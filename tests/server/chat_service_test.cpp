@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <thread>
@@ -267,6 +269,7 @@ TEST_P(ChatTest, BoundsOnMessagesChannelsAndNames) {
 
 TEST_P(ChatTest, ARateIsKeptAndAFlooderIsDisconnected) {
   const Account ann = Player("ann");
+  const auto started = ChatService::Clock::now();
   auto a = Joined(ann, "ann");
   auto listener = Joined(Player("bob"), "bob");
   // The burst is spent (connect and subscribe took two), then requests are refused.
@@ -284,8 +287,13 @@ TEST_P(ChatTest, ARateIsKeptAndAFlooderIsDisconnected) {
     else if ((*answer)["op"] == "disconnected" && (*answer)["cause"] == "Flooding")
       flooded = true;
   }
+  // The bucket refills while the burst runs; a loaded machine stretches the burst, so
+  // the bound allows the tokens its real length brought (at least one).
+  const double took = std::chrono::duration<double>(ChatService::Clock::now() - started).count();
+  const int refilled =
+      std::max(1, static_cast<int>(std::ceil(took * ChatService::requestsPerSecond)));
   EXPECT_GE(accepted, 8);
-  EXPECT_LE(accepted, 9);
+  EXPECT_LE(accepted, 8 + refilled) << "burst took " << took << " s";
   // A token refilled on the way may let one more through and restart the count.
   EXPECT_GE(limited, ChatService::floodRefusals - 1);
   EXPECT_TRUE(flooded);
