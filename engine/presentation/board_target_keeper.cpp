@@ -37,14 +37,19 @@ BoardTargetKeeper::Placement BoardTargetKeeper::Keep(const Camera& camera, Vec3 
 }
 
 void BoardTargetKeeper::LateUpdate() {
-  auto camera = refs.camera.lock();
-  if (!camera)
-    return;
+  // Most frames show no target: the camera and the markers are looked up only for one shown.
+  std::shared_ptr<Camera> camera;
   for (std::size_t i = 0; i < refs.targets.size(); ++i) {
     auto target = refs.targets[i].object.lock();
-    auto marker = refs.markers[i].lock();
-    if (!target || !marker || !target->ActiveSelf())
+    if (!target || !target->ActiveSelf())
       continue;
+    auto marker = refs.markers[i].lock();
+    if (!marker)
+      continue;
+    if (!camera)
+      camera = refs.camera.lock();
+    if (!camera)
+      return;
     const bool across = i >= 2;  // the right and left targets are turned 90 degrees
     const Vec3 at = marker->transform.localPosition;
     // A target drawn larger than its place grows away from the arm's last tile, not over it.

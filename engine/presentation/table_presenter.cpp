@@ -375,6 +375,7 @@ void TablePresenter::ShowTurnSeconds(int seatIndex, std::optional<float> seconds
     return;
   secondsShown[i] = text;
   badge->SetActive(true);
+  turnSecondsShown = true;
   badge->transform.size.x = seconds ? 46 : 78;
   if (GameObject* label = badge->Child(0)) {
     label->transform.size.x = badge->transform.size.x;
@@ -393,6 +394,10 @@ void TablePresenter::ShowTurnSeconds(int seatIndex, std::optional<float> seconds
 }
 
 void TablePresenter::HideTurnSeconds() {
+  // Asked every frame; only ShowTurnSeconds shows a badge.
+  if (!turnSecondsShown)
+    return;
+  turnSecondsShown = false;
   for (std::size_t i = 0; i < refs.seats.size(); ++i) {
     auto icon = refs.seats[i].icon.lock();
     GameObject* badge = icon ? icon->Object().Find("Seconds") : nullptr;
@@ -554,11 +559,17 @@ void TablePresenter::DisplayTurnMarker(std::optional<int> seatIndex, float playe
   if (auto* animator = marker->GetComponent<Animator>()) {
     GetAndSetAnimatorSpeed(animator, playerTimeOut);
     markerSpeed[static_cast<std::size_t>(*seatIndex)] = animator->speed;
+    markersPausedAs.reset();
     animator->Play("TimerAnim");  // a new turn starts a full sweep
   }
 }
 
 void TablePresenter::TurnOfAnimations(int val) {
+  // Each tile of the person's hand that lands asks again; the speeds stand until a turn
+  // marker is shown anew.
+  if (markersPausedAs == val)
+    return;
+  markersPausedAs = val;
   for (std::size_t i = 0; i < refs.seats.size(); ++i) {
     Animator* animator = MarkerAnimator(refs.seats[i]);
     if (animator == nullptr)
@@ -651,7 +662,13 @@ float TablePresenter::FitAxis(float wanted, float low, float high, float bandLow
   return std::clamp(wanted, least, most);
 }
 
-std::vector<float> TablePresenter::DepthSteps(DepthTable table) {
+const std::vector<float>& TablePresenter::DepthSteps(DepthTable table) {
+  static const std::vector<float> offline = MakeDepthSteps(DepthTable::Offline);
+  static const std::vector<float> online = MakeDepthSteps(DepthTable::Online);
+  return table == DepthTable::Offline ? offline : online;
+}
+
+std::vector<float> TablePresenter::MakeDepthSteps(DepthTable table) {
   std::vector<float> steps;
   for (int n = 0; n <= rules::kDominoCount; ++n) {
     if (const auto row = HorizontalRow(n))
@@ -672,9 +689,10 @@ std::optional<TablePresenter::Extent> TablePresenter::PlacedExtent() const {
     if (o == nullptr)
       return;
     const Vec2 half = o->transform.size * 0.5F;
-    for (const Vec2 corner : {Vec2{-half.x, -half.y}, Vec2{half.x, -half.y}, Vec2{half.x, half.y},
-                              Vec2{-half.x, half.y}}) {
-      const Vec3 w = o->LocalToWorld(Vec3{corner.x, corner.y, 0});
+    Vec3 corners[4] = {Vec3{-half.x, -half.y, 0}, Vec3{half.x, -half.y, 0},
+                       Vec3{half.x, half.y, 0}, Vec3{-half.x, half.y, 0}};
+    o->LocalToWorld(corners);
+    for (const Vec3& w : corners) {
       if (!box) {
         box = Extent{w.x, w.y, w.x, w.y, w.z};
         continue;
@@ -721,23 +739,22 @@ void TablePresenter::CameraHandlerStep(const std::optional<std::string>& allignC
     return o != nullptr ? o->Position() : Vec3{};
   };
   auto mean = [&](bool vertical, bool horizontal) {
-    std::vector<Vec3> points{worldOf(b.centerDomino)};
+    Vec3 sum = Vec3{} + worldOf(b.centerDomino);
+    std::size_t count = 1;
+    auto add = [&](const rules::DominoList& arm) {
+      for (const auto& d : arm)
+        sum = sum + worldOf(d);
+      count += arm.size();
+    };
     if (vertical) {
-      for (const auto& d : b.upDominoes)
-        points.push_back(worldOf(d));
-      for (const auto& d : b.downDominoes)
-        points.push_back(worldOf(d));
+      add(b.upDominoes);
+      add(b.downDominoes);
     }
     if (horizontal) {
-      for (const auto& d : b.rightDominoes)
-        points.push_back(worldOf(d));
-      for (const auto& d : b.leftDominoes)
-        points.push_back(worldOf(d));
+      add(b.rightDominoes);
+      add(b.leftDominoes);
     }
-    Vec3 sum;
-    for (const Vec3& q : points)
-      sum = sum + q;
-    return sum * (1.0F / static_cast<float>(points.size()));
+    return sum * (1.0F / static_cast<float>(count));
   };
   // Every placed tile is kept inside the board's area: each pan goes as near the mean as
   // that allows at the camera's depth.

@@ -10,13 +10,27 @@
 namespace quarzel {
 namespace {
 
+// A rotation by `degrees`, its sine and cosine worked out once for any number of points.
+struct Turn {
+  explicit Turn(float degrees) : none(degrees == 0.0F) {
+    if (none)
+      return;
+    const float r = degrees * std::numbers::pi_v<float> / 180.0F;
+    c = std::cos(r);
+    s = std::sin(r);
+  }
+  Vec2 Apply(Vec2 v) const {
+    if (none)
+      return v;
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+  }
+  bool none;
+  float c = 1;
+  float s = 0;
+};
+
 Vec2 Rotate(Vec2 v, float degrees) {
-  if (degrees == 0.0F)
-    return v;
-  const float r = degrees * std::numbers::pi_v<float> / 180.0F;
-  const float c = std::cos(r);
-  const float s = std::sin(r);
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
+  return Turn(degrees).Apply(v);
 }
 
 }  // namespace
@@ -189,6 +203,18 @@ Vec3 GameObject::LocalToWorld(Vec3 local) const {
              p.z * t.localScale.z + t.localPosition.z};
   }
   return p;
+}
+
+void GameObject::LocalToWorld(std::span<Vec3> points) const {
+  for (const GameObject* o = this; o != nullptr; o = o->parent) {
+    const Transform& t = o->transform;
+    const Turn turn(t.localRotation);
+    for (Vec3& p : points) {
+      const Vec2 xy = turn.Apply(Vec2{p.x * t.localScale.x, p.y * t.localScale.y});
+      p = Vec3{xy.x + t.localPosition.x, xy.y + t.localPosition.y,
+               p.z * t.localScale.z + t.localPosition.z};
+    }
+  }
 }
 
 Vec3 GameObject::WorldToLocal(Vec3 world) const {

@@ -119,7 +119,9 @@ void TweenSystem::Kill(std::size_t i) {
 }
 
 void TweenSystem::Compact() {
-  if (live == tweens.size())
+  // A few stopped ones cost a skip per step; moving the rest down costs more.
+  const std::size_t stopped = tweens.size() - live;
+  if (stopped == 0 || (stopped < kCompactAt && live > 0))
     return;
   std::size_t kept = 0;
   for (std::size_t i = 0; i < tweens.size(); ++i) {
