@@ -34,7 +34,7 @@ void BoardFaceLevels::LateUpdate() {
   seenBoard = board.get();
   seenBoardChildren = board->ChildrenVersion();
   for (std::size_t i = 0; i < refs.tiles.size() && i < applied.size(); ++i) {
-    auto tile = refs.tiles[i].lock();
+    GameObject* tile = refs.tiles[i].Get();
     if (!tile)
       continue;
     const int want = tile->Parent() == board.get() ? boardLevel : 0;

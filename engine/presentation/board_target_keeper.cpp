@@ -40,10 +40,10 @@ void BoardTargetKeeper::LateUpdate() {
   // Most frames show no target: the camera and the markers are looked up only for one shown.
   std::shared_ptr<Camera> camera;
   for (std::size_t i = 0; i < refs.targets.size(); ++i) {
-    auto target = refs.targets[i].object.lock();
+    GameObject* target = refs.targets[i].object.Get();
     if (!target || !target->ActiveSelf())
       continue;
-    auto marker = refs.markers[i].lock();
+    GameObject* marker = refs.markers[i].Get();
     if (!marker)
       continue;
     if (!camera)

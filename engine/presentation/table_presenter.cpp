@@ -129,7 +129,7 @@ void TablePresenter::FitFelts(float outputScale) {
 GameObject* TablePresenter::TileObject(const rules::Domino& tile) const {
   if (tile.id < 0 || tile.id >= rules::kDominoCount)
     return nullptr;
-  return refs.tiles[static_cast<std::size_t>(tile.id)].lock().get();
+  return refs.tiles[static_cast<std::size_t>(tile.id)].Get();
 }
 
 void TablePresenter::SetDominoesTexture(const rules::DominoSet& dominoes, const std::string& mode,
@@ -195,7 +195,7 @@ void TablePresenter::MoveToHandSlot(const rules::Domino& tile, int seatIndex, in
   const auto& slots = refs.seats[static_cast<std::size_t>(seatIndex)].slots;
   if (slot < 0 || slot >= static_cast<int>(slots.size()))
     return;
-  auto target = slots[static_cast<std::size_t>(slot)].lock();
+  GameObject* target = slots[static_cast<std::size_t>(slot)].Get();
   if (!target)
     return;
   if (object->Parent() != hands.get())
@@ -218,7 +218,7 @@ void TablePresenter::LayOutHand(const rules::DominoList& hand, int seatIndex,
   auto& tweens = owner.GetEngine().Tweens();
   for (std::size_t k = 0; k < hand.size() && k < slots.size(); ++k) {
     GameObject* object = TileObject(hand[k]);
-    auto target = slots[k].lock();
+    GameObject* target = slots[k].Get();
     if (object == nullptr || !target)
       continue;
     if (object->Parent() != hands.get())

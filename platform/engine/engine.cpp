@@ -256,8 +256,9 @@ void Engine::FinishFrame() {
 void Engine::JoinLists(Behaviour& c) {
   GameObject* object = &c.Object();
   int joined = 0;
-  auto join = [&c, object, &joined](BehaviourList& list) {
-    list.items.push_back(Listed{&c, object});
+  std::shared_ptr<Behaviour> held = c.shared_from_this();
+  auto join = [&c, object, &held, &joined](BehaviourList& list) {
+    list.items.push_back(Listed{&c, object, held});
     list.sorted = false;
     ++joined;
   };
@@ -321,7 +322,7 @@ void Engine::Snapshot(BehaviourList& list, std::vector<std::shared_ptr<Behaviour
   SortByTreeOrder(list);
   out.clear();
   for (const Listed& e : list.items)
-    out.push_back(e.behaviour->shared_from_this());
+    out.push_back(e.held);
 }
 
 void Engine::RunStarts(const std::vector<std::shared_ptr<Behaviour>>& pass) {
