@@ -1,6 +1,7 @@
 #include "platform/engine/game_object.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -9,6 +10,32 @@
 
 namespace quarzel {
 namespace {
+
+// Calls `f` on each element of a copy of `list` made as the call begins, kept on the stack
+// when short (most objects have a few components and children), so callbacks may change
+// the list while it is walked.
+template <typename T, typename F>
+void ForEachOfCopy(const std::vector<std::shared_ptr<T>>& list, F f) {
+  constexpr std::size_t kOnStack = 8;
+  if (list.empty())
+    return;
+  if (list.size() == 1) {
+    const std::shared_ptr<T> only = list.front();
+    f(*only);
+    return;
+  }
+  if (list.size() > kOnStack) {
+    const auto copy = list;
+    for (const auto& item : copy)
+      f(*item);
+    return;
+  }
+  std::array<std::shared_ptr<T>, kOnStack> copy;
+  const std::size_t n = list.size();
+  std::copy(list.begin(), list.end(), copy.begin());
+  for (std::size_t i = 0; i < n; ++i)
+    f(*copy[i]);
+}
 
 // A rotation by `degrees`, its sine and cosine worked out once for any number of points.
 struct Turn {
@@ -62,12 +89,8 @@ void GameObject::RefreshActive(bool parentActive) {
   if (!changed)
     return;
   // Snapshots: lifecycle callbacks may add components or children.
-  auto comps = components;
-  for (auto& c : comps)
-    c->RefreshLifecycle();
-  auto kids = children;
-  for (auto& child : kids)
-    child->RefreshActive(activeInHierarchy);
+  ForEachOfCopy(components, [](Behaviour& c) { c.RefreshLifecycle(); });
+  ForEachOfCopy(children, [this](GameObject& child) { child.RefreshActive(activeInHierarchy); });
 }
 
 GameObject* GameObject::Child(std::size_t index) const {
