@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -31,12 +32,14 @@ Routine FollowRoutine(TablePresenter* presenter, std::optional<std::string> alli
   presenter->CameraHandlerStep(allign);
 }
 
+GameObject* MarkerOf(const SeatView& seat) {
+  PlayerIcon* icon = seat.icon.Get();
+  return icon != nullptr ? icon->timerImage.Get() : nullptr;
+}
+
 Animator* MarkerAnimator(const SeatView& seat) {
-  auto icon = seat.icon.lock();
-  if (!icon)
-    return nullptr;
-  auto marker = icon->timerImage.lock();
-  return marker ? marker->GetComponent<Animator>() : nullptr;
+  GameObject* marker = MarkerOf(seat);
+  return marker != nullptr ? marker->GetComponent<Animator>() : nullptr;
 }
 
 }  // namespace
@@ -540,8 +543,7 @@ void TablePresenter::GetAndSetAnimatorSpeed(Animator* animator, float timer) {
 
 void TablePresenter::HideTurnMarkers() {
   for (const SeatView& seat : refs.seats) {
-    auto icon = seat.icon.lock();
-    if (auto marker = icon ? icon->timerImage.lock() : nullptr)
+    if (GameObject* marker = MarkerOf(seat))
       marker->SetActive(false);
   }
 }
@@ -550,10 +552,8 @@ void TablePresenter::DisplayTurnMarker(std::optional<int> seatIndex, float playe
   HideTurnMarkers();
   if (!seatIndex || *seatIndex < 0 || *seatIndex > 3)
     return;
-  const SeatView& seat = refs.seats[static_cast<std::size_t>(*seatIndex)];
-  auto icon = seat.icon.lock();
-  auto marker = icon ? icon->timerImage.lock() : nullptr;
-  if (!marker)
+  GameObject* marker = MarkerOf(refs.seats[static_cast<std::size_t>(*seatIndex)]);
+  if (marker == nullptr)
     return;
   marker->SetActive(true);
   if (auto* animator = marker->GetComponent<Animator>()) {
@@ -683,30 +683,62 @@ std::vector<float> TablePresenter::MakeDepthSteps(DepthTable table) {
 
 std::optional<TablePresenter::Extent> TablePresenter::PlacedExtent() const {
   const rules::Board& b = board();
-  std::optional<Extent> box;
+  // Every placed tile's corners in its parent's space, then all of them up the parents'
+  // chain at once when the tiles share one parent (the board), as they do once laid.
+  std::array<Vec3, 4 * (rules::kDominoCount + 1)> corners;
+  std::size_t n = 0;
+  const GameObject* parent = nullptr;
+  bool oneParent = true;
   auto add = [&](const rules::Domino& d) {
     const GameObject* o = TileObject(d);
-    if (o == nullptr)
+    if (o == nullptr || n + 4 > corners.size())
       return;
     const Vec2 half = o->transform.size * 0.5F;
-    Vec3 corners[4] = {Vec3{-half.x, -half.y, 0}, Vec3{half.x, -half.y, 0},
-                       Vec3{half.x, half.y, 0}, Vec3{-half.x, half.y, 0}};
-    o->LocalToWorld(corners);
-    for (const Vec3& w : corners) {
-      if (!box) {
-        box = Extent{w.x, w.y, w.x, w.y, w.z};
-        continue;
-      }
-      box->left = std::min(box->left, w.x);
-      box->right = std::max(box->right, w.x);
-      box->bottom = std::min(box->bottom, w.y);
-      box->top = std::max(box->top, w.y);
-    }
+    const std::span<Vec3> four(corners.data() + n, 4);
+    four[0] = Vec3{-half.x, -half.y, 0};
+    four[1] = Vec3{half.x, -half.y, 0};
+    four[2] = Vec3{half.x, half.y, 0};
+    four[3] = Vec3{-half.x, half.y, 0};
+    o->LocalToParent(four);
+    if (n == 0)
+      parent = o->Parent();
+    oneParent = oneParent && o->Parent() == parent;
+    n += 4;
   };
   add(b.centerDomino);
   for (const auto* arm : {&b.upDominoes, &b.downDominoes, &b.rightDominoes, &b.leftDominoes}) {
     for (const auto& d : *arm)
       add(d);
+  }
+  if (n == 0)
+    return std::nullopt;
+  if (oneParent) {
+    if (parent != nullptr)
+      parent->LocalToWorld(std::span<Vec3>(corners.data(), n));
+  } else {
+    // Tiles under different parents (one still on its way): each up its own chain.
+    std::size_t k = 0;
+    auto lift = [&](const rules::Domino& d) {
+      const GameObject* o = TileObject(d);
+      if (o == nullptr || k + 4 > n)
+        return;
+      if (o->Parent() != nullptr)
+        o->Parent()->LocalToWorld(std::span<Vec3>(corners.data() + k, 4));
+      k += 4;
+    };
+    lift(b.centerDomino);
+    for (const auto* arm : {&b.upDominoes, &b.downDominoes, &b.rightDominoes, &b.leftDominoes}) {
+      for (const auto& d : *arm)
+        lift(d);
+    }
+  }
+  Extent box{corners[0].x, corners[0].y, corners[0].x, corners[0].y, corners[0].z};
+  for (std::size_t i = 1; i < n; ++i) {
+    const Vec3& w = corners[i];
+    box.left = std::min(box.left, w.x);
+    box.right = std::max(box.right, w.x);
+    box.bottom = std::min(box.bottom, w.y);
+    box.top = std::max(box.top, w.y);
   }
   return box;
 }

@@ -24,7 +24,7 @@ struct SeatView {
   std::weak_ptr<GameObject> panel;
   std::weak_ptr<Text> nameLabel;
   std::weak_ptr<Text> scoreText;
-  std::weak_ptr<PlayerIcon> icon;
+  WeakRef<PlayerIcon> icon;
   std::vector<WeakRef<GameObject>> slots;
 };
 

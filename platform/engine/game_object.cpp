@@ -228,16 +228,19 @@ Vec3 GameObject::LocalToWorld(Vec3 local) const {
   return p;
 }
 
-void GameObject::LocalToWorld(std::span<Vec3> points) const {
-  for (const GameObject* o = this; o != nullptr; o = o->parent) {
-    const Transform& t = o->transform;
-    const Turn turn(t.localRotation);
-    for (Vec3& p : points) {
-      const Vec2 xy = turn.Apply(Vec2{p.x * t.localScale.x, p.y * t.localScale.y});
-      p = Vec3{xy.x + t.localPosition.x, xy.y + t.localPosition.y,
-               p.z * t.localScale.z + t.localPosition.z};
-    }
+void GameObject::LocalToParent(std::span<Vec3> points) const {
+  const Transform& t = transform;
+  const Turn turn(t.localRotation);
+  for (Vec3& p : points) {
+    const Vec2 xy = turn.Apply(Vec2{p.x * t.localScale.x, p.y * t.localScale.y});
+    p = Vec3{xy.x + t.localPosition.x, xy.y + t.localPosition.y,
+             p.z * t.localScale.z + t.localPosition.z};
   }
+}
+
+void GameObject::LocalToWorld(std::span<Vec3> points) const {
+  for (const GameObject* o = this; o != nullptr; o = o->parent)
+    o->LocalToParent(points);
 }
 
 Vec3 GameObject::WorldToLocal(Vec3 world) const {

@@ -76,6 +76,8 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   // The same for several points at once (a rectangle's corners): one walk up the chain and
   // one sine and cosine per turned level, the same arithmetic per point.
   void LocalToWorld(std::span<Vec3> points) const;
+  // This object's own step of that walk: from its space to its parent's.
+  void LocalToParent(std::span<Vec3> points) const;
   Vec3 WorldToLocal(Vec3 world) const;
 
   // Components.

@@ -100,7 +100,7 @@ class TweenSystem {
   std::vector<Tween> tweens;
   std::vector<const GameObject*> targets;  // per tween, null once stopped
   std::size_t live = 0;
-  static constexpr std::size_t kCompactAt = 32;
+  static constexpr std::size_t kCompactAt = 64;
   TweenId nextId = 0;
   int stepDepth = 0;
   // Earliest end per clock (index 1: real time), worked out again only after a change
