@@ -38,7 +38,7 @@ BoardTargetKeeper::Placement BoardTargetKeeper::Keep(const Camera& camera, Vec3 
 
 void BoardTargetKeeper::LateUpdate() {
   // Most frames show no target: the camera and the markers are looked up only for one shown.
-  std::shared_ptr<Camera> camera;
+  const Camera* camera = nullptr;
   for (std::size_t i = 0; i < refs.targets.size(); ++i) {
     GameObject* target = refs.targets[i].object.Get();
     if (!target || !target->ActiveSelf())
@@ -46,8 +46,8 @@ void BoardTargetKeeper::LateUpdate() {
     GameObject* marker = refs.markers[i].Get();
     if (!marker)
       continue;
-    if (!camera)
-      camera = refs.camera.lock();
+    if (camera == nullptr)
+      camera = refs.camera.Get();
     if (!camera)
       return;
     const bool across = i >= 2;  // the right and left targets are turned 90 degrees

@@ -39,10 +39,10 @@ struct TargetView {
 
 // Everything a match manager reaches on its table, built by the table builder.
 struct TableRefs {
-  std::weak_ptr<GameObject> cameraObject;
-  std::weak_ptr<Camera> camera;
-  std::weak_ptr<GameObject> dominoGlobalParent;  // board tiles
-  std::weak_ptr<GameObject> dominoLocalParent;   // stock and hand tiles, fixed on screen
+  WeakRef<GameObject> cameraObject;
+  WeakRef<Camera> camera;
+  WeakRef<GameObject> dominoGlobalParent;  // board tiles
+  WeakRef<GameObject> dominoLocalParent;   // stock and hand tiles, fixed on screen
   std::weak_ptr<GameObject> dominoDeckPosition;
   std::weak_ptr<Text> stockCount;
   std::weak_ptr<GameObject> background;
@@ -56,7 +56,7 @@ struct TableRefs {
   PicturePtr manualCameraSprite;
   std::weak_ptr<GameObject> hud;
   // The board's centre reference point, position markers and targets (up, down, right, left).
-  std::weak_ptr<GameObject> centerReferencePoint;
+  WeakRef<GameObject> centerReferencePoint;
   std::array<WeakRef<GameObject>, 4> markers;
   std::array<TargetView, 4> targets;
   // Short notices over the board: a step of play, the end of a round, points gained.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 
 namespace quarzel {
 
@@ -12,9 +13,13 @@ template <typename T>
 class WeakRef {
  public:
   WeakRef() = default;
-  WeakRef(const std::weak_ptr<T>& handle)  // NOLINT(google-explicit-constructor): a handle
+  template <typename U>
+    requires std::is_convertible_v<U*, T*>
+  WeakRef(const std::weak_ptr<U>& handle)  // NOLINT(google-explicit-constructor): a handle
       : weak(handle), address(handle.lock().get()) {}
-  WeakRef(const std::shared_ptr<T>& object)  // NOLINT(google-explicit-constructor)
+  template <typename U>
+    requires std::is_convertible_v<U*, T*>
+  WeakRef(const std::shared_ptr<U>& object)  // NOLINT(google-explicit-constructor)
       : weak(object), address(object.get()) {}
 
   // The object while it lives, else null; do not keep it past the frame.
