@@ -296,17 +296,22 @@ void TablePresenter::SetTableShown(bool shown) {
 }
 
 void TablePresenter::SetTileButtonsShown(bool shown, std::size_t handSize) {
-  auto buttons = refs.gamePlayButtons.lock();
-  if (!buttons)
+  GameObject* buttons = refs.gamePlayButtons.Get();
+  if (buttons == nullptr)
     return;
+  // Hidden first when hiding, shown last when showing: the buttons change under a hidden
+  // parent, so none is enabled only to be disabled with it.
+  if (!shown)
+    buttons->SetActive(false);
   for (std::size_t k = 0; k < buttons->ChildCount(); ++k)
     buttons->Child(k)->SetActive(k < handSize);
-  buttons->SetActive(shown);
+  if (shown)
+    buttons->SetActive(true);
 }
 
 bool TablePresenter::TileButtonsShown() const {
-  auto buttons = refs.gamePlayButtons.lock();
-  return buttons && buttons->ActiveSelf();
+  const GameObject* buttons = refs.gamePlayButtons.Get();
+  return buttons != nullptr && buttons->ActiveSelf();
 }
 
 void TablePresenter::ShowScore(int seatIndex, int points) {

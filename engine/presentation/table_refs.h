@@ -48,7 +48,7 @@ struct TableRefs {
   std::weak_ptr<GameObject> background;
   std::array<SeatView, 4> seats;
   std::array<WeakRef<GameObject>, rules::kDominoCount> tiles;
-  std::weak_ptr<GameObject> gamePlayButtons;
+  WeakRef<GameObject> gamePlayButtons;
   std::vector<std::weak_ptr<Button>> tileButtons;
   std::weak_ptr<Button> cameraButton;
   std::weak_ptr<Image> cameraButtonImage;

@@ -277,7 +277,12 @@ void Engine::JoinLists(Behaviour& c) {
 }
 
 void Engine::LeaveLists(Behaviour& c) {
+  // A behaviour is only in the lists its flags allow (one whose flag fell during a pass is
+  // still there until the pass's sweep, which takes it out and uncounts it).
   for (BehaviourList* list : {&starting, &updating, &lateUpdating}) {
+    if ((list == &starting && c.started) || (list == &updating && !c.hasUpdate) ||
+        (list == &lateUpdating && !c.hasLateUpdate))
+      continue;
     auto it = std::find_if(list->items.begin(), list->items.end(),
                            [&c](const Listed& e) { return e.behaviour == &c; });
     if (it != list->items.end()) {
@@ -650,11 +655,14 @@ void Engine::Focus(TextInput* field) {
 }
 
 std::optional<double> Engine::SecondsToNextDue() const {
-  std::optional<double> best;
-  auto consider = [&best](double seconds) {
+  // A plain number and a flag while looking: asked a few times a frame.
+  double best = 0;
+  bool any = false;
+  auto consider = [&best, &any](double seconds) {
     seconds = std::max(0.0, seconds);
-    if (!best || seconds < *best)
+    if (!any || seconds < best)
       best = seconds;
+    any = true;
   };
   const bool gameRuns = timeScale > 0;
   if (gameRuns) {
@@ -669,7 +677,7 @@ std::optional<double> Engine::SecondsToNextDue() const {
     consider(*end - realTime);
   if (!realDeadlines.empty())
     consider(realDeadlines.begin()->first - realTime);
-  return best;
+  return any ? std::optional<double>(best) : std::nullopt;
 }
 
 bool Engine::NeedsEveryFrame() const {

@@ -7,16 +7,18 @@ namespace quarzel::art {
 
 namespace {
 std::uint8_t ToByte(float v) {
-  // Rounds half away from zero as std::lround does (the same byte for every float), without
-  // its call: every pixel of every picture drawn passes here four times. The fraction
-  // x - trunc(x) is exact for 0 <= x <= 255.
-  const float x = std::clamp(v, 0.0F, 1.0F) * 255.0F;
+  return RoundToByte(std::clamp(v, 0.0F, 1.0F) * 255.0F);
+}
+}  // namespace
+
+std::uint8_t RoundToByte(float x) {
+  x = std::clamp(x, 0.0F, 255.0F);
   if (!(x >= 0.0F))
-    return static_cast<std::uint8_t>(std::lround(x));
+    return static_cast<std::uint8_t>(std::lround(x));  // NaN, as lround has it
+  // The fraction x - trunc(x) is exact for 0 <= x <= 255.
   const int whole = static_cast<int>(x);
   return static_cast<std::uint8_t>(whole + (x - static_cast<float>(whole) >= 0.5F ? 1 : 0));
 }
-}  // namespace
 
 ColorF ColorF::Hex(std::uint32_t rgb, float alpha) {
   return ColorF{static_cast<float>((rgb >> 16U) & 0xFFU) / 255.0F,

@@ -6,6 +6,10 @@
 
 namespace quarzel::art {
 
+// `x` clamped to 0..255 and rounded half away from zero, the byte std::lround gives for
+// every float (NaN included), without its call: every pixel drawn passes here.
+std::uint8_t RoundToByte(float x);
+
 // Straight-alpha colour with channels 0..1, for mixing without rounding.
 struct ColorF {
   float r = 0.0F;
