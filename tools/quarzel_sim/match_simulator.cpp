@@ -107,7 +107,9 @@ MatchRecord MatchSimulator::Play(int index) {
     } else {
       zeroFrames = 0;
     }
-    harness.Run(dt, true, cap);
+    // One frame: `dt` already stops at the next due item, as the harness's fast-forward
+    // would have found again.
+    engine.Frame(dt);
     Observe(record);
   }
 
