@@ -256,8 +256,12 @@ void Engine::FinishFrame() {
 void Engine::JoinLists(Behaviour& c) {
   GameObject* object = &c.Object();
   int joined = 0;
-  std::shared_ptr<Behaviour> held = c.shared_from_this();
+  // Most calls join nothing (a started behaviour without per-frame work): the reference is
+  // taken only for a list joined.
+  std::shared_ptr<Behaviour> held;
   auto join = [&c, object, &held, &joined](BehaviourList& list) {
+    if (!held)
+      held = c.shared_from_this();
     list.items.push_back(Listed{&c, object, held});
     list.sorted = false;
     ++joined;
