@@ -107,9 +107,7 @@ MatchRecord MatchSimulator::Play(int index) {
     } else {
       zeroFrames = 0;
     }
-    // One frame: `dt` already stops at the next due item, as the harness's fast-forward
-    // would have found again.
-    engine.Frame(dt);
+    harness.Run(dt, true, cap);
     Observe(record);
   }
 
