@@ -37,11 +37,11 @@ void DominoPositionsManager::ResetGame() {
     return;
   const Vec3 c = centre->transform.localPosition;
   for (auto& marker : refs.markers) {
-    if (auto m = marker.lock())
+    if (GameObject* m = marker.Get())
       m->transform.localPosition = c;
   }
   for (auto& target : refs.targets) {
-    auto o = target.object.lock();
+    GameObject* o = target.object.Get();
     if (!o)
       continue;
     GetEngine().Tweens().Cancel(*o);
@@ -52,7 +52,7 @@ void DominoPositionsManager::ResetGame() {
 
 void DominoPositionsManager::MoveMarker(rules::Arm arm, rules::BoardPoint position) {
   auto centre = refs.centerReferencePoint.lock();
-  auto marker = refs.markers[static_cast<std::size_t>(arm)].lock();
+  GameObject* marker = refs.markers[static_cast<std::size_t>(arm)].Get();
   if (!centre || !marker)
     return;
   const Vec3 c = centre->transform.localPosition;
@@ -64,8 +64,8 @@ void DominoPositionsManager::MoveMarker(rules::Arm arm, rules::BoardPoint positi
 GameObject* DominoPositionsManager::PlaceTarget(const rules::Board& board, rules::Arm arm) {
   auto centre = refs.centerReferencePoint.lock();
   const auto i = static_cast<std::size_t>(arm);
-  auto marker = refs.markers[i].lock();
-  auto object = refs.targets[i].object.lock();
+  GameObject* marker = refs.markers[i].Get();
+  GameObject* object = refs.targets[i].object.Get();
   if (!centre || !marker || !object)
     return nullptr;
   const Vec3 c = centre->transform.localPosition;
@@ -78,7 +78,7 @@ GameObject* DominoPositionsManager::PlaceTarget(const rules::Board& board, rules
   }
   object->transform.localPosition = marker->transform.localPosition;
   object->SetActive(true);
-  return object.get();
+  return object;
 }
 
 void DominoPositionsManager::ShowTargetsPlain(const rules::Board& board) {

@@ -17,13 +17,14 @@ int BoardFaceLevels::LevelFor(float pixelsPerUnit) {
 }
 
 void BoardFaceLevels::LateUpdate() {
-  auto shared = faces.lock();
-  auto camera = refs.camera.lock();
-  auto board = refs.dominoGlobalParent.lock();
-  if (!shared || !camera || !board || shared->lists[0].empty())
+  // Every frame that runs: the handles are read without taking references.
+  const Faces* shared = faces.Get();
+  const Camera* camera = refs.camera.Get();
+  GameObject* board = refs.dominoGlobalParent.Get();
+  if (shared == nullptr || camera == nullptr || board == nullptr || shared->lists[0].empty())
     return;
   const int boardLevel = LevelFor(camera->PixelsPerUnit(0));
-  if (shared->generation == seenGeneration && boardLevel == seenLevel && board.get() == seenBoard &&
+  if (shared->generation == seenGeneration && boardLevel == seenLevel && board == seenBoard &&
       board->ChildrenVersion() == seenBoardChildren)
     return;
   if (shared->generation != seenGeneration) {
@@ -31,13 +32,13 @@ void BoardFaceLevels::LateUpdate() {
     applied.fill(0);  // dressed anew at full size
   }
   seenLevel = boardLevel;
-  seenBoard = board.get();
+  seenBoard = board;
   seenBoardChildren = board->ChildrenVersion();
   for (std::size_t i = 0; i < refs.tiles.size() && i < applied.size(); ++i) {
-    auto tile = refs.tiles[i].lock();
+    GameObject* tile = refs.tiles[i].Get();
     if (!tile)
       continue;
-    const int want = tile->Parent() == board.get() ? boardLevel : 0;
+    const int want = tile->Parent() == board ? boardLevel : 0;
     const int had = applied[i];
     if (want == had)
       continue;

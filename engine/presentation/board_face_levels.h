@@ -24,7 +24,7 @@ class BoardFaceLevels : public Behaviour {
     std::uint64_t generation = 0;
   };
   TableRefs refs;
-  std::weak_ptr<const Faces> faces;
+  WeakRef<const Faces> faces;
 
   // The level for a board shown at `pixelsPerUnit` canvas pixels per world unit.
   static int LevelFor(float pixelsPerUnit);

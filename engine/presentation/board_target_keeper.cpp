@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <optional>
 
 #include "engine/presentation/table_layout.h"
@@ -42,22 +41,27 @@ BoardTargetKeeper::Placement BoardTargetKeeper::Keep(const Camera& camera, Vec3 
 }
 
 void BoardTargetKeeper::LateUpdate() {
-  auto camera = refs.camera.lock();
-  if (!camera)
-    return;
+  // Most frames show no target: the camera and the markers are looked up only for one shown.
+  const Camera* camera = nullptr;
   // Each shown target's place on screen, before the shown ones are kept apart.
   struct Shown {
-    std::shared_ptr<GameObject> object;
+    GameObject* object;
     Placement placement;
     std::optional<Vec2> screen;
     Vec2 half;
   };
   std::array<std::optional<Shown>, 4> shown;
   for (std::size_t i = 0; i < refs.targets.size(); ++i) {
-    auto target = refs.targets[i].object.lock();
-    auto marker = refs.markers[i].lock();
-    if (!target || !marker || !target->ActiveSelf())
+    GameObject* target = refs.targets[i].object.Get();
+    if (!target || !target->ActiveSelf())
       continue;
+    GameObject* marker = refs.markers[i].Get();
+    if (!marker)
+      continue;
+    if (camera == nullptr)
+      camera = refs.camera.Get();
+    if (!camera)
+      return;
     const bool across = i >= 2;  // the right and left targets are turned 90 degrees
     const Vec3 at = marker->transform.localPosition;
     // A target drawn larger than its place grows away from the arm's last tile, not over it.
@@ -70,6 +74,8 @@ void BoardTargetKeeper::LateUpdate() {
       std::swap(half.x, half.y);
     shown[i] = Shown{target, placement, camera->WorldToScreen(placement.world), half};
   }
+  if (camera == nullptr)
+    return;
   // Two arms' ends can come close (an arm turning towards another, or two targets kept at
   // one edge of the area): the one drawn later would then take the other's presses. Push
   // overlapping targets apart along the axis that needs the shorter move, inside the area.

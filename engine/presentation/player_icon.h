@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/behaviour.h"
+#include "platform/engine/weak_ref.h"
 
 namespace quarzel {
 
@@ -18,7 +19,7 @@ class PlayerIcon : public Behaviour {
  public:
   std::string nickName;
   std::weak_ptr<DynamicImage> avatarImage;
-  std::weak_ptr<GameObject> timerImage;
+  WeakRef<GameObject> timerImage;
   std::weak_ptr<Text> playerNameText;
   std::weak_ptr<Emoji> playerEmoji;
   std::weak_ptr<Button> emojiButton;

@@ -13,11 +13,14 @@ void ScreenFixedParent::LateUpdate() {
   const auto* camera = parent != nullptr ? parent->GetComponent<Camera>() : nullptr;
   if (camera == nullptr)
     return;
-  const auto halfTan = [](float degrees) {
-    return std::tan(degrees * std::numbers::pi_v<float> / 360.0F);
-  };
-  const float s = halfTan(camera->fieldOfView) / halfTan(kReferenceFieldOfView);
-  GetTransform().localScale = Vec3{s, s, 1};
+  if (camera->fieldOfView != scaledFor) {
+    const auto halfTan = [](float degrees) {
+      return std::tan(degrees * std::numbers::pi_v<float> / 360.0F);
+    };
+    scale = halfTan(camera->fieldOfView) / halfTan(kReferenceFieldOfView);
+    scaledFor = camera->fieldOfView;
+  }
+  GetTransform().localScale = Vec3{scale, scale, 1};
 }
 
 }  // namespace quarzel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "platform/engine/behaviour.h"
 
 namespace quarzel {
@@ -15,6 +17,11 @@ class ScreenFixedParent : public Behaviour {
   void Start() override { LateUpdate(); }
   // It follows the camera's zoom, which changes only on frames that run for other reasons.
   bool NeedsFrames() const override { return false; }
+
+ private:
+  // The scale worked out for the field of view last seen.
+  float scaledFor = std::numeric_limits<float>::quiet_NaN();
+  float scale = 1;
 };
 
 }  // namespace quarzel

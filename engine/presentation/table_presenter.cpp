@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -31,12 +32,14 @@ Routine FollowRoutine(TablePresenter* presenter, std::optional<std::string> alli
   presenter->CameraHandlerStep(allign);
 }
 
+GameObject* MarkerOf(const SeatView& seat) {
+  PlayerIcon* icon = seat.icon.Get();
+  return icon != nullptr ? icon->timerImage.Get() : nullptr;
+}
+
 Animator* MarkerAnimator(const SeatView& seat) {
-  auto icon = seat.icon.lock();
-  if (!icon)
-    return nullptr;
-  auto marker = icon->timerImage.lock();
-  return marker ? marker->GetComponent<Animator>() : nullptr;
+  GameObject* marker = MarkerOf(seat);
+  return marker != nullptr ? marker->GetComponent<Animator>() : nullptr;
 }
 
 }  // namespace
@@ -129,7 +132,7 @@ void TablePresenter::FitFelts(float outputScale) {
 GameObject* TablePresenter::TileObject(const rules::Domino& tile) const {
   if (tile.id < 0 || tile.id >= rules::kDominoCount)
     return nullptr;
-  return refs.tiles[static_cast<std::size_t>(tile.id)].lock().get();
+  return refs.tiles[static_cast<std::size_t>(tile.id)].Get();
 }
 
 void TablePresenter::SetDominoesTexture(const rules::DominoSet& dominoes, const std::string& mode,
@@ -195,7 +198,7 @@ void TablePresenter::MoveToHandSlot(const rules::Domino& tile, int seatIndex, in
   const auto& slots = refs.seats[static_cast<std::size_t>(seatIndex)].slots;
   if (slot < 0 || slot >= static_cast<int>(slots.size()))
     return;
-  auto target = slots[static_cast<std::size_t>(slot)].lock();
+  GameObject* target = slots[static_cast<std::size_t>(slot)].Get();
   if (!target)
     return;
   if (object->Parent() != hands.get())
@@ -218,7 +221,7 @@ void TablePresenter::LayOutHand(const rules::DominoList& hand, int seatIndex,
   auto& tweens = owner.GetEngine().Tweens();
   for (std::size_t k = 0; k < hand.size() && k < slots.size(); ++k) {
     GameObject* object = TileObject(hand[k]);
-    auto target = slots[k].lock();
+    GameObject* target = slots[k].Get();
     if (object == nullptr || !target)
       continue;
     if (object->Parent() != hands.get())
@@ -293,17 +296,22 @@ void TablePresenter::SetTableShown(bool shown) {
 }
 
 void TablePresenter::SetTileButtonsShown(bool shown, std::size_t handSize) {
-  auto buttons = refs.gamePlayButtons.lock();
-  if (!buttons)
+  GameObject* buttons = refs.gamePlayButtons.Get();
+  if (buttons == nullptr)
     return;
+  // Hidden first when hiding, shown last when showing: the buttons change under a hidden
+  // parent, so none is enabled only to be disabled with it.
+  if (!shown)
+    buttons->SetActive(false);
   for (std::size_t k = 0; k < buttons->ChildCount(); ++k)
     buttons->Child(k)->SetActive(k < handSize);
-  buttons->SetActive(shown);
+  if (shown)
+    buttons->SetActive(true);
 }
 
 bool TablePresenter::TileButtonsShown() const {
-  auto buttons = refs.gamePlayButtons.lock();
-  return buttons && buttons->ActiveSelf();
+  const GameObject* buttons = refs.gamePlayButtons.Get();
+  return buttons != nullptr && buttons->ActiveSelf();
 }
 
 void TablePresenter::ShowScore(int seatIndex, int points) {
@@ -375,6 +383,7 @@ void TablePresenter::ShowTurnSeconds(int seatIndex, std::optional<float> seconds
     return;
   secondsShown[i] = text;
   badge->SetActive(true);
+  turnSecondsShown = true;
   badge->transform.size.x = seconds ? 46 : 78;
   if (GameObject* label = badge->Child(0)) {
     label->transform.size.x = badge->transform.size.x;
@@ -393,6 +402,10 @@ void TablePresenter::ShowTurnSeconds(int seatIndex, std::optional<float> seconds
 }
 
 void TablePresenter::HideTurnSeconds() {
+  // Asked every frame; only ShowTurnSeconds shows a badge.
+  if (!turnSecondsShown)
+    return;
+  turnSecondsShown = false;
   for (std::size_t i = 0; i < refs.seats.size(); ++i) {
     auto icon = refs.seats[i].icon.lock();
     GameObject* badge = icon ? icon->Object().Find("Seconds") : nullptr;
@@ -535,8 +548,7 @@ void TablePresenter::GetAndSetAnimatorSpeed(Animator* animator, float timer) {
 
 void TablePresenter::HideTurnMarkers() {
   for (const SeatView& seat : refs.seats) {
-    auto icon = seat.icon.lock();
-    if (auto marker = icon ? icon->timerImage.lock() : nullptr)
+    if (GameObject* marker = MarkerOf(seat))
       marker->SetActive(false);
   }
 }
@@ -545,20 +557,24 @@ void TablePresenter::DisplayTurnMarker(std::optional<int> seatIndex, float playe
   HideTurnMarkers();
   if (!seatIndex || *seatIndex < 0 || *seatIndex > 3)
     return;
-  const SeatView& seat = refs.seats[static_cast<std::size_t>(*seatIndex)];
-  auto icon = seat.icon.lock();
-  auto marker = icon ? icon->timerImage.lock() : nullptr;
-  if (!marker)
+  GameObject* marker = MarkerOf(refs.seats[static_cast<std::size_t>(*seatIndex)]);
+  if (marker == nullptr)
     return;
   marker->SetActive(true);
   if (auto* animator = marker->GetComponent<Animator>()) {
     GetAndSetAnimatorSpeed(animator, playerTimeOut);
     markerSpeed[static_cast<std::size_t>(*seatIndex)] = animator->speed;
+    markersPausedAs.reset();
     animator->Play("TimerAnim");  // a new turn starts a full sweep
   }
 }
 
 void TablePresenter::TurnOfAnimations(int val) {
+  // Each tile of the person's hand that lands asks again; the speeds stand until a turn
+  // marker is shown anew.
+  if (markersPausedAs == val)
+    return;
+  markersPausedAs = val;
   for (std::size_t i = 0; i < refs.seats.size(); ++i) {
     Animator* animator = MarkerAnimator(refs.seats[i]);
     if (animator == nullptr)
@@ -651,7 +667,13 @@ float TablePresenter::FitAxis(float wanted, float low, float high, float bandLow
   return std::clamp(wanted, least, most);
 }
 
-std::vector<float> TablePresenter::DepthSteps(DepthTable table) {
+const std::vector<float>& TablePresenter::DepthSteps(DepthTable table) {
+  static const std::vector<float> offline = MakeDepthSteps(DepthTable::Offline);
+  static const std::vector<float> online = MakeDepthSteps(DepthTable::Online);
+  return table == DepthTable::Offline ? offline : online;
+}
+
+std::vector<float> TablePresenter::MakeDepthSteps(DepthTable table) {
   std::vector<float> steps;
   for (int n = 0; n <= rules::kDominoCount; ++n) {
     if (const auto row = HorizontalRow(n))
@@ -666,29 +688,62 @@ std::vector<float> TablePresenter::DepthSteps(DepthTable table) {
 
 std::optional<TablePresenter::Extent> TablePresenter::PlacedExtent() const {
   const rules::Board& b = board();
-  std::optional<Extent> box;
+  // Every placed tile's corners in its parent's space, then all of them up the parents'
+  // chain at once when the tiles share one parent (the board), as they do once laid.
+  std::array<Vec3, 4 * (rules::kDominoCount + 1)> corners;
+  std::size_t n = 0;
+  const GameObject* parent = nullptr;
+  bool oneParent = true;
   auto add = [&](const rules::Domino& d) {
     const GameObject* o = TileObject(d);
-    if (o == nullptr)
+    if (o == nullptr || n + 4 > corners.size())
       return;
     const Vec2 half = o->transform.size * 0.5F;
-    for (const Vec2 corner : {Vec2{-half.x, -half.y}, Vec2{half.x, -half.y}, Vec2{half.x, half.y},
-                              Vec2{-half.x, half.y}}) {
-      const Vec3 w = o->LocalToWorld(Vec3{corner.x, corner.y, 0});
-      if (!box) {
-        box = Extent{w.x, w.y, w.x, w.y, w.z};
-        continue;
-      }
-      box->left = std::min(box->left, w.x);
-      box->right = std::max(box->right, w.x);
-      box->bottom = std::min(box->bottom, w.y);
-      box->top = std::max(box->top, w.y);
-    }
+    const std::span<Vec3> four(corners.data() + n, 4);
+    four[0] = Vec3{-half.x, -half.y, 0};
+    four[1] = Vec3{half.x, -half.y, 0};
+    four[2] = Vec3{half.x, half.y, 0};
+    four[3] = Vec3{-half.x, half.y, 0};
+    o->LocalToParent(four);
+    if (n == 0)
+      parent = o->Parent();
+    oneParent = oneParent && o->Parent() == parent;
+    n += 4;
   };
   add(b.centerDomino);
   for (const auto* arm : {&b.upDominoes, &b.downDominoes, &b.rightDominoes, &b.leftDominoes}) {
     for (const auto& d : *arm)
       add(d);
+  }
+  if (n == 0)
+    return std::nullopt;
+  if (oneParent) {
+    if (parent != nullptr)
+      parent->LocalToWorld(std::span<Vec3>(corners.data(), n));
+  } else {
+    // Tiles under different parents (one still on its way): each up its own chain.
+    std::size_t k = 0;
+    auto lift = [&](const rules::Domino& d) {
+      const GameObject* o = TileObject(d);
+      if (o == nullptr || k + 4 > n)
+        return;
+      if (o->Parent() != nullptr)
+        o->Parent()->LocalToWorld(std::span<Vec3>(corners.data() + k, 4));
+      k += 4;
+    };
+    lift(b.centerDomino);
+    for (const auto* arm : {&b.upDominoes, &b.downDominoes, &b.rightDominoes, &b.leftDominoes}) {
+      for (const auto& d : *arm)
+        lift(d);
+    }
+  }
+  Extent box{corners[0].x, corners[0].y, corners[0].x, corners[0].y, corners[0].z};
+  for (std::size_t i = 1; i < n; ++i) {
+    const Vec3& w = corners[i];
+    box.left = std::min(box.left, w.x);
+    box.right = std::max(box.right, w.x);
+    box.bottom = std::min(box.bottom, w.y);
+    box.top = std::max(box.top, w.y);
   }
   return box;
 }
@@ -721,23 +776,22 @@ void TablePresenter::CameraHandlerStep(const std::optional<std::string>& allignC
     return o != nullptr ? o->Position() : Vec3{};
   };
   auto mean = [&](bool vertical, bool horizontal) {
-    std::vector<Vec3> points{worldOf(b.centerDomino)};
+    Vec3 sum = Vec3{} + worldOf(b.centerDomino);
+    std::size_t count = 1;
+    auto add = [&](const rules::DominoList& arm) {
+      for (const auto& d : arm)
+        sum = sum + worldOf(d);
+      count += arm.size();
+    };
     if (vertical) {
-      for (const auto& d : b.upDominoes)
-        points.push_back(worldOf(d));
-      for (const auto& d : b.downDominoes)
-        points.push_back(worldOf(d));
+      add(b.upDominoes);
+      add(b.downDominoes);
     }
     if (horizontal) {
-      for (const auto& d : b.rightDominoes)
-        points.push_back(worldOf(d));
-      for (const auto& d : b.leftDominoes)
-        points.push_back(worldOf(d));
+      add(b.rightDominoes);
+      add(b.leftDominoes);
     }
-    Vec3 sum;
-    for (const Vec3& q : points)
-      sum = sum + q;
-    return sum * (1.0F / static_cast<float>(points.size()));
+    return sum * (1.0F / static_cast<float>(count));
   };
   // Every placed tile is kept inside the board's area: each pan goes as near the mean as
   // that allows at the camera's depth.

@@ -106,7 +106,7 @@ class TablePresenter {
   static float FitAxis(float wanted, float low, float high, float bandLow, float bandHigh,
                        float centre, float scale);
   // Every depth the tables move the camera to, nearest first.
-  static std::vector<float> DepthSteps(DepthTable table);
+  static const std::vector<float>& DepthSteps(DepthTable table);
 
   // The faces of one theme and style in the order of the tile set, drawn on first use and
   // shared by every table of the process.
@@ -134,6 +134,7 @@ class TablePresenter {
     float z;
   };
   std::optional<Extent> PlacedExtent() const;
+  static std::vector<float> MakeDepthSteps(DepthTable table);
   // Canvas pixels per world unit on the board (at depth `boardZ`) with the camera at
   // depth `cameraZ`; 0 when the camera cannot tell.
   float BoardScale(float cameraZ, float boardZ) const;
@@ -144,6 +145,10 @@ class TablePresenter {
   std::function<const rules::Board&()> board;
   // The sweep speed each marker resumes at after a pause.
   std::array<float, 4> markerSpeed{1, 1, 1, 1};
+  // The value TurnOfAnimations last set the markers' speeds from, while they stand.
+  std::optional<int> markersPausedAs;
+  // A seat's countdown badge may be showing.
+  bool turnSecondsShown = false;
   bool markersMaster = false;
   std::shared_ptr<BoardFaceLevels::Faces> faces = std::make_shared<BoardFaceLevels::Faces>();
   std::array<std::string, 4> secondsShown;

@@ -6,6 +6,7 @@
 
 #include "engine/rules/domino.h"
 #include "platform/engine/picture.h"
+#include "platform/engine/weak_ref.h"
 
 namespace quarzel {
 
@@ -23,13 +24,13 @@ struct SeatView {
   std::weak_ptr<GameObject> panel;
   std::weak_ptr<Text> nameLabel;
   std::weak_ptr<Text> scoreText;
-  std::weak_ptr<PlayerIcon> icon;
-  std::vector<std::weak_ptr<GameObject>> slots;
+  WeakRef<PlayerIcon> icon;
+  std::vector<WeakRef<GameObject>> slots;
 };
 
 // A board target: the button the person presses to place on an arm.
 struct TargetView {
-  std::weak_ptr<GameObject> object;
+  WeakRef<GameObject> object;
   std::weak_ptr<Button> button;
   std::weak_ptr<Animator> animator;
   std::weak_ptr<Image> image;
@@ -38,16 +39,16 @@ struct TargetView {
 
 // Everything a match manager reaches on its table, built by the table builder.
 struct TableRefs {
-  std::weak_ptr<GameObject> cameraObject;
-  std::weak_ptr<Camera> camera;
-  std::weak_ptr<GameObject> dominoGlobalParent;  // board tiles
-  std::weak_ptr<GameObject> dominoLocalParent;   // stock and hand tiles, fixed on screen
+  WeakRef<GameObject> cameraObject;
+  WeakRef<Camera> camera;
+  WeakRef<GameObject> dominoGlobalParent;  // board tiles
+  WeakRef<GameObject> dominoLocalParent;   // stock and hand tiles, fixed on screen
   std::weak_ptr<GameObject> dominoDeckPosition;
   std::weak_ptr<Text> stockCount;
   std::weak_ptr<GameObject> background;
   std::array<SeatView, 4> seats;
-  std::array<std::weak_ptr<GameObject>, rules::kDominoCount> tiles;
-  std::weak_ptr<GameObject> gamePlayButtons;
+  std::array<WeakRef<GameObject>, rules::kDominoCount> tiles;
+  WeakRef<GameObject> gamePlayButtons;
   std::vector<std::weak_ptr<Button>> tileButtons;
   std::weak_ptr<Button> cameraButton;
   std::weak_ptr<Image> cameraButtonImage;
@@ -55,8 +56,8 @@ struct TableRefs {
   PicturePtr manualCameraSprite;
   std::weak_ptr<GameObject> hud;
   // The board's centre reference point, position markers and targets (up, down, right, left).
-  std::weak_ptr<GameObject> centerReferencePoint;
-  std::array<std::weak_ptr<GameObject>, 4> markers;
+  WeakRef<GameObject> centerReferencePoint;
+  std::array<WeakRef<GameObject>, 4> markers;
   std::array<TargetView, 4> targets;
   // Short notices over the board: a step of play, the end of a round, points gained.
   std::weak_ptr<Text> notice;

@@ -274,7 +274,7 @@ void OfflineDominoesGamePlayManager::OnDominoButtonClick(int dominoNumber) {
   auto& tweens = GetEngine().Tweens();
   for (std::size_t k = 0; k < hand.size() && k < slots.size(); ++k) {
     GameObject* tile = presenter->TileObject(hand[k]);
-    auto slot = slots[k].lock();
+    GameObject* slot = slots[k].Get();
     if (tile == nullptr || !slot)
       continue;
     Vec3 to = slot->transform.localPosition;

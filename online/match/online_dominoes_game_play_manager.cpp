@@ -473,7 +473,7 @@ void OnlineDominoesGamePlayManager::OnPlayerDominoButtonClick(Player seat, int d
   movedForward = deselect ? -1 : dominoNumber;
   for (std::size_t k = 0; k < hand.size() && k < slots.size(); ++k) {
     GameObject* tile = presenter->TileObject(hand[k]);
-    auto slot = slots[k].lock();
+    GameObject* slot = slots[k].Get();
     if (tile == nullptr || !slot)
       continue;
     Vec3 to = slot->transform.localPosition;

@@ -143,7 +143,7 @@ void GameSetup::ShowSeat(Nickname seat, const std::string& playerName,
   host->SetResultEntry(index, playerName, nullptr);
   if (dataBaseID.empty())
     return;
-  std::weak_ptr<PlayerIcon> weakIcon = view.icon;
+  std::weak_ptr<PlayerIcon> weakIcon = view.icon.Handle();
   std::weak_ptr<Behaviour> alive = weak_from_this();
   SeatsHost* seatsHost = host;
   host->GetAvatarPicture(

@@ -39,9 +39,11 @@ bool Behaviour::IsActiveAndEnabled() const {
 }
 
 void Behaviour::RefreshLifecycle() {
-  const auto object = gameObject.lock();
-  if (destroyed || object == nullptr)
+  // Objects are freed only once destroyed, after the frame: a live handle keeps the address
+  // good through the callbacks below.
+  if (destroyed || objectPointer == nullptr || gameObject.expired())
     return;
+  GameObject* object = objectPointer;
   if (object->ActiveInHierarchy() && !awoken) {
     awoken = true;
     Awake();

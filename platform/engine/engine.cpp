@@ -256,8 +256,13 @@ void Engine::FinishFrame() {
 void Engine::JoinLists(Behaviour& c) {
   GameObject* object = &c.Object();
   int joined = 0;
-  auto join = [&c, object, &joined](BehaviourList& list) {
-    list.items.push_back(Listed{&c, object});
+  // Most calls join nothing (a started behaviour without per-frame work): the reference is
+  // taken only for a list joined.
+  std::shared_ptr<Behaviour> held;
+  auto join = [&c, object, &held, &joined](BehaviourList& list) {
+    if (!held)
+      held = c.shared_from_this();
+    list.items.push_back(Listed{&c, object, held});
     list.sorted = false;
     ++joined;
   };
@@ -276,7 +281,12 @@ void Engine::JoinLists(Behaviour& c) {
 }
 
 void Engine::LeaveLists(Behaviour& c) {
+  // A behaviour is only in the lists its flags allow (one whose flag fell during a pass is
+  // still there until the pass's sweep, which takes it out and uncounts it).
   for (BehaviourList* list : {&starting, &updating, &lateUpdating}) {
+    if ((list == &starting && c.started) || (list == &updating && !c.hasUpdate) ||
+        (list == &lateUpdating && !c.hasLateUpdate))
+      continue;
     auto it = std::find_if(list->items.begin(), list->items.end(),
                            [&c](const Listed& e) { return e.behaviour == &c; });
     if (it != list->items.end()) {
@@ -321,7 +331,7 @@ void Engine::Snapshot(BehaviourList& list, std::vector<std::shared_ptr<Behaviour
   SortByTreeOrder(list);
   out.clear();
   for (const Listed& e : list.items)
-    out.push_back(e.behaviour->shared_from_this());
+    out.push_back(e.held);
 }
 
 void Engine::RunStarts(const std::vector<std::shared_ptr<Behaviour>>& pass) {
@@ -649,11 +659,14 @@ void Engine::Focus(TextInput* field) {
 }
 
 std::optional<double> Engine::SecondsToNextDue() const {
-  std::optional<double> best;
-  auto consider = [&best](double seconds) {
+  // A plain number and a flag while looking: asked a few times a frame.
+  double best = 0;
+  bool any = false;
+  auto consider = [&best, &any](double seconds) {
     seconds = std::max(0.0, seconds);
-    if (!best || seconds < *best)
+    if (!any || seconds < best)
       best = seconds;
+    any = true;
   };
   const bool gameRuns = timeScale > 0;
   if (gameRuns) {
@@ -668,7 +681,7 @@ std::optional<double> Engine::SecondsToNextDue() const {
     consider(*end - realTime);
   if (!realDeadlines.empty())
     consider(realDeadlines.begin()->first - realTime);
-  return best;
+  return any ? std::optional<double>(best) : std::nullopt;
 }
 
 bool Engine::NeedsEveryFrame() const {

@@ -157,6 +157,9 @@ class Engine {
   struct Listed {
     Behaviour* behaviour;
     GameObject* object;  // a behaviour leaves the lists before its object goes
+    // Held while listed, so a pass's snapshot copies a strong reference instead of making
+    // one from the weak self-reference (an atomic compare-and-swap each, every frame).
+    std::shared_ptr<Behaviour> held;
   };
   struct BehaviourList {
     std::vector<Listed> items;

@@ -1,6 +1,7 @@
 #include "platform/engine/game_object.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -10,13 +11,53 @@
 namespace quarzel {
 namespace {
 
+// Calls `f` on each element of a copy of `list` made as the call begins, kept on the stack
+// when short (most objects have a few components and children), so callbacks may change
+// the list while it is walked.
+template <typename T, typename F>
+void ForEachOfCopy(const std::vector<std::shared_ptr<T>>& list, F f) {
+  constexpr std::size_t kOnStack = 8;
+  if (list.empty())
+    return;
+  if (list.size() == 1) {
+    const std::shared_ptr<T> only = list.front();
+    f(*only);
+    return;
+  }
+  if (list.size() > kOnStack) {
+    const auto copy = list;
+    for (const auto& item : copy)
+      f(*item);
+    return;
+  }
+  std::array<std::shared_ptr<T>, kOnStack> copy;
+  const std::size_t n = list.size();
+  std::copy(list.begin(), list.end(), copy.begin());
+  for (std::size_t i = 0; i < n; ++i)
+    f(*copy[i]);
+}
+
+// A rotation by `degrees`, its sine and cosine worked out once for any number of points.
+struct Turn {
+  explicit Turn(float degrees) : none(degrees == 0.0F) {
+    if (none)
+      return;
+    const float r = degrees * std::numbers::pi_v<float> / 180.0F;
+    c = std::cos(r);
+    s = std::sin(r);
+  }
+  Vec2 Apply(Vec2 v) const {
+    if (none)
+      return v;
+    return {v.x * c - v.y * s, v.x * s + v.y * c};
+  }
+  bool none;
+  float c = 1;
+  float s = 0;
+};
+
 Vec2 Rotate(Vec2 v, float degrees) {
-  if (degrees == 0.0F)
-    return v;
-  const float r = degrees * std::numbers::pi_v<float> / 180.0F;
-  const float c = std::cos(r);
-  const float s = std::sin(r);
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
+  return Turn(degrees).Apply(v);
 }
 
 }  // namespace
@@ -48,12 +89,8 @@ void GameObject::RefreshActive(bool parentActive) {
   if (!changed)
     return;
   // Snapshots: lifecycle callbacks may add components or children.
-  auto comps = components;
-  for (auto& c : comps)
-    c->RefreshLifecycle();
-  auto kids = children;
-  for (auto& child : kids)
-    child->RefreshActive(activeInHierarchy);
+  ForEachOfCopy(components, [](Behaviour& c) { c.RefreshLifecycle(); });
+  ForEachOfCopy(children, [this](GameObject& child) { child.RefreshActive(activeInHierarchy); });
 }
 
 GameObject* GameObject::Child(std::size_t index) const {
@@ -189,6 +226,21 @@ Vec3 GameObject::LocalToWorld(Vec3 local) const {
              p.z * t.localScale.z + t.localPosition.z};
   }
   return p;
+}
+
+void GameObject::LocalToParent(std::span<Vec3> points) const {
+  const Transform& t = transform;
+  const Turn turn(t.localRotation);
+  for (Vec3& p : points) {
+    const Vec2 xy = turn.Apply(Vec2{p.x * t.localScale.x, p.y * t.localScale.y});
+    p = Vec3{xy.x + t.localPosition.x, xy.y + t.localPosition.y,
+             p.z * t.localScale.z + t.localPosition.z};
+  }
+}
+
+void GameObject::LocalToWorld(std::span<Vec3> points) const {
+  for (const GameObject* o = this; o != nullptr; o = o->parent)
+    o->LocalToParent(points);
 }
 
 Vec3 GameObject::WorldToLocal(Vec3 world) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -72,6 +73,11 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   Vec3 LossyScale() const;
   // Maps a point in this object's local space (units of its parent's space) to world.
   Vec3 LocalToWorld(Vec3 local) const;
+  // The same for several points at once (a rectangle's corners): one walk up the chain and
+  // one sine and cosine per turned level, the same arithmetic per point.
+  void LocalToWorld(std::span<Vec3> points) const;
+  // This object's own step of that walk: from its space to its parent's.
+  void LocalToParent(std::span<Vec3> points) const;
   Vec3 WorldToLocal(Vec3 world) const;
 
   // Components.

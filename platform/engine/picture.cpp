@@ -16,27 +16,6 @@ Picture::Picture(int width_, int height_, Color fill)
   }
 }
 
-Color Picture::GetPixel(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height)
-    return Color{0, 0, 0, 0};
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                         static_cast<std::size_t>(x)) *
-                        4U;
-  return Color{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
-}
-
-void Picture::SetPixel(int x, int y, Color c) {
-  if (x < 0 || y < 0 || x >= width || y >= height)
-    return;
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                         static_cast<std::size_t>(x)) *
-                        4U;
-  pixels[i] = c.r;
-  pixels[i + 1] = c.g;
-  pixels[i + 2] = c.b;
-  pixels[i + 3] = c.a;
-}
-
 void Picture::BlendPixel(int x, int y, Color c) {
   if (c.a == 255) {
     SetPixel(x, y, c);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,28 @@ class Picture {
   int height = 0;
   std::vector<std::uint8_t> pixels;
 };
+
+// Inline: the art code reads and writes every pixel of what it draws through these.
+inline Color Picture::GetPixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height)
+    return Color{0, 0, 0, 0};
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x)) *
+                        4U;
+  return Color{pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+}
+
+inline void Picture::SetPixel(int x, int y, Color c) {
+  if (x < 0 || y < 0 || x >= width || y >= height)
+    return;
+  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                         static_cast<std::size_t>(x)) *
+                        4U;
+  pixels[i] = c.r;
+  pixels[i + 1] = c.g;
+  pixels[i + 2] = c.b;
+  pixels[i + 3] = c.a;
+}
 
 using PicturePtr = std::shared_ptr<const Picture>;
 

@@ -35,12 +35,13 @@ struct Walker {
 
   bool Place(const GameObject& o, bool screen, PlacedObject& placed) const {
     const Vec2 size = o.transform.size;
-    const Vec3 local[4] = {{-size.x / 2, -size.y / 2, 0},
-                           {size.x / 2, -size.y / 2, 0},
-                           {size.x / 2, size.y / 2, 0},
-                           {-size.x / 2, size.y / 2, 0}};
+    Vec3 corners[4] = {{-size.x / 2, -size.y / 2, 0},
+                       {size.x / 2, -size.y / 2, 0},
+                       {size.x / 2, size.y / 2, 0},
+                       {-size.x / 2, size.y / 2, 0}};
+    o.LocalToWorld(corners);
     for (int i = 0; i < 4; ++i) {
-      const Vec3 world = o.LocalToWorld(local[i]);
+      const Vec3 world = corners[i];
       if (screen) {
         placed.corners[static_cast<std::size_t>(i)] = world.XY();
       } else {

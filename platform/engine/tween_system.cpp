@@ -14,9 +14,8 @@ TweenHandle& TweenHandle::SetEase(Ease ease) {
 
 TweenHandle& TweenHandle::SetDelay(double seconds) {
   if (auto* t = system->FindTween(id)) {
-    system->Ends(*t).erase({TweenSystem::End(*t), id});
     t->delay = std::max(0.0, seconds);
-    system->Ends(*t).emplace(TweenSystem::End(*t), id);
+    system->nextEndStale[t->unscaled ? 1 : 0] = true;
   }
   return *this;
 }
@@ -24,10 +23,9 @@ TweenHandle& TweenHandle::SetDelay(double seconds) {
 TweenHandle& TweenHandle::SetUnscaled(bool unscaled) {
   if (auto* t = system->FindTween(id)) {
     if (t->unscaled != unscaled) {
-      system->Ends(*t).erase({TweenSystem::End(*t), id});
       t->unscaled = unscaled;
       t->created = system->clock(unscaled);
-      system->Ends(*t).emplace(TweenSystem::End(*t), id);
+      system->nextEndStale = {true, true};
     }
   }
   return *this;
@@ -48,18 +46,18 @@ void TweenHandle::Cancel() {
 }
 
 TweenHandle TweenSystem::Add(Kind kind, GameObject& target, Vec3 to, double duration) {
-  Tween t;
+  Tween& t = tweens.emplace_back();
   t.id = ++nextId;
   t.kind = kind;
   t.target = target.Handle();
-  t.targetAddress = &target;
   t.to = to;
   t.duration = std::max(0.0, duration);
   t.created = clock(false);
-  ends[0].emplace(End(t), t.id);
-  tweens.emplace(t.id, std::move(t));
-  byTarget[&target].push_back(nextId);
-  return TweenHandle(this, nextId);
+  targets.push_back(&target);
+  ++live;
+  if (!nextEndStale[0] && (!nextEnd[0] || End(t) < *nextEnd[0]))
+    nextEnd[0] = End(t);
+  return TweenHandle(this, t.id);
 }
 
 TweenHandle TweenSystem::Move(GameObject& target, Vec3 worldPosition, double duration) {
@@ -81,78 +79,97 @@ TweenHandle TweenSystem::Scale(GameObject& target, Vec3 localScale, double durat
 TweenHandle TweenSystem::Value(GameObject& owner, float from, float to, double duration,
                                std::function<void(float)> onUpdate) {
   TweenHandle handle = Add(Kind::Value, owner, Vec3{to, 0, 0}, duration);
-  Tween* t = FindTween(handle.Id());
-  t->from = Vec3{from, 0, 0};
-  t->captured = true;
-  t->onUpdate = std::move(onUpdate);
+  Tween& t = tweens.back();
+  t.from = Vec3{from, 0, 0};
+  t.captured = true;
+  t.onUpdate = std::move(onUpdate);
   return handle;
 }
 
-TweenSystem::Tween* TweenSystem::FindTween(TweenId id) {
-  auto it = tweens.find(id);
-  return it == tweens.end() ? nullptr : &it->second;
+std::size_t TweenSystem::IndexOf(TweenId id) const {
+  // The newest is the one most often asked for (a starter's chained settings).
+  if (!tweens.empty() && tweens.back().id == id)
+    return tweens.size() - 1;
+  auto it = std::lower_bound(tweens.begin(), tweens.end(), id,
+                             [](const Tween& t, TweenId wanted) { return t.id < wanted; });
+  if (it == tweens.end() || it->id != id)
+    return tweens.size();
+  return static_cast<std::size_t>(it - tweens.begin());
 }
 
-void TweenSystem::Erase(TweenMap::iterator it) {
-  auto owned = byTarget.find(it->second.targetAddress);
-  if (owned != byTarget.end()) {
-    std::erase(owned->second, it->first);
-    if (owned->second.empty())
-      byTarget.erase(owned);
+TweenSystem::Tween* TweenSystem::FindTween(TweenId id) {
+  const std::size_t i = IndexOf(id);
+  return i < tweens.size() && Alive(i) ? &tweens[i] : nullptr;
+}
+
+void TweenSystem::Kill(std::size_t i) {
+  if (!Alive(i))
+    return;
+  Tween& t = tweens[i];
+  targets[i] = nullptr;
+  --live;
+  const auto c = static_cast<std::size_t>(t.unscaled ? 1 : 0);
+  if (nextEnd[c] && End(t) <= *nextEnd[c])
+    nextEndStale[c] = true;
+  // What the callbacks hold goes now, as it did when a stopped tween was erased; an update
+  // callback that stops its own tween is running from a moved-out copy (see Apply).
+  t.onComplete = nullptr;
+  t.onUpdate = nullptr;
+  t.target.reset();
+}
+
+void TweenSystem::Compact() {
+  // A few stopped ones cost a skip per step; moving the rest down costs more.
+  const std::size_t stopped = tweens.size() - live;
+  if (stopped == 0 || (stopped < kCompactAt && live > 0))
+    return;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < tweens.size(); ++i) {
+    if (!Alive(i))
+      continue;
+    if (kept != i) {
+      tweens[kept] = std::move(tweens[i]);
+      targets[kept] = targets[i];
+    }
+    ++kept;
   }
-  Ends(it->second).erase({End(it->second), it->first});
-  tweens.erase(it);
+  tweens.resize(kept);
+  targets.resize(kept);
 }
 
 void TweenSystem::Cancel(TweenId id) {
-  auto it = tweens.find(id);
-  if (it != tweens.end())
-    Erase(it);
+  const std::size_t i = IndexOf(id);
+  if (i < tweens.size())
+    Kill(i);
 }
 
 void TweenSystem::Cancel(const GameObject& target) {
-  auto owned = byTarget.find(&target);
-  if (owned == byTarget.end())
-    return;
-  for (TweenId id : owned->second) {
-    auto it = tweens.find(id);
-    if (it == tweens.end())
-      continue;
-    Ends(it->second).erase({End(it->second), id});
-    tweens.erase(it);
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i] == &target)
+      Kill(i);
   }
-  byTarget.erase(owned);
 }
 
 bool TweenSystem::IsTweening(const GameObject& target) const {
-  auto owned = byTarget.find(&target);
-  if (owned == byTarget.end())
-    return false;
-  // An object freed without being destroyed may have left its address to another.
-  return std::any_of(owned->second.begin(), owned->second.end(), [this, &target](TweenId id) {
-    auto it = tweens.find(id);
-    if (it == tweens.end())
-      return false;
-    const auto locked = it->second.target.lock();
-    return locked && locked.get() == &target;
-  });
+  // An object freed without being destroyed may have left its address to another: a tween
+  // of the old one has an expired handle.
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (targets[i] == &target && !tweens[i].target.expired())
+      return true;
+  }
+  return false;
 }
 
 std::optional<Vec3> TweenSystem::LocalMoveEnd(const GameObject& target, bool& moving) const {
   moving = false;
-  auto owned = byTarget.find(&target);
-  if (owned == byTarget.end())
-    return std::nullopt;
-  // Ids are kept in start order; the newest position animation is the one that shows.
-  for (auto id = owned->second.rbegin(); id != owned->second.rend(); ++id) {
-    auto it = tweens.find(*id);
-    if (it == tweens.end())
+  // Start order: the newest position animation is the one that shows.
+  for (std::size_t i = targets.size(); i-- > 0;) {
+    if (targets[i] != &target)
       continue;
-    const Tween& t = it->second;
+    const Tween& t = tweens[i];
     if (t.kind != Kind::Move && t.kind != Kind::MoveLocal)
       continue;
-    const auto locked = t.target.lock();
-    if (!locked || locked.get() != &target)
+    if (t.target.expired())
       continue;  // an address left by an object freed without being destroyed
     moving = true;
     return t.kind == Kind::MoveLocal ? std::optional<Vec3>(t.to) : std::nullopt;
@@ -161,10 +178,12 @@ std::optional<Vec3> TweenSystem::LocalMoveEnd(const GameObject& target, bool& mo
 }
 
 bool TweenSystem::IsRunning(TweenId id) const {
-  return tweens.find(id) != tweens.end();
+  const std::size_t i = IndexOf(id);
+  return i < tweens.size() && Alive(i);
 }
 
-void TweenSystem::Apply(Tween& t, GameObject* target, float eased, bool finished) {
+void TweenSystem::Apply(std::size_t i, GameObject* target, float eased, bool finished) {
+  Tween& t = tweens[i];
   if (finished && t.kind != Kind::Value) {
     // The end is the target itself, not a sum that may round a hair away from it.
     t.from = t.to;
@@ -184,29 +203,36 @@ void TweenSystem::Apply(Tween& t, GameObject* target, float eased, bool finished
       target->transform.localScale = Vec3::Lerp(t.from, t.to, eased);
       break;
     case Kind::Value:
-      if (t.onUpdate)
-        t.onUpdate(Lerp(t.from.x, t.to.x, eased));
+      if (t.onUpdate) {
+        // Called from a copy of its own: it may start tweens (moving this one in storage)
+        // or stop this one.
+        auto update = std::move(t.onUpdate);
+        update(Lerp(t.from.x, t.to.x, eased));
+        if (Alive(i))
+          tweens[i].onUpdate = std::move(update);
+      }
       break;
   }
 }
 
 void TweenSystem::Step() {
-  // Ids snapshot: callbacks may start or cancel animations.
-  if (tweens.empty())
+  if (stepDepth == 0)
+    Compact();
+  if (live == 0)
     return;
-  // The snapshot's storage is kept between frames (a step within a step gets its own).
-  std::vector<TweenId> ids = std::move(stepIds);
-  ids.clear();
-  ids.reserve(tweens.size());
-  for (const auto& [id, t] : tweens)
-    ids.push_back(id);
-  for (TweenId id : ids) {
-    Tween* t = FindTween(id);
-    if (t == nullptr)
+  // Only the tweens there when the step begins take part: callbacks may start (appended,
+  // beyond `count`) or stop (marked, skipped) others.
+  ++stepDepth;
+  const std::size_t count = tweens.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!Alive(i))
       continue;
-    auto target = t->target.lock();
-    if (!target || target->IsDestroyPending()) {
-      Cancel(id);
+    Tween* t = &tweens[i];
+    // Objects are freed only when destroyed, after the frame's steps, so a live handle
+    // means the address is the object's for this step.
+    auto* target = const_cast<GameObject*>(targets[i]);
+    if (t->target.expired() || target->IsDestroyPending()) {
+      Kill(i);
       continue;
     }
     const double now = clock(t->unscaled);
@@ -234,26 +260,31 @@ void TweenSystem::Step() {
     }
     const bool finished = now >= start + t->duration;
     const float progress = finished ? 1.0F : static_cast<float>((now - start) / t->duration);
-    Apply(*t, target.get(), finished ? 1.0F : Evaluate(t->ease, progress), finished);
-    if (t->kind == Kind::Value)
-      t = FindTween(id);  // an update callback may have started or cancelled animations
-    if (t == nullptr)
-      continue;
+    Apply(i, target, finished ? 1.0F : Evaluate(t->ease, progress), finished);
+    if (!Alive(i))
+      continue;  // an update callback stopped it
     if (finished) {
-      auto callback = std::move(t->onComplete);
-      Cancel(id);
+      auto callback = std::move(tweens[i].onComplete);
+      Kill(i);
       if (callback)
         callback();
     }
   }
-  stepIds = std::move(ids);
+  --stepDepth;
 }
 
 std::optional<double> TweenSystem::NextEnd(bool unscaled) const {
-  const auto& list = ends[unscaled ? 1 : 0];
-  if (list.empty())
-    return std::nullopt;
-  return list.begin()->first;
+  const auto c = static_cast<std::size_t>(unscaled ? 1 : 0);
+  if (nextEndStale[c]) {
+    nextEndStale[c] = false;
+    nextEnd[c].reset();
+    for (std::size_t i = 0; i < tweens.size(); ++i) {
+      const Tween& t = tweens[i];
+      if (Alive(i) && t.unscaled == unscaled && (!nextEnd[c] || End(t) < *nextEnd[c]))
+        nextEnd[c] = End(t);
+    }
+  }
+  return nextEnd[c];
 }
 
 }  // namespace quarzel

@@ -3,13 +3,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <memory_resource>
 #include <optional>
-#include <set>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/engine/easing.h"
@@ -62,7 +57,7 @@ class TweenSystem {
   // Where the newest running animation of `target`'s position ends in its parent, if that
   // animation is a local move; `moving` tells whether any animation moves it at all.
   std::optional<Vec3> LocalMoveEnd(const GameObject& target, bool& moving) const;
-  std::size_t Count() const { return tweens.size(); }
+  std::size_t Count() const { return live; }
 
   void Step();
   // Earliest end (start + delay + duration) on the given clock.
@@ -75,7 +70,6 @@ class TweenSystem {
     TweenId id = 0;
     Kind kind = Kind::Move;
     std::weak_ptr<GameObject> target;
-    const GameObject* targetAddress = nullptr;
     Vec3 from;
     Vec3 to;
     bool captured = false;
@@ -90,23 +84,29 @@ class TweenSystem {
 
   TweenHandle Add(Kind kind, GameObject& target, Vec3 to, double duration);
   Tween* FindTween(TweenId id);
-  void Apply(Tween& tween, GameObject* target, float eased, bool finished);
-  using TweenMap = std::pmr::map<TweenId, Tween>;
-  using EndSet = std::pmr::set<std::pair<double, TweenId>>;
-  void Erase(TweenMap::iterator it);
+  std::size_t IndexOf(TweenId id) const;
+  bool Alive(std::size_t index) const { return targets[index] != nullptr; }
+  void Apply(std::size_t index, GameObject* target, float eased, bool finished);
+  // Marks a tween stopped; its storage goes at the next step's start.
+  void Kill(std::size_t index);
+  void Compact();
   static double End(const Tween& t) { return t.created + t.delay + t.duration; }
-  // Every tween's end, per clock (index 1: real time), for the next-end query.
-  EndSet& Ends(const Tween& t) { return ends[t.unscaled ? 1 : 0]; }
 
   Clock clock;
-  // The nodes below come from one pool: a table restarts dozens of tweens per move, and
-  // reusing their nodes spares an allocation and a free for each.
-  std::pmr::unsynchronized_pool_resource pool;
-  TweenMap tweens{&pool};  // by id: the order they were started in
-  std::pmr::unordered_map<const GameObject*, std::pmr::vector<TweenId>> byTarget{&pool};
-  std::array<EndSet, 2> ends{EndSet(&pool), EndSet(&pool)};
+  // Flat, in start order (ids ascending), so a step walks them in order and a lookup by id
+  // is a binary search; a table starts and stops dozens per move, and nodes of a map or a
+  // set cost an allocation and a free for each. Stopped ones keep their place (their
+  // target null) until the next step begins, so a step's walk by index stays valid.
+  std::vector<Tween> tweens;
+  std::vector<const GameObject*> targets;  // per tween, null once stopped
+  std::size_t live = 0;
+  static constexpr std::size_t kCompactAt = 64;
   TweenId nextId = 0;
-  std::vector<TweenId> stepIds;  // Step's snapshot, kept for its storage
+  int stepDepth = 0;
+  // Earliest end per clock (index 1: real time), worked out again only after a change
+  // that may have moved it.
+  mutable std::array<std::optional<double>, 2> nextEnd{};
+  mutable std::array<bool, 2> nextEndStale{false, false};
 };
 
 }  // namespace quarzel

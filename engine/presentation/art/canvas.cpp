@@ -140,10 +140,17 @@ ColorF Canvas::At(int x, int y) const {
 
 Picture Canvas::ToPicture(const std::string& name) const {
   Picture picture(width, height);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      picture.SetPixel(x, y, At(x, y).ToColor());
-    }
+  // At(x, y).ToColor() for every pixel, straight through both buffers.
+  std::uint8_t* out = picture.MutablePixels().data();
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  for (std::size_t i = 0; i < count; ++i) {
+    const float* d = &pixels[i * 4U];
+    const Color c = d[3] <= 0.0F ? ColorF{0, 0, 0, 0}.ToColor()
+                                 : ColorF{d[0] / d[3], d[1] / d[3], d[2] / d[3], d[3]}.ToColor();
+    out[i * 4U] = c.r;
+    out[i * 4U + 1] = c.g;
+    out[i * 4U + 2] = c.b;
+    out[i * 4U + 3] = c.a;
   }
   // Fully clear pixels next to the picture take its edge colour (alpha stays 0), so a
   // filtered texture does not fade to black around the edges.

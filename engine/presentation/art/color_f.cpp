@@ -5,12 +5,6 @@
 
 namespace quarzel::art {
 
-namespace {
-std::uint8_t ToByte(float v) {
-  return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0F, 1.0F) * 255.0F));
-}
-}  // namespace
-
 ColorF ColorF::Hex(std::uint32_t rgb, float alpha) {
   return ColorF{static_cast<float>((rgb >> 16U) & 0xFFU) / 255.0F,
                 static_cast<float>((rgb >> 8U) & 0xFFU) / 255.0F,
@@ -20,10 +14,6 @@ ColorF ColorF::Hex(std::uint32_t rgb, float alpha) {
 ColorF ColorF::From(Color c) {
   return ColorF{static_cast<float>(c.r) / 255.0F, static_cast<float>(c.g) / 255.0F,
                 static_cast<float>(c.b) / 255.0F, static_cast<float>(c.a) / 255.0F};
-}
-
-Color ColorF::ToColor() const {
-  return Color{ToByte(r), ToByte(g), ToByte(b), ToByte(a)};
 }
 
 ColorF ColorF::Lighter(float amount) const {

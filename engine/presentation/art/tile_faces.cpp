@@ -212,12 +212,9 @@ Picture Shrunk(const Picture& picture, int factor) {
       }
       if (n == 0 || a <= 0)
         continue;
-      auto byte = [](float v) {
-        return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0F, 255.0F)));
-      };
-      out.SetPixel(
-          x, y,
-          Color{byte(r / a), byte(g / a), byte(b / a), byte(a / static_cast<float>(n) * 255.0F)});
+      out.SetPixel(x, y,
+                   Color{RoundToByte(r / a), RoundToByte(g / a), RoundToByte(b / a),
+                         RoundToByte(a / static_cast<float>(n) * 255.0F)});
     }
   }
   out.name = picture.name + "/" + std::to_string(factor);
