@@ -72,7 +72,7 @@ class HttpServer {
 
  private:
   void Accept();
-  void OnAccepted(boost::asio::ip::tcp::socket socket);
+  void OnAccepted(boost::asio::ip::tcp::socket socket, RequestHandler::LoopPart* part);
   void PauseAccepting(const boost::system::error_code& ec);
   void Refuse(boost::asio::ip::tcp::socket socket);
 
@@ -87,6 +87,8 @@ class HttpServer {
   // pending (after the acceptor has closed, nothing else would).
   std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> ioWork;
   std::size_t nextLoop = 0;  // the loop of the next connection; used on the acceptor's loop
+  // The handler's part of each loop, by the loop's index; goes before the loops do.
+  std::vector<std::unique_ptr<RequestHandler::LoopPart>> loopParts;
   std::unique_ptr<boost::asio::thread_pool> workers;
   std::unique_ptr<boost::asio::thread_pool> slowWorkers;
   std::unique_ptr<boost::asio::thread_pool> scanWorkers;

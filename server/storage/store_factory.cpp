@@ -22,7 +22,10 @@ std::unique_ptr<Store> StoreFactory::Open(const ServerConfig& config) {
   std::unique_ptr<Store> store;
   StoreOptions options;
   options.connections = std::max(config.storeThreads, 1) + 1;
-  options.quickConnections = std::max(config.threads, 1);
+  // SQLite: one for each I/O thread. PostgreSQL: each I/O loop's own, with many reads in
+  // flight on each; two keep as many reads running in the database as four loops serve
+  // clients, where one alone left half the database's processes waiting for work.
+  options.quickConnections = config.databaseUrl.empty() ? std::max(config.threads, 1) : 2;
   options.scanConnections = std::max(config.scanThreads, 1);
   options.sessionCacheEntries = config.sessionCacheEntries;
   if (!config.databaseUrl.empty()) {
