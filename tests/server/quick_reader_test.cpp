@@ -1,6 +1,8 @@
 // The store's quick readers, driven by an event loop of the test's own: what they answer
 // is what the store reads, many reads in flight come back to their own callers, and on
 // PostgreSQL a dropped connection hands its reads back and is opened again.
+#include "server/storage/postgres/quick_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -8,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-#include "server/storage/postgres/quick_reader.h"
 #include "tests/server/support/store_fixture.h"
 
 namespace quarzel::server::testing {
@@ -107,8 +108,7 @@ TEST_P(QuickReaders, ManyReadsAtOnceEachGetTheirOwnAnswer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, QuickReaders, ::testing::Values(Backend::Sqlite), BackendName);
-INSTANTIATE_TEST_SUITE_P(Postgres, QuickReaders, ::testing::Values(Backend::Postgres),
-                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Postgres, QuickReaders, ::testing::Values(Backend::Postgres), BackendName);
 
 using PostgresQuickReads = QuickReaderTest;
 
@@ -142,11 +142,12 @@ TEST_P(PostgresQuickReads, DroppedConnectionsHandTheirReadsBackAndOpenAgain) {
   store->Replace(PathOf("users/u1/coins"), 3);
   PostgresQuickReader reader(loop, databaseUrl, 2);
   ASSERT_EQ(reader.Ready(), 2);
-  ASSERT_EQ(SqlOnTheSide(databaseUrl,
-                         std::string("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
-                                     " WHERE datname = current_database() AND application_name = '") +
-                             PostgresQuickReader::applicationName + "'"),
-            "");
+  ASSERT_EQ(
+      SqlOnTheSide(databaseUrl,
+                   std::string("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
+                               " WHERE datname = current_database() AND application_name = '") +
+                       PostgresQuickReader::applicationName + "'"),
+      "");
   const auto first = Start(reader, "users/u1/coins", 10);
   const auto second = Start(reader, "users/u1/coins", 10);
   RunUntilAnswered();

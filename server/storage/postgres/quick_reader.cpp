@@ -126,8 +126,8 @@ struct PostgresQuickReader::Link {
       return;
     }
     const bool sent =
-        PQsendQueryParams(conn, "SET client_min_messages TO warning", 0, nullptr, nullptr,
-                          nullptr, nullptr, 0) == 1 &&
+        PQsendQueryParams(conn, "SET client_min_messages TO warning", 0, nullptr, nullptr, nullptr,
+                          nullptr, 0) == 1 &&
         PQsendPrepare(conn, beginName, tree_statements::beginRead, 0, nullptr) == 1 &&
         PQsendPrepare(conn, allName, tree_statements::selectAll, 1, nullptr) == 1 &&
         PQsendPrepare(conn, subtreeName, tree_statements::selectSubtree, 4, nullptr) == 1 &&
@@ -151,12 +151,11 @@ struct PostgresQuickReader::Link {
     const char* subtree[] = {pathText.c_str(), low.c_str(), high.c_str(), most.c_str()};
     const char* all[] = {most.c_str()};
     const bool root = pathText.empty();
-    const bool sent =
-        PQsendQueryPrepared(conn, beginName, 0, nullptr, nullptr, nullptr, 0) == 1 &&
-        PQsendQueryPrepared(conn, root ? allName : subtreeName, root ? 1 : 4,
-                            root ? all : subtree, nullptr, nullptr, 0) == 1 &&
-        PQsendQueryPrepared(conn, commitName, 0, nullptr, nullptr, nullptr, 0) == 1 &&
-        PQpipelineSync(conn) == 1;
+    const bool sent = PQsendQueryPrepared(conn, beginName, 0, nullptr, nullptr, nullptr, 0) == 1 &&
+                      PQsendQueryPrepared(conn, root ? allName : subtreeName, root ? 1 : 4,
+                                          root ? all : subtree, nullptr, nullptr, 0) == 1 &&
+                      PQsendQueryPrepared(conn, commitName, 0, nullptr, nullptr, nullptr, 0) == 1 &&
+                      PQpipelineSync(conn) == 1;
     if (!sent) {
       // Part of the read may have gone into the pipeline: nothing after it can be trusted.
       Lost(PQerrorMessage(conn));
@@ -235,11 +234,10 @@ struct PostgresQuickReader::Link {
         const int count = PQntuples(result);
         head.rows.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
-          head.rows.push_back(
-              {std::string(PQgetvalue(result, i, 0),
-                           static_cast<std::size_t>(PQgetlength(result, i, 0))),
-               std::string(PQgetvalue(result, i, 1),
-                           static_cast<std::size_t>(PQgetlength(result, i, 1)))});
+          head.rows.push_back({std::string(PQgetvalue(result, i, 0),
+                                           static_cast<std::size_t>(PQgetlength(result, i, 0))),
+                               std::string(PQgetvalue(result, i, 1),
+                                           static_cast<std::size_t>(PQgetlength(result, i, 1)))});
         }
       } else if (status != PGRES_COMMAND_OK && status != PGRES_PIPELINE_SYNC) {
         head.failed = true;
@@ -343,8 +341,8 @@ PostgresQuickReader::PostgresQuickReader(asio::io_context& loop, const std::stri
 PostgresQuickReader::~PostgresQuickReader() = default;
 
 int PostgresQuickReader::Ready() const {
-  return static_cast<int>(std::count_if(links.begin(), links.end(),
-                                        [](const auto& link) { return link->Ready(); }));
+  return static_cast<int>(
+      std::count_if(links.begin(), links.end(), [](const auto& link) { return link->Ready(); }));
 }
 
 void PostgresQuickReader::Read(const TreePath& path, std::size_t maxRows, Done done) {
