@@ -180,26 +180,22 @@ struct PostgresQuickReader::Link {
     }
     if (!TakeAnswers())
       return;
-    if (flushed == 1 && !waitingToWrite) {
-      waitingToWrite = true;
-      socket.async_wait(asio::posix::descriptor_base::wait_write,
-                        [this, at = generation](const boost::system::error_code& ec) {
-                          if (ec == asio::error::operation_aborted || at != generation)
-                            return;
-                          waitingToWrite = false;
-                          Pump();
-                        });
-    }
-    if (!waitingToRead) {
-      waitingToRead = true;
-      socket.async_wait(asio::posix::descriptor_base::wait_read,
-                        [this, at = generation](const boost::system::error_code& ec) {
-                          if (ec == asio::error::operation_aborted || at != generation)
-                            return;
-                          waitingToRead = false;
-                          OnReadable();
-                        });
-    }
+    if (flushed == 1 && !waitingToWrite)
+      WaitFor(asio::posix::descriptor_base::wait_write, waitingToWrite, &Link::Pump);
+    if (!waitingToRead)
+      WaitFor(asio::posix::descriptor_base::wait_read, waitingToRead, &Link::OnReadable);
+  }
+
+  // Calls `then` once the socket is ready, unless the connection has gone meanwhile.
+  void WaitFor(asio::posix::descriptor_base::wait_type what, bool& waiting, void (Link::*then)()) {
+    waiting = true;
+    socket.async_wait(what,
+                      [this, &waiting, then, at = generation](const boost::system::error_code& ec) {
+                        if (ec == asio::error::operation_aborted || at != generation)
+                          return;
+                        waiting = false;
+                        (this->*then)();
+                      });
   }
 
   void OnReadable() {
