@@ -896,8 +896,8 @@ void HttpServer::Accept() {
   // answers) in the order they were posted: a loop alone runs what its own thread posts
   // after what came from elsewhere.
   const std::size_t index = nextLoop++ % loops.size();
-  acceptor.async_accept(asio::make_strand(*loops[index]), [this, index](beast::error_code ec,
-                                                                      tcp::socket socket) {
+  auto strand = asio::make_strand(*loops[index]);
+  acceptor.async_accept(strand, [this, index](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open())
       return;
     if (ec && OutOfResources(ec)) {
@@ -944,8 +944,7 @@ void HttpServer::OnAccepted(tcp::socket socket, RequestHandler::LoopPart* part) 
     Refuse(std::move(socket));
     return;
   }
-  std::make_shared<HttpSession>(std::move(socket), *this, std::move(address), std::move(slot),
-                                part)
+  std::make_shared<HttpSession>(std::move(socket), *this, std::move(address), std::move(slot), part)
       ->Run();
 }
 

@@ -194,7 +194,6 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, CachedSession, ::testing::Values(Backend::Sqlit
 INSTANTIATE_TEST_SUITE_P(Postgres, CachedSession, ::testing::Values(Backend::Postgres),
                          BackendName);
 
-
 // The name of the test's database, and a URL of the cluster's maintenance database.
 std::string DatabaseName(const std::string& url) {
   const std::size_t start = url.find("///") + 3;
@@ -214,8 +213,8 @@ int QuickReadConnections(const std::string& url) {
                                 "current_database() AND application_name = '") +
                     PostgresQuickReader::applicationName + "'")
                        .c_str());
-  const int count = PQresultStatus(result) == PGRES_TUPLES_OK ? std::stoi(PQgetvalue(result, 0, 0))
-                                                              : -1;
+  const int count =
+      PQresultStatus(result) == PGRES_TUPLES_OK ? std::stoi(PQgetvalue(result, 0, 0)) : -1;
   PQclear(result);
   PQfinish(conn);
   return count;
@@ -248,11 +247,12 @@ TEST_P(QuickReadOnPostgres, DroppedConnectionsAreAnsweredForThenOpenedAgain) {
   ASSERT_EQ(client.Get(node, ann.token).status, 200);
   ASSERT_EQ(QuickReadConnections(databaseUrl), 2);
 
-  ASSERT_EQ(SqlOnTheSide(databaseUrl,
-                         std::string("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
-                                     " WHERE datname = current_database() AND application_name = '") +
-                             PostgresQuickReader::applicationName + "'"),
-            "");
+  ASSERT_EQ(
+      SqlOnTheSide(databaseUrl,
+                   std::string("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
+                               " WHERE datname = current_database() AND application_name = '") +
+                       PostgresQuickReader::applicationName + "'"),
+      "");
   for (int i = 0; i < 4; ++i) {
     const HttpResult r = client.Get(node, ann.token);
     EXPECT_EQ(r.status, 200) << r.body;

@@ -116,10 +116,9 @@ class PostgresRows : public RowTransaction {
   std::vector<TreeRow> SelectSubtree(const std::string& path, std::size_t limit) override {
     std::vector<TreeRow> rows;
     const std::string most = std::to_string(limit);
-    const Result result =
-        path.empty() ? Run(conn, tree_statements::selectAll, {{most}})
-                     : Run(conn, tree_statements::selectSubtree,
-                           {{path}, {path + "/"}, {path + "0"}, {most}});
+    const Result result = path.empty() ? Run(conn, tree_statements::selectAll, {{most}})
+                                       : Run(conn, tree_statements::selectSubtree,
+                                             {{path}, {path + "/"}, {path + "0"}, {most}});
     rows.reserve(static_cast<std::size_t>(result.Rows()));
     for (int i = 0; i < result.Rows(); ++i)
       rows.push_back({result.Text(i, 0), result.Text(i, 1)});
