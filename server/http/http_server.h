@@ -25,9 +25,9 @@ namespace quarzel::server {
 
 // HTTP and WebSocket on one port. Network I/O runs on I/O threads, each with an event loop
 // of its own that serves the connections handed to it, so that a request never changes
-// threads on its way in and out. A read the store serves at once is answered there; every
-// other request on a worker pool, so a slow store or a password hash never stalls the
-// sockets.
+// threads on its way in and out. A read the store serves without blocking is answered
+// there; every other request on a worker pool, so a slow store or a password hash never
+// stalls the sockets.
 class HttpServer {
  public:
   HttpServer(const ServerConfig& config, RequestHandler& handler, Metrics& metrics);
