@@ -1,5 +1,6 @@
-// Reads the store serves at once are answered on the connection's own I/O thread, so they go
-// on while every worker waits on the database.
+// Reads the store serves without blocking are answered on the connection's own I/O thread
+// (on PostgreSQL over that loop's own connections), so they go on while every worker waits
+// on the database; they stay consistent with the writes, and survive dropped connections.
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
