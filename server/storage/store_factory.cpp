@@ -22,9 +22,9 @@ std::unique_ptr<Store> StoreFactory::Open(const ServerConfig& config) {
   std::unique_ptr<Store> store;
   StoreOptions options;
   options.connections = std::max(config.storeThreads, 1) + 1;
-  // SQLite: one for each I/O thread. PostgreSQL: each I/O loop's own, with many reads in
-  // flight on each; two keep as many reads running in the database as four loops serve
-  // clients, where one alone left half the database's processes waiting for work.
+  // SQLite: one for each I/O thread. PostgreSQL: two for each I/O loop, with many reads in
+  // flight on each; two let a loop's reads run side by side in the database rather than
+  // queue in one process (one, two and four measured alike on 8 clients).
   options.quickConnections = config.databaseUrl.empty() ? std::max(config.threads, 1) : 2;
   options.scanConnections = std::max(config.scanThreads, 1);
   options.sessionCacheEntries = config.sessionCacheEntries;
