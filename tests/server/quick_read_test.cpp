@@ -248,12 +248,7 @@ TEST_P(QuickReadOnPostgres, DroppedConnectionsAreAnsweredForThenOpenedAgain) {
   ASSERT_EQ(client.Get(node, ann.token).status, 200);
   ASSERT_EQ(QuickReadConnections(databaseUrl), 2);
 
-  ASSERT_EQ(
-      SqlOnTheSide(databaseUrl,
-                   std::string("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
-                               " WHERE datname = current_database() AND application_name = '") +
-                       PostgresQuickReader::applicationName + "'"),
-      "");
+  ASSERT_EQ(EndQuickReadConnections(databaseUrl), "");
   for (int i = 0; i < 4; ++i) {
     const HttpResult r = client.Get(node, ann.token);
     EXPECT_EQ(r.status, 200) << r.body;

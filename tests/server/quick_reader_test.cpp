@@ -142,12 +142,7 @@ TEST_P(PostgresQuickReads, DroppedConnectionsHandTheirReadsBackAndOpenAgain) {
   store->Replace(PathOf("users/u1/coins"), 3);
   PostgresQuickReader reader(loop, databaseUrl, 2);
   ASSERT_EQ(reader.Ready(), 2);
-  ASSERT_EQ(
-      SqlOnTheSide(databaseUrl,
-                   std::string("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
-                               " WHERE datname = current_database() AND application_name = '") +
-                       PostgresQuickReader::applicationName + "'"),
-      "");
+  ASSERT_EQ(EndQuickReadConnections(databaseUrl), "");
   const auto first = Start(reader, "users/u1/coins", 10);
   const auto second = Start(reader, "users/u1/coins", 10);
   RunUntilAnswered();
