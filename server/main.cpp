@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   app.add_option("--admin-credential-file", adminCredentialFile,
                  "file holding the admin credential (else $QUARZEL_ADMIN_CREDENTIAL)");
   app.add_option("--threads", config.threads,
-                 "I/O threads (they also answer the reads the store serves at once)")
+                 "I/O threads (they also answer the reads that need no worker)")
       ->check(CLI::Range(1, 256))
       ->capture_default_str();
   app.add_option("--store-threads", config.storeThreads,

@@ -13,7 +13,8 @@ struct ServerConfig {
   std::string dataDir = "quarzel-data";
   std::string databaseUrl;      // postgresql://… selects PostgreSQL instead of SQLite
   std::string adminCredential;  // empty: admin operations are refused
-  // I/O threads: they run the sockets and answer the reads the store serves at once.
+  // I/O threads: they run the sockets and answer the reads the store serves without
+  // blocking (each loop with two PostgreSQL connections of its own).
   int threads = 4;
   // Workers for requests that wait on the database (writes, reads that cannot be answered
   // at once, sessions not in memory), each with a connection of its own. Sized to the

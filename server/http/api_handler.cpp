@@ -254,31 +254,62 @@ HttpResponse ApiHandler::Handle(const HttpRequest& request, const std::string& r
   return std::move(answer.response);
 }
 
-std::optional<HandlerAnswer> ApiHandler::Quick(const HttpRequest& request) {
-  if (request.method() != http::verb::get || !store.QuickReads())
-    return std::nullopt;
+namespace {
+
+struct QuickReads : RequestHandler::LoopPart {
+  explicit QuickReads(std::unique_ptr<QuickReader> reader) : reader(std::move(reader)) {}
+  std::unique_ptr<QuickReader> reader;
+};
+
+}  // namespace
+
+std::unique_ptr<RequestHandler::LoopPart> ApiHandler::ForLoop(boost::asio::io_context& loop) {
+  std::unique_ptr<QuickReader> reader = store.MakeQuickReader(loop);
+  if (!reader)
+    return nullptr;
+  return std::make_unique<QuickReads>(std::move(reader));
+}
+
+bool ApiHandler::Quick(const HttpRequest& request, LoopPart* part, QuickDone done) {
+  if (!part || request.method() != http::verb::get)
+    return false;
   const std::string target(request.target());
   const std::string path = target.substr(0, target.find('?'));
   if (path != "/db" && path.rfind("/db/", 0) != 0)
-    return std::nullopt;
+    return false;
+  std::optional<TreePath> tree;
   try {
     const std::optional<Caller> caller =
         auth.IdentifyFromCache(std::string(request[http::field::authorization]));
     if (!caller)
-      return std::nullopt;
+      return false;
     RequireSignedIn(*caller);
-    const TreePath tree = ParsePath(path.substr(3));
-    if (!AccessRules::CanRead(*caller, tree))
+    tree = ParsePath(path.substr(3));
+    if (!AccessRules::CanRead(*caller, *tree))
       throw ApiError(403, "PermissionDenied", "no read access to this path");
-    std::optional<std::vector<TreeRow>> rows;
-    if (!store.QuickReadRowsUpTo(tree, maxInlineRows, rows))
-      return std::nullopt;
-    return ReadAnswer(request, tree, rows);
   } catch (const ApiError& e) {
-    return HandlerAnswer{ErrorJson(request, e.Status(), e.Code(), e.what()), nullptr};
+    done(HandlerAnswer{ErrorJson(request, e.Status(), e.Code(), e.what()), nullptr});
+    return true;
   } catch (const std::exception&) {
-    return std::nullopt;  // Answer meets it again on a worker, and reports it
+    return false;  // Answer meets it again on a worker, and reports it
   }
+  const TreePath& read = *tree;
+  static_cast<QuickReads*>(part)->reader->Read(
+      read, maxInlineRows,
+      [this, &request, read, done = std::move(done)](QuickReader::Result result) {
+        if (!result.served) {
+          done(std::nullopt);
+          return;
+        }
+        std::optional<HandlerAnswer> answer;
+        try {
+          answer = ReadAnswer(request, read, result.rows);
+        } catch (const std::exception&) {
+          // Answer meets it again on a worker, and reports it
+        }
+        done(std::move(answer));
+      });
+  return true;
 }
 
 HandlerAnswer ApiHandler::DatabaseRead(const HttpRequest& request, const Caller& caller,

@@ -25,8 +25,10 @@ class ApiHandler : public RequestHandler {
 
   HttpResponse Handle(const HttpRequest& request, const std::string& remoteAddress) override;
   HandlerAnswer Answer(const HttpRequest& request, const std::string& remoteAddress) override;
-  // A read of the tree by a caller the session cache knows, when the store serves it at once.
-  std::optional<HandlerAnswer> Quick(const HttpRequest& request) override;
+  // The store's quick reader for the loop, if it has one.
+  std::unique_ptr<LoopPart> ForLoop(boost::asio::io_context& loop) override;
+  // A read of the tree by a caller the session cache knows, on the loop's quick reader.
+  bool Quick(const HttpRequest& request, LoopPart* part, QuickDone done) override;
   std::size_t BodyLimit(const std::string& target) const override;
   std::string RouteLabel(const std::string& target) const override;
   std::optional<HttpResponse> Admit(const HttpRequestHeader& header,

@@ -309,11 +309,12 @@ class WebSocketSession : public WebSocketPeer,
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(tcp::socket socket, HttpServer& server, std::string address,
-              std::unique_ptr<ConnectionLimits::Slot> slot)
+              std::unique_ptr<ConnectionLimits::Slot> slot, RequestHandler::LoopPart* loopPart)
       : stream(std::move(socket)),
         server(server),
         address(std::move(address)),
-        slot(std::move(slot)) {}
+        slot(std::move(slot)),
+        loopPart(loopPart) {}
 
   void Run() {
     asio::dispatch(stream.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
@@ -481,16 +482,28 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     if (!slow) {
-      // A read the store serves at once is answered here: handing it to a worker and its
-      // answer back would cost more than the read.
+      // A read the store serves without blocking is answered on this thread: handing it to
+      // a worker and its answer back would cost more than the read.
       const auto started = std::chrono::steady_clock::now();
-      std::optional<HandlerAnswer> quick;
-      Contained("http_quick", address, [&] { quick = server.Handler().Quick(*request); });
-      if (quick) {
-        Deliver(request, std::move(*quick), started);
+      bool taken = false;
+      Contained("http_quick", address, [&] {
+        taken = server.Handler().Quick(
+            *request, loopPart,
+            [self = shared_from_this(), request, started](std::optional<HandlerAnswer> answer) {
+              if (answer)
+                self->Deliver(request, std::move(*answer), started);
+              else
+                self->Work(request, false);
+            });
+      });
+      if (taken)
         return;
-      }
     }
+    Work(request, slow);
+  }
+
+  // Answers the request on a worker (or on the slow lane).
+  void Work(const std::shared_ptr<HttpRequest>& request, bool slow) {
     asio::post(slow ? server.SlowWorkers() : server.Workers(),
                [self = shared_from_this(), request, slow] {
                  const auto started = std::chrono::steady_clock::now();
@@ -752,6 +765,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   HttpServer& server;
   std::string address;
   std::unique_ptr<ConnectionLimits::Slot> slot;
+  RequestHandler::LoopPart* loopPart;  // of the loop this connection runs on
   beast::flat_buffer buffer;
   std::optional<http::request_parser<http::empty_body>> header;
   std::optional<http::request_parser<http::string_body>> body;
@@ -836,7 +850,10 @@ HttpServer::HttpServer(const ServerConfig& config, RequestHandler& handler, Metr
       limits(std::make_shared<ConnectionLimits>(
           maxConnections, static_cast<std::size_t>(std::max(config.maxConnectionsPerAddress, 1)))),
       acceptor(loops.front()->get_executor()),
-      acceptPause(acceptor.get_executor()) {}
+      acceptPause(acceptor.get_executor()) {
+  for (const auto& loop : loops)
+    loopParts.push_back(handler.ForLoop(*loop));
+}
 
 HttpServer::~HttpServer() {
   Stop();
@@ -878,8 +895,9 @@ void HttpServer::Accept() {
   // A strand on the loop keeps what other threads post to one connection (room messages,
   // answers) in the order they were posted: a loop alone runs what its own thread posts
   // after what came from elsewhere.
-  asio::io_context& loop = *loops[nextLoop++ % loops.size()];
-  acceptor.async_accept(asio::make_strand(loop), [this](beast::error_code ec, tcp::socket socket) {
+  const std::size_t index = nextLoop++ % loops.size();
+  auto strand = asio::make_strand(*loops[index]);
+  acceptor.async_accept(strand, [this, index](beast::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || !acceptor.is_open())
       return;
     if (ec && OutOfResources(ec)) {
@@ -893,7 +911,7 @@ void HttpServer::Accept() {
     if (ec)
       Logger::Log("warn", "accept_failed", {{"error", ec.message()}});
     else
-      OnAccepted(std::move(socket));
+      OnAccepted(std::move(socket), loopParts[index].get());
     Accept();
   });
 }
@@ -915,7 +933,7 @@ void HttpServer::PauseAccepting(const boost::system::error_code& ec) {
   });
 }
 
-void HttpServer::OnAccepted(tcp::socket socket) {
+void HttpServer::OnAccepted(tcp::socket socket, RequestHandler::LoopPart* part) {
   beast::error_code ec;
   const auto endpoint = socket.remote_endpoint(ec);
   if (ec)
@@ -926,7 +944,7 @@ void HttpServer::OnAccepted(tcp::socket socket) {
     Refuse(std::move(socket));
     return;
   }
-  std::make_shared<HttpSession>(std::move(socket), *this, std::move(address), std::move(slot))
+  std::make_shared<HttpSession>(std::move(socket), *this, std::move(address), std::move(slot), part)
       ->Run();
 }
 

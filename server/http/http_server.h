@@ -25,9 +25,9 @@ namespace quarzel::server {
 
 // HTTP and WebSocket on one port. Network I/O runs on I/O threads, each with an event loop
 // of its own that serves the connections handed to it, so that a request never changes
-// threads on its way in and out. A read the store serves at once is answered there; every
-// other request on a worker pool, so a slow store or a password hash never stalls the
-// sockets.
+// threads on its way in and out. A read the store serves without blocking is answered
+// there; every other request on a worker pool, so a slow store or a password hash never
+// stalls the sockets.
 class HttpServer {
  public:
   HttpServer(const ServerConfig& config, RequestHandler& handler, Metrics& metrics);
@@ -72,7 +72,7 @@ class HttpServer {
 
  private:
   void Accept();
-  void OnAccepted(boost::asio::ip::tcp::socket socket);
+  void OnAccepted(boost::asio::ip::tcp::socket socket, RequestHandler::LoopPart* part);
   void PauseAccepting(const boost::system::error_code& ec);
   void Refuse(boost::asio::ip::tcp::socket socket);
 
@@ -87,6 +87,8 @@ class HttpServer {
   // pending (after the acceptor has closed, nothing else would).
   std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> ioWork;
   std::size_t nextLoop = 0;  // the loop of the next connection; used on the acceptor's loop
+  // The handler's part of each loop, by the loop's index; goes before the loops do.
+  std::vector<std::unique_ptr<RequestHandler::LoopPart>> loopParts;
   std::unique_ptr<boost::asio::thread_pool> workers;
   std::unique_ptr<boost::asio::thread_pool> slowWorkers;
   std::unique_ptr<boost::asio::thread_pool> scanWorkers;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/asio/io_context.hpp>
 #include <boost/beast/http.hpp>
 #include <cstddef>
 #include <functional>
@@ -39,12 +40,28 @@ class RequestHandler {
   virtual HandlerAnswer Answer(const HttpRequest& request, const std::string& remoteAddress) {
     return {Handle(request, remoteAddress), nullptr};
   }
-  // Runs on an I/O thread, before Answer: the answer when it can be given without waiting
-  // (a read the store serves at once), else nullopt and Answer runs on a worker. Must
-  // never block for long; every other request of the thread waits meanwhile.
-  virtual std::optional<HandlerAnswer> Quick(const HttpRequest& request) {
+  // What the handler keeps for one I/O loop (database connections that loop waits on).
+  // Made before the loop runs, dropped after it has stopped.
+  class LoopPart {
+   public:
+    virtual ~LoopPart() = default;
+  };
+  virtual std::unique_ptr<LoopPart> ForLoop(boost::asio::io_context& loop) {
+    (void)loop;
+    return nullptr;
+  }
+  using QuickDone = std::function<void(std::optional<HandlerAnswer>)>;
+  // Runs on an I/O thread, before Answer, with what ForLoop made for that thread's loop
+  // (maybe nullptr). True when it takes the request on: `done` is then called once on this
+  // thread with the answer (at once, or once the store has answered without the thread
+  // waiting meanwhile), or with nullopt when Answer must give it on a worker after all; the
+  // caller keeps `request` alive until then. False: Answer runs on a worker. Must never
+  // block; every other request of the thread waits meanwhile.
+  virtual bool Quick(const HttpRequest& request, LoopPart* part, QuickDone done) {
     (void)request;
-    return std::nullopt;
+    (void)part;
+    (void)done;
+    return false;
   }
   // Largest body accepted for a request target, decided from the headers alone.
   virtual std::size_t BodyLimit(const std::string& target) const = 0;

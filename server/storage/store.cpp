@@ -20,7 +20,27 @@ void ReplaceIn(RowTransaction& tx, const TreePath& path, const std::vector<TreeR
     tx.Upsert(row);
 }
 
+// Reads that either need no waiting or are not taken: answered before Read returns.
+class AtOnceReader : public QuickReader {
+ public:
+  explicit AtOnceReader(Store& store) : store(store) {}
+  void Read(const TreePath& path, std::size_t maxRows, Done done) override {
+    Result result;
+    result.served = store.QuickReadRowsUpTo(path, maxRows, result.rows);
+    done(std::move(result));
+  }
+
+ private:
+  Store& store;
+};
+
 }  // namespace
+
+std::unique_ptr<QuickReader> Store::MakeQuickReader(boost::asio::io_context&) {
+  if (!QuickReads())
+    return nullptr;
+  return std::make_unique<AtOnceReader>(*this);
+}
 
 std::optional<nlohmann::json> Store::Read(const TreePath& path) {
   std::vector<TreeRow> rows;

@@ -2,15 +2,21 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "server/storage/quick_reader.h"
 #include "server/storage/session_cache.h"
 #include "server/storage/tree_path.h"
 #include "server/storage/tree_rows.h"
+
+namespace boost::asio {
+class io_context;
+}
 
 namespace quarzel::server {
 
@@ -32,8 +38,9 @@ struct StoreOptions {
   // Connections of their own for whole-subtree reads (Scan), so that a few large reads
   // never hold every connection.
   int scanConnections = 2;
-  // Connections of their own for the quick reads the I/O threads answer themselves (one
-  // per I/O thread, so that such a read never waits for a connection); 0: none.
+  // Connections of their own for the quick reads the I/O threads answer themselves; 0: none.
+  // SQLite: this many in all (one per I/O thread, so that such a read never waits for a
+  // connection). PostgreSQL: this many for each I/O loop, each with several reads in flight.
   int quickConnections = 0;
   std::size_t sessionCacheEntries = 100000;
 };
@@ -79,6 +86,9 @@ class Store {
                          std::optional<std::vector<TreeRow>>& rows);
   // False when QuickReadRowsUpTo never serves anything (so callers need not try).
   virtual bool QuickReads() const { return false; }
+  // A reader of the tree for the I/O loop `loop`, or nullptr when this store answers no
+  // reads there. By default the reads of QuickReadRowsUpTo, answered before Read returns.
+  virtual std::unique_ptr<QuickReader> MakeQuickReader(boost::asio::io_context& loop);
   // Reads the subtree at `path` in one snapshot on the scan connections and hands its rows
   // to `sink` in path order, at most `batchRows` at a time; `sink` returns false to stop.
   using RowSink = std::function<bool(const std::vector<TreeRow>&)>;

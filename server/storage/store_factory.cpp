@@ -22,7 +22,10 @@ std::unique_ptr<Store> StoreFactory::Open(const ServerConfig& config) {
   std::unique_ptr<Store> store;
   StoreOptions options;
   options.connections = std::max(config.storeThreads, 1) + 1;
-  options.quickConnections = std::max(config.threads, 1);
+  // SQLite: one for each I/O thread. PostgreSQL: two for each I/O loop, with many reads in
+  // flight on each; two let a loop's reads run side by side in the database rather than
+  // queue in one process (one, two and four measured alike on 8 clients).
+  options.quickConnections = config.databaseUrl.empty() ? std::max(config.threads, 1) : 2;
   options.scanConnections = std::max(config.scanThreads, 1);
   options.sessionCacheEntries = config.sessionCacheEntries;
   if (!config.databaseUrl.empty()) {

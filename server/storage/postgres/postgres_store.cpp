@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "server/core/logger.h"
+#include "server/storage/postgres/quick_reader.h"
+#include "server/storage/postgres/tree_statements.h"
 #include "server/storage/store_error.h"
 #include "server/storage/tree_write_locks.h"
 
@@ -114,12 +116,9 @@ class PostgresRows : public RowTransaction {
   std::vector<TreeRow> SelectSubtree(const std::string& path, std::size_t limit) override {
     std::vector<TreeRow> rows;
     const std::string most = std::to_string(limit);
-    const Result result =
-        path.empty() ? Run(conn, "SELECT path, value FROM tree ORDER BY path LIMIT $1", {{most}})
-                     : Run(conn,
-                           "SELECT path, value FROM tree WHERE path = $1 OR "
-                           "(path >= $2 AND path < $3) ORDER BY path LIMIT $4",
-                           {{path}, {path + "/"}, {path + "0"}, {most}});
+    const Result result = path.empty() ? Run(conn, tree_statements::selectAll, {{most}})
+                                       : Run(conn, tree_statements::selectSubtree,
+                                             {{path}, {path + "/"}, {path + "0"}, {most}});
     rows.reserve(static_cast<std::size_t>(result.Rows()));
     for (int i = 0; i < result.Rows(); ++i)
       rows.push_back({result.Text(i, 0), result.Text(i, 1)});
@@ -219,7 +218,7 @@ void LockForWrite(PostgresStore::Connection& connection,
 template <typename Work>
 void InTransaction(PostgresStore::Connection& connection,
                    const std::vector<TreeWriteLocks::Lock>* writeLocks, Work&& work) {
-  Begin(connection, writeLocks ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  Begin(connection, writeLocks ? "BEGIN" : tree_statements::beginRead);
   try {
     if (writeLocks)
       LockForWrite(connection, *writeLocks);
@@ -233,7 +232,8 @@ void InTransaction(PostgresStore::Connection& connection,
 
 }  // namespace
 
-PostgresStore::PostgresStore(const std::string& url, const StoreOptions& options) : Store(options) {
+PostgresStore::PostgresStore(const std::string& url, const StoreOptions& options)
+    : Store(options), url(url), quickConnections(options.quickConnections) {
   auto first = Connect(url);
   Exec(first->conn, "SELECT pg_advisory_lock(7715042)");
   Exec(first->conn,
@@ -289,6 +289,12 @@ PostgresStore::~PostgresStore() {
   feed.reset();
   pool.Clear();
   scanPool.Clear();
+}
+
+std::unique_ptr<QuickReader> PostgresStore::MakeQuickReader(boost::asio::io_context& loop) {
+  if (quickConnections <= 0)
+    return nullptr;
+  return std::make_unique<PostgresQuickReader>(loop, url, quickConnections);
 }
 
 ConnectionPool<PostgresStore::Connection>::Lease PostgresStore::Take(

@@ -14,13 +14,17 @@ namespace quarzel::server {
 // (TreeWriteLocks) so that overlapping subtree replaces apply one after the other, as they
 // do on SQLite, while writes of unrelated paths commit side by side. Several
 // server processes may share the database: a session revoked by one is refused by all
-// (SessionFeed).
+// (SessionFeed). Reads of callers the session cache knows are answered on the I/O loops
+// (PostgresQuickReader), the others on the pooled connections.
 class PostgresStore : public Store {
  public:
   PostgresStore(const std::string& url, const StoreOptions& options);
   ~PostgresStore() override;
 
   std::string BackendName() const override { return "postgresql"; }
+  // A PostgresQuickReader with quickConnections connections of its own, or nullptr when
+  // quickConnections is 0.
+  std::unique_ptr<QuickReader> MakeQuickReader(boost::asio::io_context& loop) override;
   bool CreateAccount(const AccountRecord& account) override;
   std::optional<AccountRecord> FindAccountByEmail(const std::string& emailKey) override;
   void CreateSession(const std::string& tokenHash, const std::string& uid,
@@ -47,6 +51,8 @@ class PostgresStore : public Store {
   // A connection of `from`, opened again first if the database dropped it.
   ConnectionPool<Connection>::Lease Take(ConnectionPool<Connection>& from);
 
+  const std::string url;
+  const int quickConnections;
   ConnectionPool<Connection> pool;
   ConnectionPool<Connection> scanPool;
   std::unique_ptr<SessionFeed> feed;

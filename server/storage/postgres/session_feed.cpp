@@ -26,6 +26,8 @@ SessionFeed::~SessionFeed() {
 }
 
 void SessionFeed::Drop() {
+  const Changing changing(*this);
+  watched = -1;
   if (conn)
     PQfinish(conn);
   conn = nullptr;
@@ -34,6 +36,7 @@ void SessionFeed::Drop() {
 
 // Under the mutex.
 bool SessionFeed::Listen() {
+  const Changing changing(*this);
   Drop();
   conn = PQconnectdb(url.c_str());
   if (PQstatus(conn) == CONNECTION_OK) {
@@ -49,6 +52,7 @@ bool SessionFeed::Listen() {
   }
   // Whatever was revoked while nobody listened is unknown: start afresh.
   cache.ForgetAll();
+  watched = PQsocket(conn);
   return true;
 }
 
@@ -56,6 +60,7 @@ bool SessionFeed::Listen() {
 bool SessionFeed::TakeNotices() {
   if (!live)
     return false;
+  const Changing changing(*this);
   if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK) {
     Drop();
     cache.ForgetAll();
@@ -96,13 +101,18 @@ bool SessionFeed::CatchUp() {
 }
 
 // Taking notices in answers each with a round trip, which must not happen on a thread that
-// may not wait; so this only tells whether there is anything to take in.
+// may not wait; so this only tells whether there is anything to take in. A notice the feed
+// has read from the socket but not yet applied is seen by the counts: its reading began
+// before the poll and had not ended before it, or began after the counts were first read.
 bool SessionFeed::CatchUpIfFree() {
-  std::unique_lock lock(mutex, std::try_to_lock);
-  if (!lock.owns_lock() || !live)
+  const std::uint64_t ended = changesEnded.load();
+  const std::uint64_t begun = changesBegun.load();
+  const int socket = watched.load();
+  if (begun != ended || socket < 0)
     return false;
-  pollfd watch{PQsocket(conn), POLLIN, 0};
-  return poll(&watch, 1, 0) == 0;
+  pollfd watch{socket, POLLIN, 0};
+  const bool quiet = poll(&watch, 1, 0) == 0;
+  return quiet && changesBegun.load() == begun;
 }
 
 void SessionFeed::Expect(const std::string& tokenHash) {

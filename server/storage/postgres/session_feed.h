@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -36,7 +38,8 @@ class SessionFeed {
   // Takes in the notices that have arrived, without waiting; false while not listening.
   bool CatchUp();
   // True when nothing has arrived since the last notices were taken in; false when
-  // something has, or the feed is busy or not listening (CatchUp then tells). Never waits.
+  // something has, or the feed is busy or not listening (CatchUp then tells). Never waits,
+  // and takes no lock: every I/O thread asks it on every quick read.
   bool CatchUpIfFree();
   // Call before revoking `tokenHash`, then Await its answers.
   void Expect(const std::string& tokenHash);
@@ -45,6 +48,18 @@ class SessionFeed {
   bool Await(const std::string& tokenHash, int listeners, std::chrono::milliseconds limit);
 
  private:
+  // Counts one change of the connection or its input for CatchUpIfFree while it lives.
+  class Changing {
+   public:
+    explicit Changing(SessionFeed& feed) : feed(feed) { ++feed.changesBegun; }
+    ~Changing() { ++feed.changesEnded; }
+    Changing(const Changing&) = delete;
+    Changing& operator=(const Changing&) = delete;
+
+   private:
+    SessionFeed& feed;
+  };
+
   void Run();
   bool Listen();
   bool TakeNotices();
@@ -58,6 +73,13 @@ class SessionFeed {
   bool live = false;
   bool stopping = false;
   std::unordered_map<std::string, int> expected;  // token hash → answers so far
+  // For CatchUpIfFree, which reads them without the mutex: the socket listened on (-1 while
+  // not listening), and how many times the connection's input began and ended being taken
+  // in or the connection changed (under the mutex). Equal counts, unchanged across its poll,
+  // mean nothing the socket held was on its way into the cache meanwhile.
+  std::atomic<int> watched{-1};
+  std::atomic<std::uint64_t> changesBegun{0};
+  std::atomic<std::uint64_t> changesEnded{0};
   std::thread thread;
 };
 

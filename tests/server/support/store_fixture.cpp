@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include "server/storage/postgres/quick_reader.h"
 #include "server/storage/store_factory.h"
 
 namespace quarzel::server::testing {
@@ -43,6 +44,13 @@ std::string SqlOnTheSide(const std::string& url, const std::string& sql) {
   }
   PQfinish(conn);
   return error;
+}
+
+std::string EndQuickReadConnections(const std::string& url) {
+  return SqlOnTheSide(url,
+                      std::string("SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity"
+                                  " WHERE datname = current_database() AND application_name = '") +
+                          PostgresQuickReader::applicationName + "'");
 }
 
 }  // namespace quarzel::server::testing

@@ -26,5 +26,8 @@ class StoreTest : public BackendTest {
 // Runs `sql` on a PostgreSQL connection of its own, as an operator would; the error text,
 // empty on success.
 std::string SqlOnTheSide(const std::string& url, const std::string& sql);
+// Ends the backends of the I/O loops' own connections (PostgresQuickReader) to the database
+// at `url`, waiting until they are gone; the error text, empty on success.
+std::string EndQuickReadConnections(const std::string& url);
 
 }  // namespace quarzel::server::testing
