@@ -129,5 +129,76 @@ TEST(AvatarCodec, RefusesHuffmanTablesOfMoreThan256Symbols) {
     EXPECT_FALSE(DecodeAvatarPicture(c.bytes)) << c.what;
 }
 
+// The position of the Huffman table whose class-and-slot byte is `header` in the first
+// DHT segment that defines it.
+std::size_t HuffmanTableAt(const std::string& jpeg, int header) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(jpeg[i]); };
+  for (std::size_t dht = jpeg.find("\xFF\xC4"); dht != std::string::npos;
+       dht = jpeg.find("\xFF\xC4", dht + 2)) {
+    const std::size_t end = dht + 2 + (std::size_t{byte(dht + 2)} << 8 | byte(dht + 3));
+    for (std::size_t table = dht + 4; table + 17 <= end && table + 17 <= jpeg.size();) {
+      if (byte(table) == header)
+        return table;
+      std::size_t symbols = 0;
+      for (std::size_t i = 1; i <= 16; ++i)
+        symbols += byte(table + i);
+      table += 17 + symbols;
+    }
+  }
+  return std::string::npos;
+}
+
+// The decoder's tables hold whatever the heap held before until a DHT or DQT segment
+// defines them, so a scan decoding with a table not defined yet reads leftovers as lookup
+// tables (the fuzzer saw it index entry 4876 of 257). Such a file is refused; every valid
+// JPEG, progressive, subsampled, grey or with restart markers, still decodes.
+TEST(AvatarCodec, RefusesScansWithTablesNotDefinedYet) {
+  const std::string seeds = QUARZEL_SOURCE_DIR "/fuzz/corpus/avatar_picture/";
+  const auto jpeg = EncodeAvatarJpeg(Gradient(24, 16));
+  ASSERT_TRUE(jpeg);
+  const std::string progressive = ReadFile(seeds + "progressive_5x2.jpg");
+  ASSERT_FALSE(progressive.empty());
+
+  // Moves the table `header` to slot 3, which no scan of these files names.
+  const auto moved = [](std::string bytes, int header) {
+    const std::size_t table = HuffmanTableAt(bytes, header);
+    EXPECT_NE(table, std::string::npos) << header;
+    if (table != std::string::npos)
+      bytes[table] = static_cast<char>((header & 0xF0) | 3);
+    return bytes;
+  };
+  std::string unquantized = *jpeg;
+  const std::size_t sof = unquantized.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  unquantized[sof + 12] = 3;  // the first component's quantization table
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case refused[] = {
+      {"the file the fuzzer found", ReadFile(seeds + "huffman_table_never_defined.jpg")},
+      {"a baseline scan without its AC table", moved(*jpeg, 0x11)},
+      {"a baseline scan without its DC table", moved(*jpeg, 0x00)},
+      // Defined again later in the file, but not before the scan that needs it.
+      {"a progressive AC scan before its table", moved(progressive, 0x10)},
+      {"a progressive DC scan without its table", moved(progressive, 0x01)},
+      {"a component without its quantization table", unquantized},
+  };
+  for (const Case& c : refused) {
+    ASSERT_FALSE(c.bytes.empty()) << c.what;
+    EXPECT_FALSE(DecodeAvatarPicture(c.bytes)) << c.what;
+  }
+
+  for (const char* valid :
+       {"baseline_4x3.jpg", "grey_3x3.jpg", "progressive_5x2.jpg", "progressive_restarts_40x24.jpg",
+        "subsampled_17x9.jpg", "wide_1100x6.jpg"}) {
+    const std::string bytes = ReadFile(seeds + valid);
+    ASSERT_FALSE(bytes.empty()) << valid;
+    EXPECT_TRUE(DecodeAvatarPicture(bytes)) << valid;
+  }
+  ASSERT_TRUE(DecodeAvatarPicture(*jpeg));
+}
+
 }  // namespace
 }  // namespace quarzel
