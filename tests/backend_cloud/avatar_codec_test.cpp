@@ -178,6 +178,7 @@ TEST(AvatarCodec, RefusesScansWithTablesNotDefinedYet) {
   };
   const Case refused[] = {
       {"the file the fuzzer found", ReadFile(seeds + "huffman_table_never_defined.jpg")},
+      {"a second one, a progressive DC scan", ReadFile(seeds + "dc_scan_table_never_defined.jpg")},
       {"a baseline scan without its AC table", moved(*jpeg, 0x11)},
       {"a baseline scan without its DC table", moved(*jpeg, 0x00)},
       // Defined again later in the file, but not before the scan that needs it.
