@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <span>
@@ -686,57 +687,92 @@ std::vector<float> TablePresenter::MakeDepthSteps(DepthTable table) {
   return steps;
 }
 
+namespace {
+
+bool SameTransform(const Transform& a, const Transform& b) {
+  // Bit for bit: a kept result stands only for the very inputs it came from.
+  return std::memcmp(&a, &b, sizeof(Transform)) == 0;
+}
+
+// A tile's four corners in its parent's space.
+void ParentCorners(const GameObject& tile, std::span<Vec3> four) {
+  const Vec2 half = tile.transform.size * 0.5F;
+  four[0] = Vec3{-half.x, -half.y, 0};
+  four[1] = Vec3{half.x, -half.y, 0};
+  four[2] = Vec3{half.x, half.y, 0};
+  four[3] = Vec3{-half.x, half.y, 0};
+  tile.LocalToParent(four);
+}
+
+}  // namespace
+
 std::optional<TablePresenter::Extent> TablePresenter::PlacedExtent() const {
   const rules::Board& b = board();
-  // Every placed tile's corners in its parent's space, then all of them up the parents'
-  // chain at once when the tiles share one parent (the board), as they do once laid.
-  std::array<Vec3, 4 * (rules::kDominoCount + 1)> corners;
-  std::size_t n = 0;
-  const GameObject* parent = nullptr;
-  bool oneParent = true;
+  // Every placed tile's corners in the world. Each point is mapped on its own, so a tile
+  // whose transform and parents' chain are as at the last step keeps the corners it had.
+  std::array<const GameObject*, rules::kDominoCount + 1> tiles{};
+  std::array<int, rules::kDominoCount + 1> ids{};
+  std::size_t count = 0;
   auto add = [&](const rules::Domino& d) {
     const GameObject* o = TileObject(d);
-    if (o == nullptr || n + 4 > corners.size())
+    if (o == nullptr || count == tiles.size())
       return;
-    const Vec2 half = o->transform.size * 0.5F;
-    const std::span<Vec3> four(corners.data() + n, 4);
-    four[0] = Vec3{-half.x, -half.y, 0};
-    four[1] = Vec3{half.x, -half.y, 0};
-    four[2] = Vec3{half.x, half.y, 0};
-    four[3] = Vec3{-half.x, half.y, 0};
-    o->LocalToParent(four);
-    if (n == 0)
-      parent = o->Parent();
-    oneParent = oneParent && o->Parent() == parent;
-    n += 4;
+    tiles[count] = o;
+    ids[count] = d.id;
+    ++count;
   };
   add(b.centerDomino);
   for (const auto* arm : {&b.upDominoes, &b.downDominoes, &b.rightDominoes, &b.leftDominoes}) {
     for (const auto& d : *arm)
       add(d);
   }
-  if (n == 0)
+  if (count == 0)
     return std::nullopt;
+  const GameObject* parent = tiles[0]->Parent();
+  bool oneParent = true;
+  for (std::size_t i = 1; i < count; ++i)
+    oneParent = oneParent && tiles[i]->Parent() == parent;
+
+  std::array<Vec3, 4 * (rules::kDominoCount + 1)> corners;
   if (oneParent) {
-    if (parent != nullptr)
-      parent->LocalToWorld(std::span<Vec3>(corners.data(), n));
+    // The tiles share one parent (the board), as they do once laid.
+    std::size_t depth = 0;
+    bool sameChain = keptChain.parent == parent;
+    for (const GameObject* o = parent; o != nullptr; o = o->Parent(), ++depth) {
+      sameChain = sameChain && depth < keptChain.transforms.size() &&
+                  SameTransform(keptChain.transforms[depth], o->transform);
+    }
+    if (!sameChain || depth != keptChain.transforms.size()) {
+      keptChain.parent = parent;
+      keptChain.transforms.clear();
+      for (const GameObject* o = parent; o != nullptr; o = o->Parent())
+        keptChain.transforms.push_back(o->transform);
+      ++keptChain.version;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const GameObject& o = *tiles[i];
+      KeptCorners& kept = keptCorners[static_cast<std::size_t>(ids[i])];
+      if (!kept.valid || kept.chainVersion != keptChain.version ||
+          !SameTransform(kept.transform, o.transform)) {
+        ParentCorners(o, kept.world);
+        if (parent != nullptr)
+          parent->LocalToWorld(kept.world);
+        kept.valid = true;
+        kept.chainVersion = keptChain.version;
+        kept.transform = o.transform;
+      }
+      std::copy(kept.world.begin(), kept.world.end(), corners.begin() + 4 * i);
+    }
   } else {
     // Tiles under different parents (one still on its way): each up its own chain.
-    std::size_t k = 0;
-    auto lift = [&](const rules::Domino& d) {
-      const GameObject* o = TileObject(d);
-      if (o == nullptr || k + 4 > n)
-        return;
-      if (o->Parent() != nullptr)
-        o->Parent()->LocalToWorld(std::span<Vec3>(corners.data() + k, 4));
-      k += 4;
-    };
-    lift(b.centerDomino);
-    for (const auto* arm : {&b.upDominoes, &b.downDominoes, &b.rightDominoes, &b.leftDominoes}) {
-      for (const auto& d : *arm)
-        lift(d);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::span<Vec3> four(corners.data() + 4 * i, 4);
+      ParentCorners(*tiles[i], four);
+      if (tiles[i]->Parent() != nullptr)
+        tiles[i]->Parent()->LocalToWorld(four);
     }
   }
+  const std::size_t n = 4 * count;
   Extent box{corners[0].x, corners[0].y, corners[0].x, corners[0].y, corners[0].z};
   for (std::size_t i = 1; i < n; ++i) {
     const Vec3& w = corners[i];

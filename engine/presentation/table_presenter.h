@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/presentation/art/tile_faces.h"
 #include "engine/presentation/board_face_levels.h"
@@ -11,6 +13,8 @@
 #include "engine/rules/board.h"
 #include "engine/rules/deck.h"
 #include "engine/rules/enums.h"
+#include "platform/engine/game_object.h"
+#include "platform/engine/vector.h"
 
 namespace quarzel {
 
@@ -134,6 +138,21 @@ class TablePresenter {
     float z;
   };
   std::optional<Extent> PlacedExtent() const;
+  // A placed tile's corners in the world as last worked out, with what they came from:
+  // its own transform and the version of its parents' chain. Most follow steps find
+  // every tile but the last one where it was.
+  struct KeptCorners {
+    bool valid = false;
+    std::uint64_t chainVersion = 0;
+    Transform transform;
+    std::array<Vec3, 4> world;
+  };
+  // The board's chain of transforms the kept corners were lifted through.
+  struct KeptChain {
+    const GameObject* parent = nullptr;
+    std::vector<Transform> transforms;
+    std::uint64_t version = 0;
+  };
   static std::vector<float> MakeDepthSteps(DepthTable table);
   // Canvas pixels per world unit on the board (at depth `boardZ`) with the camera at
   // depth `cameraZ`; 0 when the camera cannot tell.
@@ -153,6 +172,8 @@ class TablePresenter {
   std::shared_ptr<BoardFaceLevels::Faces> faces = std::make_shared<BoardFaceLevels::Faces>();
   std::array<std::string, 4> secondsShown;
   std::array<int, 4> scoreShown{};
+  mutable std::array<KeptCorners, rules::kDominoCount> keptCorners;
+  mutable KeptChain keptChain;
 };
 
 }  // namespace quarzel
