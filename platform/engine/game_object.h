@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,10 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   template <typename T>
   T* GetComponent() const {
     for (const auto& c : components) {
+      // Most lookups name the component's own type: that costs a comparison, not a cast.
+      const Behaviour& b = *c;
+      if (typeid(b) == typeid(T))
+        return static_cast<T*>(c.get());
       if (auto* t = dynamic_cast<T*>(c.get()))
         return t;
     }

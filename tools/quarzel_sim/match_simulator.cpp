@@ -104,10 +104,14 @@ MatchRecord MatchSimulator::Play(int index) {
         break;
       }
       dt = kMinFrameSeconds;
+      // Past the next due item: the harness steps to it first.
+      harness.Run(dt, true, cap);
     } else {
       zeroFrames = 0;
+      // Within the cap and no later than the next due item: the one frame the harness
+      // would run, without asking the engine again.
+      engine.Frame(dt);
     }
-    harness.Run(dt, true, cap);
     Observe(record);
   }
 
