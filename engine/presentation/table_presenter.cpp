@@ -709,9 +709,10 @@ void ParentCorners(const GameObject& tile, std::span<Vec3> four) {
 std::optional<TablePresenter::Extent> TablePresenter::PlacedExtent() const {
   const rules::Board& b = board();
   // Every placed tile's corners in the world. Each point is mapped on its own, so a tile
-  // whose transform and parents' chain are as at the last step keeps the corners it had.
-  std::array<const GameObject*, rules::kDominoCount + 1> tiles{};
-  std::array<int, rules::kDominoCount + 1> ids{};
+  // whose transform and parents' chain are as at the last step keeps the corners it had,
+  // and the box stands while the same tiles all keep theirs.
+  std::array<const GameObject*, rules::kDominoCount + 1> tiles;
+  std::array<int, rules::kDominoCount + 1> ids;
   std::size_t count = 0;
   auto add = [&](const rules::Domino& d) {
     const GameObject* o = TileObject(d);
@@ -733,54 +734,72 @@ std::optional<TablePresenter::Extent> TablePresenter::PlacedExtent() const {
   for (std::size_t i = 1; i < count; ++i)
     oneParent = oneParent && tiles[i]->Parent() == parent;
 
-  std::array<Vec3, 4 * (rules::kDominoCount + 1)> corners;
-  if (oneParent) {
-    // The tiles share one parent (the board), as they do once laid.
-    std::size_t depth = 0;
-    bool sameChain = keptChain.parent == parent;
-    for (const GameObject* o = parent; o != nullptr; o = o->Parent(), ++depth) {
-      sameChain = sameChain && depth < keptChain.transforms.size() &&
-                  SameTransform(keptChain.transforms[depth], o->transform);
-    }
-    if (!sameChain || depth != keptChain.transforms.size()) {
-      keptChain.parent = parent;
-      keptChain.transforms.clear();
-      for (const GameObject* o = parent; o != nullptr; o = o->Parent())
-        keptChain.transforms.push_back(o->transform);
-      ++keptChain.version;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-      const GameObject& o = *tiles[i];
-      KeptCorners& kept = keptCorners[static_cast<std::size_t>(ids[i])];
-      if (!kept.valid || kept.chainVersion != keptChain.version ||
-          !SameTransform(kept.transform, o.transform)) {
-        ParentCorners(o, kept.world);
-        if (parent != nullptr)
-          parent->LocalToWorld(kept.world);
-        kept.valid = true;
-        kept.chainVersion = keptChain.version;
-        kept.transform = o.transform;
+  // The box round the points in the order given, the first point's depth as the board's.
+  Extent box{};
+  bool first = true;
+  auto fold = [&box, &first](std::span<const Vec3> points) {
+    for (const Vec3& w : points) {
+      if (first) {
+        box = Extent{w.x, w.y, w.x, w.y, w.z};
+        first = false;
+        continue;
       }
-      std::copy(kept.world.begin(), kept.world.end(), corners.begin() + 4 * i);
+      box.left = std::min(box.left, w.x);
+      box.right = std::max(box.right, w.x);
+      box.bottom = std::min(box.bottom, w.y);
+      box.top = std::max(box.top, w.y);
     }
-  } else {
+  };
+  if (!oneParent) {
     // Tiles under different parents (one still on its way): each up its own chain.
+    keptBox.valid = false;
     for (std::size_t i = 0; i < count; ++i) {
-      const std::span<Vec3> four(corners.data() + 4 * i, 4);
+      std::array<Vec3, 4> four;
       ParentCorners(*tiles[i], four);
       if (tiles[i]->Parent() != nullptr)
         tiles[i]->Parent()->LocalToWorld(four);
+      fold(four);
     }
+    return box;
   }
-  const std::size_t n = 4 * count;
-  Extent box{corners[0].x, corners[0].y, corners[0].x, corners[0].y, corners[0].z};
-  for (std::size_t i = 1; i < n; ++i) {
-    const Vec3& w = corners[i];
-    box.left = std::min(box.left, w.x);
-    box.right = std::max(box.right, w.x);
-    box.bottom = std::min(box.bottom, w.y);
-    box.top = std::max(box.top, w.y);
+  // The tiles share one parent (the board), as they do once laid.
+  std::size_t depth = 0;
+  bool sameChain = keptChain.parent == parent;
+  for (const GameObject* o = parent; o != nullptr; o = o->Parent(), ++depth) {
+    sameChain = sameChain && depth < keptChain.transforms.size() &&
+                SameTransform(keptChain.transforms[depth], o->transform);
   }
+  if (!sameChain || depth != keptChain.transforms.size()) {
+    keptChain.parent = parent;
+    keptChain.transforms.clear();
+    for (const GameObject* o = parent; o != nullptr; o = o->Parent())
+      keptChain.transforms.push_back(o->transform);
+    ++keptChain.version;
+  }
+  bool allKept = keptBox.valid && keptBox.count == count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const GameObject& o = *tiles[i];
+    KeptCorners& kept = keptCorners[static_cast<std::size_t>(ids[i])];
+    if (!kept.valid || kept.chainVersion != keptChain.version ||
+        !SameTransform(kept.transform, o.transform)) {
+      ParentCorners(o, kept.world);
+      if (parent != nullptr)
+        parent->LocalToWorld(kept.world);
+      kept.valid = true;
+      kept.chainVersion = keptChain.version;
+      kept.transform = o.transform;
+      allKept = false;
+    }
+    allKept = allKept && keptBox.ids[i] == ids[i];
+  }
+  if (allKept)
+    return keptBox.box;
+  for (std::size_t i = 0; i < count; ++i)
+    fold(keptCorners[static_cast<std::size_t>(ids[i])].world);
+  keptBox.valid = true;
+  keptBox.count = count;
+  std::copy(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(count), keptBox.ids.begin());
+  keptBox.box = box;
   return box;
 }
 

@@ -174,6 +174,14 @@ class TablePresenter {
   std::array<int, 4> scoreShown{};
   mutable std::array<KeptCorners, rules::kDominoCount> keptCorners;
   mutable KeptChain keptChain;
+  // The last box, and the tiles it was made from in order.
+  struct KeptBox {
+    bool valid = false;
+    std::size_t count = 0;
+    std::array<int, rules::kDominoCount + 1> ids{};
+    Extent box{};
+  };
+  mutable KeptBox keptBox;
 };
 
 }  // namespace quarzel
