@@ -67,6 +67,9 @@ class TweenSystem {
   friend class TweenHandle;
   enum class Kind { Move, MoveLocal, Rotate, Scale, Value };
   struct Tween {
+    // Every member has its own initializer; a constructor of our own keeps emplace_back()
+    // from zero-filling the whole record first (a start is one of the commonest calls).
+    Tween() {}  // not `= default`, which would zero-fill
     TweenId id = 0;
     Kind kind = Kind::Move;
     std::weak_ptr<GameObject> target;
