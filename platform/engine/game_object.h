@@ -90,12 +90,17 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
     Attach(component);
     return ref;
   }
+  // Whether `b`'s dynamic type is exactly T. A template of the object's type too, so that
+  // the typeid is looked at where Behaviour is complete, not here.
+  template <typename T, typename B>
+  static bool IsExactly(const B& b) {
+    return typeid(b) == typeid(T);
+  }
   template <typename T>
   T* GetComponent() const {
     for (const auto& c : components) {
       // Most lookups name the component's own type: that costs a comparison, not a cast.
-      const Behaviour& b = *c;
-      if (typeid(b) == typeid(T))
+      if (IsExactly<T>(*c))
         return static_cast<T*>(c.get());
       if (auto* t = dynamic_cast<T*>(c.get()))
         return t;
