@@ -60,10 +60,10 @@ MemoryServer::~MemoryServer() {
 std::string MemoryServer::WithTokens(std::string text) const {
   ReplaceAll(text, "$ADMIN", admin);
   for (const Player& player : players) {
-    std::string placeholder = "$" + player.userName;
-    for (char& c : placeholder)
+    std::string name = "$" + player.userName;  // "$ANN" in a script stands for ann's token
+    for (char& c : name)
       c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    ReplaceAll(text, placeholder, player.token);
+    ReplaceAll(text, name, player.token);
   }
   return text;
 }
