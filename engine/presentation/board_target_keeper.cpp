@@ -16,6 +16,24 @@ constexpr float kTargetLong = 130;
 // Canvas pixels kept between two shown targets.
 constexpr float kGap = 6;
 
+// Half a target's size on screen at `ppu` canvas pixels per unit; the right and left
+// targets lie across.
+Vec2 HalfOnScreen(float ppu, float scale, bool acrossScreen) {
+  Vec2 half{kTargetShort * ppu * scale / 2, kTargetLong * ppu * scale / 2};
+  if (acrossScreen)
+    std::swap(half.x, half.y);
+  return half;
+}
+
+// The nearest point to `at` where a target of half size `half` lies inside the board's
+// area (its centre, should it be larger than the area).
+Vec2 InArea(Vec2 at, Vec2 half) {
+  const table_layout::Area& area = table_layout::kBoardArea;
+  return {
+      std::clamp(at.x, area.left + half.x, std::max(area.left + half.x, area.right - half.x)),
+      std::clamp(at.y, area.bottom + half.y, std::max(area.bottom + half.y, area.top - half.y))};
+}
+
 }  // namespace
 
 BoardTargetKeeper::Placement BoardTargetKeeper::Keep(const Camera& camera, Vec3 world,
@@ -27,14 +45,7 @@ BoardTargetKeeper::Placement BoardTargetKeeper::Keep(const Camera& camera, Vec3 
   const auto screen = camera.WorldToScreen(world);
   if (!screen)
     return {world, scale};
-  // Half the target's size on screen; the right and left targets lie across.
-  float halfW = kTargetShort * ppu * scale / 2;
-  float halfH = kTargetLong * ppu * scale / 2;
-  if (acrossScreen)
-    std::swap(halfW, halfH);
-  const table_layout::Area& area = table_layout::kBoardArea;
-  const Vec2 kept{std::clamp(screen->x, area.left + halfW, area.right - halfW),
-                  std::clamp(screen->y, area.bottom + halfH, area.top - halfH)};
+  const Vec2 kept = InArea(*screen, HalfOnScreen(ppu, scale, acrossScreen));
   if (kept.x == screen->x && kept.y == screen->y)
     return {world, scale};
   return {camera.ScreenToWorld(kept, world.z), scale};
@@ -68,10 +79,8 @@ void BoardTargetKeeper::LateUpdate() {
     const float grow = (Keep(*camera, at, across).scale - 1) * kTargetLong / 2;
     static constexpr Vec3 kOutwards[4] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}};
     const Placement placement = Keep(*camera, at + kOutwards[i] * grow, across);
-    const float ppu = camera->PixelsPerUnit(placement.world.z);
-    Vec2 half{kTargetShort * ppu * placement.scale / 2, kTargetLong * ppu * placement.scale / 2};
-    if (across)
-      std::swap(half.x, half.y);
+    const Vec2 half =
+        HalfOnScreen(camera->PixelsPerUnit(placement.world.z), placement.scale, across);
     shown[i] = Shown{target, placement, camera->WorldToScreen(placement.world), half};
   }
   if (camera == nullptr)
@@ -79,12 +88,6 @@ void BoardTargetKeeper::LateUpdate() {
   // Two arms' ends can come close (an arm turning towards another, or two targets kept at
   // one edge of the area): the one drawn later would then take the other's presses. Push
   // overlapping targets apart along the axis that needs the shorter move, inside the area.
-  const table_layout::Area& area = table_layout::kBoardArea;
-  const auto clampInArea = [&](Vec2& at, Vec2 half) {
-    at.x = std::clamp(at.x, area.left + half.x, std::max(area.left + half.x, area.right - half.x));
-    at.y =
-        std::clamp(at.y, area.bottom + half.y, std::max(area.bottom + half.y, area.top - half.y));
-  };
   std::array<bool, 4> moved{};
   for (int pass = 0; pass < 4; ++pass) {
     bool any = false;
@@ -109,9 +112,9 @@ void BoardTargetKeeper::LateUpdate() {
         // Half each; what a target at the area's edge cannot take, the other one takes.
         const float aWas = ai;
         ai += dir * need / 2;
-        clampInArea(a, shown[i]->half);
+        a = InArea(a, shown[i]->half);
         bj -= dir * (need - std::abs(ai - aWas));
-        clampInArea(b, shown[j]->half);
+        b = InArea(b, shown[j]->half);
         moved[i] = moved[j] = any = true;
       }
     }
