@@ -32,7 +32,7 @@ void DominoPositionsManager::OnTargetButtonClick(const std::string& side) {
 }
 
 void DominoPositionsManager::ResetGame() {
-  auto centre = refs.centerReferencePoint.lock();
+  auto* centre = refs.centerReferencePoint.Get();
   if (!centre)
     return;
   const Vec3 c = centre->transform.localPosition;
@@ -51,7 +51,7 @@ void DominoPositionsManager::ResetGame() {
 }
 
 void DominoPositionsManager::MoveMarker(rules::Arm arm, rules::BoardPoint position) {
-  auto centre = refs.centerReferencePoint.lock();
+  auto* centre = refs.centerReferencePoint.Get();
   GameObject* marker = refs.markers[static_cast<std::size_t>(arm)].Get();
   if (!centre || !marker)
     return;
@@ -62,7 +62,7 @@ void DominoPositionsManager::MoveMarker(rules::Arm arm, rules::BoardPoint positi
 }
 
 GameObject* DominoPositionsManager::PlaceTarget(const rules::Board& board, rules::Arm arm) {
-  auto centre = refs.centerReferencePoint.lock();
+  auto* centre = refs.centerReferencePoint.Get();
   const auto i = static_cast<std::size_t>(arm);
   GameObject* marker = refs.markers[i].Get();
   GameObject* object = refs.targets[i].object.Get();

@@ -52,7 +52,17 @@ BoardTargetKeeper::Placement BoardTargetKeeper::Keep(const Camera& camera, Vec3 
 }
 
 void BoardTargetKeeper::LateUpdate() {
-  // Most frames show no target: the camera and the markers are looked up only for one shown.
+  // Most frames show no target: they return before any of the work below is set up.
+  for (const TargetView& target : refs.targets) {
+    const GameObject* object = target.object.Get();
+    if (object != nullptr && object->ActiveSelf()) {
+      KeepShown();
+      return;
+    }
+  }
+}
+
+void BoardTargetKeeper::KeepShown() {
   const Camera* camera = nullptr;
   // Each shown target's place on screen, before the shown ones are kept apart.
   struct Shown {

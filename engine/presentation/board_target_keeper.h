@@ -33,6 +33,8 @@ class BoardTargetKeeper : public Behaviour {
   bool NeedsFrames() const override { return false; }
 
  private:
+  void KeepShown();
+
   // The scale this keeper last wrote on each target and the scale it grew from, so that a
   // highlight's pulse is kept and the keeper's own factor never compounds.
   std::array<Vec3, 4> written{};

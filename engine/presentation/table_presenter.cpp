@@ -193,7 +193,7 @@ bool TablePresenter::IsFaceUp(const GameObject& tile) {
 void TablePresenter::MoveToHandSlot(const rules::Domino& tile, int seatIndex, int slot,
                                     double seconds, std::function<void()> onComplete) {
   GameObject* object = TileObject(tile);
-  auto hands = refs.dominoLocalParent.lock();
+  auto* hands = refs.dominoLocalParent.Get();
   if (object == nullptr || !hands || seatIndex < 0 || seatIndex > 3)
     return;
   const auto& slots = refs.seats[static_cast<std::size_t>(seatIndex)].slots;
@@ -202,8 +202,8 @@ void TablePresenter::MoveToHandSlot(const rules::Domino& tile, int seatIndex, in
   GameObject* target = slots[static_cast<std::size_t>(slot)].Get();
   if (!target)
     return;
-  if (object->Parent() != hands.get())
-    object->SetParent(hands.get(), true);
+  if (object->Parent() != hands)
+    object->SetParent(hands, true);
   auto& tweens = owner.GetEngine().Tweens();
   tweens.Cancel(*object);
   auto move = tweens.MoveLocal(*object, target->transform.localPosition, seconds);
@@ -215,7 +215,7 @@ void TablePresenter::MoveToHandSlot(const rules::Domino& tile, int seatIndex, in
 
 void TablePresenter::LayOutHand(const rules::DominoList& hand, int seatIndex,
                                 const std::function<void()>& eachComplete) {
-  auto hands = refs.dominoLocalParent.lock();
+  auto* hands = refs.dominoLocalParent.Get();
   if (!hands || seatIndex < 0 || seatIndex > 3)
     return;
   const auto& slots = refs.seats[static_cast<std::size_t>(seatIndex)].slots;
@@ -225,8 +225,8 @@ void TablePresenter::LayOutHand(const rules::DominoList& hand, int seatIndex,
     GameObject* target = slots[k].Get();
     if (object == nullptr || !target)
       continue;
-    if (object->Parent() != hands.get())
-      object->SetParent(hands.get(), true);
+    if (object->Parent() != hands)
+      object->SetParent(hands, true);
     const Vec3 slot = target->transform.localPosition;
     if (!eachComplete) {
       // A tile already on its way to its slot, or lying in it, is left as it is: a hand is
@@ -245,11 +245,11 @@ void TablePresenter::LayOutHand(const rules::DominoList& hand, int seatIndex,
 void TablePresenter::MoveToBoard(const rules::Domino& tile, rules::BoardPoint position,
                                  double rotation) {
   GameObject* object = TileObject(tile);
-  auto boardParent = refs.dominoGlobalParent.lock();
-  auto centre = refs.centerReferencePoint.lock();
+  auto* boardParent = refs.dominoGlobalParent.Get();
+  auto* centre = refs.centerReferencePoint.Get();
   if (object == nullptr || !boardParent || !centre)
     return;
-  object->SetParent(boardParent.get(), true);
+  object->SetParent(boardParent, true);
   const Vec3 c = centre->transform.localPosition;
   auto& tweens = owner.GetEngine().Tweens();
   tweens.Cancel(*object);
@@ -263,7 +263,7 @@ void TablePresenter::MoveToBoard(const rules::Domino& tile, rules::BoardPoint po
 }
 
 void TablePresenter::GatherToStock(const rules::DominoSet& dominoes) {
-  auto hands = refs.dominoLocalParent.lock();
+  auto* hands = refs.dominoLocalParent.Get();
   auto deck = refs.dominoDeckPosition.lock();
   if (!hands || !deck)
     return;
@@ -272,8 +272,8 @@ void TablePresenter::GatherToStock(const rules::DominoSet& dominoes) {
     GameObject* object = TileObject(d);
     if (object == nullptr)
       continue;
-    if (object->Parent() != hands.get())
-      object->SetParent(hands.get(), true);
+    if (object->Parent() != hands)
+      object->SetParent(hands, true);
     tweens.Cancel(*object);
     tweens.MoveLocal(*object, deck->transform.localPosition, dominoAnimationSpeed);
     tweens.RotateZ(*object, 0, dominoAnimationSpeed);
@@ -477,8 +477,8 @@ void TablePresenter::ShowRoundEnd(const std::string& reason, const std::string& 
 
 void TablePresenter::ShowPointsGain(int points, rules::BoardPoint at) {
   auto text = refs.pointsGain.lock();
-  auto camera = refs.camera.lock();
-  auto centre = refs.centerReferencePoint.lock();
+  auto* camera = refs.camera.Get();
+  auto* centre = refs.centerReferencePoint.Get();
   if (!text || !camera || !centre)
     return;
   const Vec3 c = centre->transform.localPosition;
@@ -586,7 +586,7 @@ void TablePresenter::TurnOfAnimations(int val) {
 }
 
 void TablePresenter::CameraHome() {
-  auto cam = refs.cameraObject.lock();
+  auto* cam = refs.cameraObject.Get();
   if (!cam)
     return;
   owner.GetEngine().Tweens().Cancel(*cam);
@@ -594,8 +594,8 @@ void TablePresenter::CameraHome() {
 }
 
 void TablePresenter::SetCamera() {
-  auto cam = refs.cameraObject.lock();
-  auto camera = refs.camera.lock();
+  auto* cam = refs.cameraObject.Get();
+  auto* camera = refs.camera.Get();
   if (!cam || !camera)
     return;
   if (auto image = refs.cameraButtonImage.lock())
@@ -621,7 +621,7 @@ void TablePresenter::OnCameraButtonClick() {
 }
 
 void TablePresenter::UpdateFieldOfView() {
-  if (auto camera = refs.camera.lock())
+  if (auto* camera = refs.camera.Get())
     camera->fieldOfView -= 1;
 }
 
@@ -804,8 +804,8 @@ std::optional<TablePresenter::Extent> TablePresenter::PlacedExtent() const {
 }
 
 float TablePresenter::BoardScale(float cameraZ, float boardZ) const {
-  auto camera = refs.camera.lock();
-  auto cam = refs.cameraObject.lock();
+  auto* camera = refs.camera.Get();
+  auto* cam = refs.cameraObject.Get();
   if (!camera || !cam)
     return 0;
   // The camera's focal length from its scale now; the scale falls with the eye's distance.
@@ -818,7 +818,7 @@ float TablePresenter::BoardScale(float cameraZ, float boardZ) const {
 }
 
 void TablePresenter::CameraHandlerStep(const std::optional<std::string>& allignCamera) {
-  auto cam = refs.cameraObject.lock();
+  auto* cam = refs.cameraObject.Get();
   if (!cam || cameraFlag)
     return;
   const rules::Board& b = board();

@@ -18,33 +18,24 @@ constexpr double kDueTolerance = 1e-7;
 
 thread_local Engine* currentEngine = nullptr;
 
+// Sorted flat sets: the wait queues hold a few entries, and a tree's nodes cost an
+// allocation and a free each time a routine waits.
+template <typename T>
+void InsertSorted(std::vector<T>& set, const T& value) {
+  auto at = std::lower_bound(set.begin(), set.end(), value);
+  if (at == set.end() || *at != value)
+    set.insert(at, value);
+}
+
+template <typename T>
+void EraseSorted(std::vector<T>& set, const T& value) {
+  auto at = std::lower_bound(set.begin(), set.end(), value);
+  if (at != set.end() && *at == value)
+    set.erase(at);
+}
+
 }  // namespace
 
-struct Engine::TimedCall {
-  std::weak_ptr<Behaviour> owner;
-  const Behaviour* ownerAddress = nullptr;
-  std::string name;
-  double due = 0;
-  std::uint64_t sequence = 0;
-  std::function<void()> call;
-};
-
-struct Engine::RunningRoutine {
-  RoutineId id = 0;
-  std::weak_ptr<Behaviour> owner;
-  const Behaviour* ownerAddress = nullptr;
-  std::vector<Routine::Handle> stack;  // innermost sub-routine last
-  RoutineWait::Kind kind = RoutineWait::Kind::None;
-  double deadline = 0;
-  std::uint64_t armedFrame = 0;
-  std::function<bool()> predicate;
-  bool queued = false;  // in one of the engine's wait queues
-
-  ~RunningRoutine() {
-    for (auto h : stack)
-      h.destroy();
-  }
-};
 
 Engine::Engine() : tweens([this](bool unscaled) { return unscaled ? realTime : gameTime; }) {
   previousCurrent = currentEngine;
@@ -60,7 +51,6 @@ Engine::~Engine() {
   realDeadlines.clear();
   everyFrame.clear();
   timedCalls.clear();
-  timedCallsByOwner.clear();
   auto doomed = roots;
   for (auto& root : doomed)
     DestroyNow(*root);
@@ -266,12 +256,16 @@ void Engine::JoinLists(Behaviour& c) {
     list.sorted = false;
     ++joined;
   };
-  if (!c.started)
+  // One not started yet waits in `starting` alone (shown and hidden again before a frame,
+  // it never reaches the update lists); it joins those as its Start is called.
+  if (!c.started) {
     join(starting);
-  if (c.hasUpdate)
-    join(updating);
-  if (c.hasLateUpdate)
-    join(lateUpdating);
+  } else {
+    if (c.hasUpdate)
+      join(updating);
+    if (c.hasLateUpdate)
+      join(lateUpdating);
+  }
   if (joined > 0) {
     // Moves of objects without listed behaviours were not counted: number afresh.
     if (object->listedBelow == 0)
@@ -284,8 +278,9 @@ void Engine::LeaveLists(Behaviour& c) {
   // A behaviour is only in the lists its flags allow (one whose flag fell during a pass is
   // still there until the pass's sweep, which takes it out and uncounts it).
   for (BehaviourList* list : {&starting, &updating, &lateUpdating}) {
-    if ((list == &starting && c.started) || (list == &updating && !c.hasUpdate) ||
-        (list == &lateUpdating && !c.hasLateUpdate))
+    if ((list == &starting && c.started) ||
+        (list == &updating && (!c.started || !c.hasUpdate)) ||
+        (list == &lateUpdating && (!c.started || !c.hasLateUpdate)))
       continue;
     auto it = std::find_if(list->items.begin(), list->items.end(),
                            [&c](const Listed& e) { return e.behaviour == &c; });
@@ -296,9 +291,16 @@ void Engine::LeaveLists(Behaviour& c) {
   }
 }
 
+bool Engine::InTreeOrder(const Listed& a, const Listed& b) {
+  const std::uint64_t ta = a.object->treeIndex;
+  const std::uint64_t tb = b.object->treeIndex;
+  return ta != tb ? ta < tb : a.behaviour->attachOrder < b.behaviour->attachOrder;
+}
+
 void Engine::NumberTree() {
   std::uint64_t next = 0;
-  std::vector<GameObject*> stack;
+  auto& stack = numberingStack;
+  stack.clear();
   for (auto it = roots.rbegin(); it != roots.rend(); ++it)
     stack.push_back(it->get());
   while (!stack.empty()) {
@@ -317,11 +319,7 @@ void Engine::SortByTreeOrder(BehaviourList& list) {
   if (list.items.size() > 1) {
     if (numberedAt != treeVersion)
       NumberTree();
-    std::sort(list.items.begin(), list.items.end(), [](const Listed& a, const Listed& b) {
-      const std::uint64_t ta = a.object->treeIndex;
-      const std::uint64_t tb = b.object->treeIndex;
-      return ta != tb ? ta < tb : a.behaviour->attachOrder < b.behaviour->attachOrder;
-    });
+    std::sort(list.items.begin(), list.items.end(), InTreeOrder);
   }
   list.sorted = true;
   list.sortedAt = treeVersion;
@@ -334,12 +332,34 @@ void Engine::Snapshot(BehaviourList& list, std::vector<std::shared_ptr<Behaviour
     out.push_back(e.held);
 }
 
+void Engine::SnapshotUpdates(std::vector<std::shared_ptr<Behaviour>>& out) {
+  // The update pass is every live behaviour with an Update in tree order: the started ones
+  // in `updating`, and those about to start, which wait in `starting` (already sorted).
+  SortByTreeOrder(updating);
+  out.clear();
+  const auto& started = updating.items;
+  const auto& waiting = starting.items;
+  if (!started.empty() && !waiting.empty() && numberedAt != treeVersion)
+    NumberTree();  // a list of one is sorted without numbering
+  auto a = started.begin();
+  auto b = waiting.begin();
+  while (a != started.end() || b != waiting.end()) {
+    if (b != waiting.end() && !b->behaviour->hasUpdate) {
+      ++b;
+      continue;
+    }
+    const bool takeWaiting = a == started.end() || (b != waiting.end() && InTreeOrder(*b, *a));
+    out.push_back(takeWaiting ? (b++)->held : (a++)->held);
+  }
+}
+
 void Engine::RunStarts(const std::vector<std::shared_ptr<Behaviour>>& pass) {
   if (pass.empty())
     return;
   for (const auto& c : pass) {
     if (!c->started && c->live && !c->destroyed) {
       c->started = true;
+      JoinLists(*c);  // the update lists, now that it has started
       c->Start();
     }
   }
@@ -382,56 +402,49 @@ void Engine::RunUpdates(const std::vector<std::shared_ptr<Behaviour>>& pass, boo
 
 void Engine::Invoke(Behaviour& owner, const std::string& name, double delay,
                     std::function<void()> call) {
-  auto entry = std::make_unique<TimedCall>();
-  entry->owner = owner.weak_from_this();
-  entry->ownerAddress = &owner;
-  entry->name = name;
-  entry->due = gameTime + std::max(0.0, delay);
-  entry->sequence = ++nextSequence;
-  entry->call = std::move(call);
-  const TimedKey key{entry->due, entry->sequence};
-  timedCalls.emplace(key, std::move(entry));
-  timedCallsByOwner[&owner].push_back(key);
+  TimedCall entry;
+  entry.due = gameTime + std::max(0.0, delay);
+  entry.sequence = ++nextSequence;
+  entry.ownerAddress = &owner;
+  entry.owner = owner.weak_from_this();
+  entry.name = name;
+  entry.call = std::move(call);
+  // Due order, then start order: a new call goes after every one due no later than it,
+  // which is nearly always the end.
+  if (timedCalls.empty() || timedCalls.back().due <= entry.due) {
+    timedCalls.push_back(std::move(entry));
+    return;
+  }
+  auto at = std::upper_bound(timedCalls.begin(), timedCalls.end(), entry.due,
+                             [](double due, const TimedCall& c) { return due < c.due; });
+  timedCalls.insert(at, std::move(entry));
 }
 
-void Engine::EraseTimedCall(std::map<TimedKey, std::unique_ptr<TimedCall>>::iterator it) {
-  auto owned = timedCallsByOwner.find(it->second->ownerAddress);
-  if (owned != timedCallsByOwner.end()) {
-    std::erase(owned->second, it->first);
-    if (owned->second.empty())
-      timedCallsByOwner.erase(owned);
+void Engine::CancelTimedCalls(const Behaviour& owner, const std::string* name) {
+  for (std::size_t i = 0; i < timedCalls.size();) {
+    TimedCall& c = timedCalls[i];
+    if (c.ownerAddress != &owner || (name != nullptr && c.name != *name)) {
+      ++i;
+      continue;
+    }
+    // Out of the queue before what the call holds is let go: a destructor may reach the
+    // engine again.
+    const TimedCall gone = std::move(c);
+    timedCalls.erase(timedCalls.begin() + static_cast<std::ptrdiff_t>(i));
   }
-  timedCalls.erase(it);
 }
 
 void Engine::CancelInvoke(const Behaviour& owner, const std::string& name) {
-  auto owned = timedCallsByOwner.find(&owner);
-  if (owned == timedCallsByOwner.end())
-    return;
-  const std::vector<TimedKey> keys = owned->second;
-  for (const TimedKey& key : keys) {
-    auto it = timedCalls.find(key);
-    if (it != timedCalls.end() && it->second->name == name)
-      EraseTimedCall(it);
-  }
+  CancelTimedCalls(owner, &name);
 }
 
 void Engine::CancelInvoke(const Behaviour& owner) {
-  auto owned = timedCallsByOwner.find(&owner);
-  if (owned == timedCallsByOwner.end())
-    return;
-  for (const TimedKey& key : owned->second)
-    timedCalls.erase(key);
-  timedCallsByOwner.erase(owned);
+  CancelTimedCalls(owner, nullptr);
 }
 
 bool Engine::IsInvoking(const Behaviour& owner, const std::string& name) const {
-  auto owned = timedCallsByOwner.find(&owner);
-  if (owned == timedCallsByOwner.end())
-    return false;
-  return std::any_of(owned->second.begin(), owned->second.end(), [&](const TimedKey& key) {
-    auto it = timedCalls.find(key);
-    return it != timedCalls.end() && it->second->name == name;
+  return std::any_of(timedCalls.begin(), timedCalls.end(), [&](const TimedCall& c) {
+    return c.ownerAddress == &owner && c.name == name;
   });
 }
 
@@ -441,30 +454,30 @@ void Engine::RunTimedCalls() {
   const std::uint64_t lastSequence = nextSequence;
   const double now = gameTime + kDueTolerance;
   for (;;) {
-    auto it = timedCalls.begin();
-    while (it != timedCalls.end() && it->first.first <= now && it->first.second > lastSequence)
-      ++it;
-    if (it == timedCalls.end() || it->first.first > now)
+    std::size_t i = 0;
+    while (i < timedCalls.size() && timedCalls[i].due <= now &&
+           timedCalls[i].sequence > lastSequence)
+      ++i;
+    if (i == timedCalls.size() || timedCalls[i].due > now)
       break;
-    auto owner = it->second->owner.lock();
-    auto call = std::move(it->second->call);
-    EraseTimedCall(it);
-    if (owner && !owner->destroyed && call)
-      call();
+    TimedCall taken = std::move(timedCalls[i]);
+    timedCalls.erase(timedCalls.begin() + static_cast<std::ptrdiff_t>(i));
+    auto owner = taken.owner.lock();
+    if (owner && !owner->destroyed && taken.call)
+      taken.call();
   }
 }
 
 RoutineId Engine::StartRoutine(Behaviour& owner, Routine routine) {
   if (!routine.Valid() || !owner.Object().ActiveInHierarchy())
     return 0;
-  auto running = std::make_unique<RunningRoutine>();
-  running->id = ++nextRoutineId;
-  running->owner = owner.weak_from_this();
-  running->ownerAddress = &owner;
-  running->stack.push_back(routine.Release());
-  RunningRoutine* raw = running.get();
-  const RoutineId id = raw->id;
-  routines.emplace(id, std::move(running));
+  const RoutineId id = ++nextRoutineId;
+  // Ids rise, so the new one goes at the map's end.
+  RunningRoutine* raw = &routines.try_emplace(routines.end(), id)->second;
+  raw->id = id;
+  raw->owner = owner.weak_from_this();
+  raw->ownerAddress = &owner;
+  raw->stack.Push(routine.Release());
   // The first segment runs now, as part of the caller.
   if (!AdvanceRoutine(*raw)) {
     Unqueue(*raw);
@@ -479,13 +492,13 @@ void Engine::Unqueue(RunningRoutine& r) {
   r.queued = false;
   switch (r.kind) {
     case RoutineWait::Kind::GameSeconds:
-      gameDeadlines.erase({r.deadline, r.id});
+      EraseSorted(gameDeadlines, std::pair{r.deadline, r.id});
       break;
     case RoutineWait::Kind::RealSeconds:
-      realDeadlines.erase({r.deadline, r.id});
+      EraseSorted(realDeadlines, std::pair{r.deadline, r.id});
       break;
     default:
-      everyFrame.erase(r.id);
+      EraseSorted(everyFrame, r.id);
       break;
   }
 }
@@ -501,23 +514,23 @@ void Engine::Stop(RunningRoutine& r) {
 void Engine::StopRoutine(RoutineId id) {
   auto it = routines.find(id);
   if (it != routines.end())
-    Stop(*it->second);
+    Stop(it->second);
 }
 
 void Engine::StopAllRoutines(const Behaviour& owner) {
   for (auto& [id, r] : routines) {
-    if (r->ownerAddress == &owner)
-      Stop(*r);
+    if (r.ownerAddress == &owner)
+      Stop(r);
   }
 }
 
 bool Engine::IsRoutineRunning(RoutineId id) const {
   auto it = routines.find(id);
-  return it != routines.end() && it->second->ownerAddress != nullptr;
+  return it != routines.end() && it->second.ownerAddress != nullptr;
 }
 
 void Engine::ArmWait(RunningRoutine& r) {
-  RoutineWait& wait = r.stack.back().promise().wait;
+  RoutineWait& wait = r.stack.Top().promise().wait;
   Unqueue(r);
   r.kind = wait.kind;
   r.armedFrame = frameCount;
@@ -525,15 +538,15 @@ void Engine::ArmWait(RunningRoutine& r) {
   switch (wait.kind) {
     case RoutineWait::Kind::GameSeconds:
       r.deadline = gameTime + std::max(0.0, wait.seconds);
-      gameDeadlines.emplace(r.deadline, r.id);
+      InsertSorted(gameDeadlines, std::pair{r.deadline, r.id});
       break;
     case RoutineWait::Kind::RealSeconds:
       r.deadline = realTime + std::max(0.0, wait.seconds);
-      realDeadlines.emplace(r.deadline, r.id);
+      InsertSorted(realDeadlines, std::pair{r.deadline, r.id});
       break;
     default:
       r.deadline = 0;
-      everyFrame.insert(r.id);
+      InsertSorted(everyFrame, r.id);
       break;
   }
   r.queued = true;
@@ -542,23 +555,23 @@ void Engine::ArmWait(RunningRoutine& r) {
 
 bool Engine::AdvanceRoutine(RunningRoutine& r) {
   // Resumes the innermost routine; returns false once the whole stack has ended.
-  while (!r.stack.empty()) {
+  while (!r.stack.Empty()) {
     if (r.ownerAddress == nullptr)
       return false;
-    Routine::Handle top = r.stack.back();
+    Routine::Handle top = r.stack.Top();
     top.resume();
     if (r.ownerAddress == nullptr)
       return false;  // stopped from inside itself
     if (top.done()) {
       top.destroy();
-      r.stack.pop_back();
+      r.stack.Pop();
       continue;  // the caller resumes at once
     }
     RoutineWait& wait = top.promise().wait;
     if (wait.kind == RoutineWait::Kind::Child) {
       auto child = Routine::Handle::from_address(wait.child.address());
       wait = RoutineWait{};
-      r.stack.push_back(child);
+      r.stack.Push(child);
       continue;
     }
     ArmWait(r);
@@ -604,7 +617,7 @@ void Engine::RunRoutines() {
     auto it = routines.find(id);
     if (it == routines.end())
       continue;
-    RunningRoutine& r = *it->second;
+    RunningRoutine& r = it->second;
     if (r.ownerAddress == nullptr)
       continue;
     auto owner = r.owner.lock();
@@ -618,10 +631,11 @@ void Engine::RunRoutines() {
     if (!AdvanceRoutine(r))
       Stop(r);
   }
-  auto reap = std::move(stopped);
-  stopped.clear();
-  for (RoutineId id : reap)
+  // Swapped with a kept buffer, so neither list is allocated anew each frame.
+  reaping.swap(stopped);
+  for (RoutineId id : reaping)
     routines.erase(id);
+  reaping.clear();
 }
 
 Behaviour* Engine::SingleInstanceOf(std::type_index type) const {
@@ -671,7 +685,7 @@ std::optional<double> Engine::SecondsToNextDue() const {
   const bool gameRuns = timeScale > 0;
   if (gameRuns) {
     if (!timedCalls.empty())
-      consider((timedCalls.begin()->first.first - gameTime) / timeScale);
+      consider((timedCalls.front().due - gameTime) / timeScale);
     if (!gameDeadlines.empty())
       consider((gameDeadlines.begin()->first - gameTime) / timeScale);
     if (auto end = const_cast<TweenSystem&>(tweens).NextEnd(false))
@@ -696,7 +710,7 @@ bool Engine::NeedsEveryFrame() const {
         auto it = routines.find(id);
         if (it == routines.end())
           return true;
-        const RunningRoutine& r = *it->second;
+        const RunningRoutine& r = it->second;
         const auto* woken =
             r.kind == RoutineWait::Kind::Until ? r.predicate.target<WokenCondition>() : nullptr;
         return woken == nullptr || (*woken)();
@@ -723,7 +737,7 @@ void Engine::Frame(double realSeconds, const std::vector<InputEvent>& events) {
   // One snapshot serves Start and Update: a behaviour that becomes live during them gets
   // its Start and Update next frame. LateUpdate takes the lists as the frame has left them.
   Snapshot(starting, startPass);
-  Snapshot(updating, updatePass);
+  SnapshotUpdates(updatePass);
   RunStarts(startPass);
   RunUpdates(updatePass, false);
   RunTimedCalls();

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -133,8 +132,58 @@ class Engine {
  private:
   friend class GameObject;
   friend class Behaviour;
-  struct TimedCall;
-  struct RunningRoutine;
+  // A call by name on game time, kept by value in a queue ordered by due time, then start.
+  struct TimedCall {
+    double due = 0;
+    std::uint64_t sequence = 0;
+    const Behaviour* ownerAddress = nullptr;
+    std::weak_ptr<Behaviour> owner;
+    std::string name;
+    std::function<void()> call;
+  };
+  // The routines a running one awaits, innermost last; most never await another, so the
+  // outermost is kept in place and only deeper ones take a vector.
+  class RoutineStack {
+   public:
+    RoutineStack() = default;
+    RoutineStack(const RoutineStack&) = delete;
+    RoutineStack& operator=(const RoutineStack&) = delete;
+    ~RoutineStack() {
+      if (outer)
+        outer.destroy();
+      for (auto h : inner)
+        h.destroy();
+    }
+    bool Empty() const { return !outer; }
+    Routine::Handle Top() const { return inner.empty() ? outer : inner.back(); }
+    void Push(Routine::Handle h) {
+      if (!outer)
+        outer = h;
+      else
+        inner.push_back(h);
+    }
+    void Pop() {
+      if (!inner.empty())
+        inner.pop_back();
+      else
+        outer = {};
+    }
+
+   private:
+    Routine::Handle outer;
+    std::vector<Routine::Handle> inner;
+  };
+  struct RunningRoutine {
+    RoutineId id = 0;
+    std::weak_ptr<Behaviour> owner;
+    const Behaviour* ownerAddress = nullptr;
+    RoutineStack stack;
+    RoutineWait::Kind kind = RoutineWait::Kind::None;
+    double deadline = 0;
+    std::uint64_t armedFrame = 0;
+    std::function<bool()> predicate;
+    bool queued = false;  // in one of the engine's wait queues
+  };
   struct Scene {
     std::string name;
     std::function<void(Engine&)> builder;
@@ -166,16 +215,19 @@ class Engine {
     std::uint64_t sortedAt = 0;  // tree version of the last sort
     bool sorted = true;
   };
-  using TimedKey = std::pair<double, std::uint64_t>;  // due, then sequence
   void JoinLists(Behaviour& component);
   void LeaveLists(Behaviour& component);
   void SortByTreeOrder(BehaviourList& list);
   void NumberTree();
   // Copies a list, in tree order, into `out` holding each behaviour for the pass.
   void Snapshot(BehaviourList& list, std::vector<std::shared_ptr<Behaviour>>& out);
+  // The update pass: the started behaviours with an Update and those starting this frame.
+  void SnapshotUpdates(std::vector<std::shared_ptr<Behaviour>>& out);
+  static bool InTreeOrder(const Listed& a, const Listed& b);
   void RunStarts(const std::vector<std::shared_ptr<Behaviour>>& pass);
   void RunUpdates(const std::vector<std::shared_ptr<Behaviour>>& pass, bool late);
-  void EraseTimedCall(std::map<TimedKey, std::unique_ptr<TimedCall>>::iterator it);
+  // Takes out the owner's calls (of that name, when one is given).
+  void CancelTimedCalls(const Behaviour& owner, const std::string* name);
   void RunTimedCalls();
   void RunRoutines();
   bool AdvanceRoutine(RunningRoutine& routine);
@@ -200,6 +252,7 @@ class Engine {
   std::uint64_t treeVersion = 1;  // bumped whenever the tree's order changes
   std::uint64_t numberedAt = 0;
   std::uint64_t attachCount = 0;
+  std::vector<GameObject*> numberingStack;
   // Reused between frames to spare allocations.
   std::vector<std::shared_ptr<Behaviour>> startPass;
   std::vector<std::shared_ptr<Behaviour>> updatePass;
@@ -215,16 +268,19 @@ class Engine {
   float outputScale = 1;
   std::uint64_t frameCount = 0;
 
-  std::map<TimedKey, std::unique_ptr<TimedCall>> timedCalls;
-  std::unordered_map<const Behaviour*, std::vector<TimedKey>> timedCallsByOwner;
+  // Few are pending at once (a table has a handful): a flat queue beats a map and an index
+  // by owner, whose nodes cost an allocation and a free on every call.
+  std::vector<TimedCall> timedCalls;
   std::uint64_t nextSequence = 0;
   // Routines by id (start order, the order they resume in); those waiting for a time in
   // a queue by deadline per clock, the rest looked at every frame.
-  std::map<RoutineId, std::unique_ptr<RunningRoutine>> routines;
-  std::set<std::pair<double, RoutineId>> gameDeadlines;
-  std::set<std::pair<double, RoutineId>> realDeadlines;
-  std::set<RoutineId> everyFrame;
+  std::map<RoutineId, RunningRoutine> routines;
+  // Sorted, without repeats.
+  std::vector<std::pair<double, RoutineId>> gameDeadlines;
+  std::vector<std::pair<double, RoutineId>> realDeadlines;
+  std::vector<RoutineId> everyFrame;
   std::vector<RoutineId> stopped;
+  std::vector<RoutineId> reaping;
   RoutineId nextRoutineId = 0;
 
   TweenSystem tweens;

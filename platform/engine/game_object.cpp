@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
 #include <numbers>
 
 #include "platform/engine/behaviour.h"
@@ -30,11 +33,21 @@ void ForEachOfCopy(const std::vector<std::shared_ptr<T>>& list, F f) {
       f(*item);
     return;
   }
-  std::array<std::shared_ptr<T>, kOnStack> copy;
-  const std::size_t n = list.size();
-  std::copy(list.begin(), list.end(), copy.begin());
-  for (std::size_t i = 0; i < n; ++i)
-    f(*copy[i]);
+  // Raw storage: zero-filling eight handles first cost more than copying the few in use.
+  struct Held {
+    alignas(std::shared_ptr<T>) std::byte bytes[kOnStack * sizeof(std::shared_ptr<T>)];
+    std::size_t n = 0;
+    std::shared_ptr<T>* At(std::size_t i) {
+      return std::launder(reinterpret_cast<std::shared_ptr<T>*>(bytes)) + i;
+    }
+    ~Held() { std::destroy_n(At(0), n); }
+  } held;
+  for (const auto& item : list) {
+    std::construct_at(held.At(held.n), item);
+    ++held.n;
+  }
+  for (std::size_t i = 0; i < held.n; ++i)
+    f(**held.At(i));
 }
 
 // A rotation by `degrees`, its sine and cosine worked out once for any number of points.
@@ -244,20 +257,14 @@ void GameObject::LocalToWorld(std::span<Vec3> points) const {
 }
 
 Vec3 GameObject::WorldToLocal(Vec3 world) const {
-  // Inverse of LocalToWorld, applied from the root down.
-  std::vector<const GameObject*> chain;
-  for (const GameObject* o = this; o != nullptr; o = o->parent)
-    chain.push_back(o);
-  Vec3 p = world;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Transform& t = (*it)->transform;
-    const Vec2 xy =
-        Rotate(Vec2{p.x - t.localPosition.x, p.y - t.localPosition.y}, -t.localRotation);
-    p = Vec3{t.localScale.x != 0 ? xy.x / t.localScale.x : 0,
-             t.localScale.y != 0 ? xy.y / t.localScale.y : 0,
-             t.localScale.z != 0 ? (p.z - t.localPosition.z) / t.localScale.z : 0};
-  }
-  return p;
+  // Inverse of LocalToWorld, applied from the root down (the parents first, by recursion).
+  const Vec3 p = parent != nullptr ? parent->WorldToLocal(world) : world;
+  const Transform& t = transform;
+  const Vec2 xy =
+      Rotate(Vec2{p.x - t.localPosition.x, p.y - t.localPosition.y}, -t.localRotation);
+  return Vec3{t.localScale.x != 0 ? xy.x / t.localScale.x : 0,
+              t.localScale.y != 0 ? xy.y / t.localScale.y : 0,
+              t.localScale.z != 0 ? (p.z - t.localPosition.z) / t.localScale.z : 0};
 }
 
 Vec3 GameObject::Position() const {
