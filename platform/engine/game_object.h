@@ -154,6 +154,7 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
  private:
   friend class Engine;
   friend class Behaviour;
+  friend class TweenSystem;
 
   void Attach(const std::shared_ptr<Behaviour>& component);
   void RefreshActive(bool parentActive);
@@ -172,6 +173,9 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   // move of an object with some changes the order the lists run in.
   int listedBelow = 0;
   void CountListed(int delta);
+  // Running animations of this object, kept by the tween system: most objects asked about
+  // have none, and the answer then needs no walk of the animations.
+  int tweening = 0;
   GameObject* parent = nullptr;
   std::vector<std::shared_ptr<GameObject>> children;
   std::uint64_t childrenVersion = 0;

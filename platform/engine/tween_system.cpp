@@ -1,6 +1,7 @@
 #include "platform/engine/tween_system.h"
 
 #include <algorithm>
+#include <array>
 
 #include "platform/engine/game_object.h"
 
@@ -54,6 +55,7 @@ TweenHandle TweenSystem::Add(Kind kind, GameObject& target, Vec3 to, double dura
   t.duration = std::max(0.0, duration);
   t.created = clock(false);
   targets.push_back(&target);
+  ++target.tweening;
   ++live;
   if (!nextEndStale[0] && (!nextEnd[0] || End(t) < *nextEnd[0]))
     nextEnd[0] = End(t);
@@ -106,6 +108,9 @@ void TweenSystem::Kill(std::size_t i) {
   if (!Alive(i))
     return;
   Tween& t = tweens[i];
+  // An expired handle means the object is gone (its address may be another's now).
+  if (!t.target.expired())
+    --const_cast<GameObject*>(targets[i])->tweening;
   targets[i] = nullptr;
   --live;
   const auto c = static_cast<std::size_t>(t.unscaled ? 1 : 0);
@@ -144,6 +149,8 @@ void TweenSystem::Cancel(TweenId id) {
 }
 
 void TweenSystem::Cancel(const GameObject& target) {
+  if (target.tweening == 0)
+    return;
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (targets[i] == &target)
       Kill(i);
@@ -151,17 +158,15 @@ void TweenSystem::Cancel(const GameObject& target) {
 }
 
 bool TweenSystem::IsTweening(const GameObject& target) const {
-  // An object freed without being destroyed may have left its address to another: a tween
-  // of the old one has an expired handle.
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    if (targets[i] == &target && !tweens[i].target.expired())
-      return true;
-  }
-  return false;
+  // Counted on the object itself: an object freed without being destroyed may have left
+  // its address to another, whose count starts afresh.
+  return target.tweening > 0;
 }
 
 std::optional<Vec3> TweenSystem::LocalMoveEnd(const GameObject& target, bool& moving) const {
   moving = false;
+  if (target.tweening == 0)
+    return std::nullopt;
   // Start order: the newest position animation is the one that shows.
   for (std::size_t i = targets.size(); i-- > 0;) {
     if (targets[i] != &target)
@@ -223,6 +228,8 @@ void TweenSystem::Step() {
   // Only the tweens there when the step begins take part: callbacks may start (appended,
   // beyond `count`) or stop (marked, skipped) others.
   ++stepDepth;
+  // Time stands still within a step: each clock is read once.
+  const std::array<double, 2> clockNow{clock(false), clock(true)};
   const std::size_t count = tweens.size();
   for (std::size_t i = 0; i < count; ++i) {
     if (!Alive(i))
@@ -235,7 +242,7 @@ void TweenSystem::Step() {
       Kill(i);
       continue;
     }
-    const double now = clock(t->unscaled);
+    const double now = clockNow[t->unscaled ? 1 : 0];
     const double start = t->created + t->delay;
     if (now < start)
       continue;
