@@ -690,8 +690,14 @@ std::vector<float> TablePresenter::MakeDepthSteps(DepthTable table) {
 namespace {
 
 bool SameTransform(const Transform& a, const Transform& b) {
-  // Bit for bit: a kept result stands only for the very inputs it came from.
-  return std::memcmp(&a, &b, sizeof(Transform)) == 0;
+  // Bit for bit: a kept result stands only for the very inputs it came from. Nine floats,
+  // compared inline (a call to memcmp for each tile cost more than the compare).
+  static_assert(sizeof(Transform) == 9 * sizeof(std::uint32_t));
+  std::array<std::uint32_t, 9> x;
+  std::array<std::uint32_t, 9> y;
+  std::memcpy(x.data(), &a, sizeof(Transform));
+  std::memcpy(y.data(), &b, sizeof(Transform));
+  return x == y;
 }
 
 // A tile's four corners in its parent's space.

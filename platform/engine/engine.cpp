@@ -699,25 +699,27 @@ std::optional<double> Engine::SecondsToNextDue() const {
 }
 
 bool Engine::NeedsEveryFrame() const {
+  // Asked before every frame; the plain checks come first.
+  if (!starting.items.empty() || pendingScene.has_value() || !pendingDestroy.empty() ||
+      !pendingComponentDestroy.empty() || queue.Pending() > 0)
+    return true;
   const auto needsFrames = [](const BehaviourList& list) {
     return std::any_of(list.items.begin(), list.items.end(),
                        [](const Listed& e) { return e.behaviour->NeedsFrames(); });
   };
+  if (needsFrames(updating) || needsFrames(lateUpdating))
+    return true;
   // A routine waiting on a woken condition needs a frame only once the condition holds
   // (it was made true outside a frame, or during the one that armed the wait).
-  const bool routinesNeedFrames =
-      std::any_of(everyFrame.begin(), everyFrame.end(), [this](RoutineId id) {
-        auto it = routines.find(id);
-        if (it == routines.end())
-          return true;
-        const RunningRoutine& r = it->second;
-        const auto* woken =
-            r.kind == RoutineWait::Kind::Until ? r.predicate.target<WokenCondition>() : nullptr;
-        return woken == nullptr || (*woken)();
-      });
-  return !starting.items.empty() || needsFrames(updating) || needsFrames(lateUpdating) ||
-         routinesNeedFrames || pendingScene.has_value() || !pendingDestroy.empty() ||
-         !pendingComponentDestroy.empty() || queue.Pending() > 0;
+  return std::any_of(everyFrame.begin(), everyFrame.end(), [this](RoutineId id) {
+    auto it = routines.find(id);
+    if (it == routines.end())
+      return true;
+    const RunningRoutine& r = it->second;
+    const auto* woken =
+        r.kind == RoutineWait::Kind::Until ? r.predicate.target<WokenCondition>() : nullptr;
+    return woken == nullptr || (*woken)();
+  });
 }
 
 void Engine::Frame(double realSeconds, const std::vector<InputEvent>& events) {

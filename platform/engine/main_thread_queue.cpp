@@ -9,6 +9,7 @@ void MainThreadQueue::Post(std::function<void()> work) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     queue.push_back(std::move(work));
+    count.store(queue.size(), std::memory_order_release);
     wakeCall = wake;
   }
   if (wakeCall)
@@ -21,10 +22,13 @@ void MainThreadQueue::SetWake(std::function<void()> wakeCall) {
 }
 
 std::size_t MainThreadQueue::Drain() {
+  if (count.load(std::memory_order_acquire) == 0)
+    return 0;
   std::vector<std::function<void()>> batch;
   {
     std::lock_guard<std::mutex> lock(mutex);
     batch.swap(queue);
+    count.store(0, std::memory_order_release);
   }
   for (auto& work : batch) {
     if (work)
@@ -34,8 +38,7 @@ std::size_t MainThreadQueue::Drain() {
 }
 
 std::size_t MainThreadQueue::Pending() const {
-  std::lock_guard<std::mutex> lock(mutex);
-  return queue.size();
+  return count.load(std::memory_order_acquire);
 }
 
 }  // namespace quarzel

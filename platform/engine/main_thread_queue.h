@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -21,6 +23,9 @@ class MainThreadQueue {
  private:
   mutable std::mutex mutex;
   std::vector<std::function<void()>> queue;
+  // The queue's length, also readable without the lock: the frame loop asks every frame and
+  // nearly always finds nothing.
+  std::atomic<std::size_t> count{0};
   std::function<void()> wake;
 };
 

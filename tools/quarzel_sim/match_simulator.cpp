@@ -83,11 +83,14 @@ MatchRecord MatchSimulator::Play(int index) {
                      " game seconds";
       break;
     }
-    if (std::string failed = PersonStep(); !failed.empty()) {
+    bool pressed = false;
+    if (std::string failed = PersonStep(pressed); !failed.empty()) {
       record.error = failed;
       break;
     }
-    Observe(record);
+    // Nothing changed since the last look unless seat 1 pressed.
+    if (pressed)
+      Observe(record);
     // Frames are kept short only while something counts on them (the master countdown);
     // otherwise the table jumps from one due item to the next, as a resting window does.
     const double cap = engine.NeedsEveryFrame() ? kMaxFrameSeconds : options.maxGameSeconds;
@@ -266,7 +269,8 @@ void MatchSimulator::CloseRound(MatchRecord& record, std::string reason) {
   watch.roundOpen = false;
 }
 
-std::string MatchSimulator::PersonStep() {
+std::string MatchSimulator::PersonStep(bool& pressed) {
+  pressed = false;
   const bool shown = manager->TileButtonsShown() && State().turn == rules::Player::Player1;
   if (!shown) {
     personAt.reset();
@@ -280,6 +284,7 @@ std::string MatchSimulator::PersonStep() {
   const auto move = person.Choose(State());
   if (!move)
     return "seat 1's tile buttons were shown with no tile that fits";
+  pressed = true;
   if (!PersonPlayer::Press(*manager, *move) || manager->TileButtonsShown())
     return "seat 1 pressed a fitting tile and its target but nothing was placed";
   return {};

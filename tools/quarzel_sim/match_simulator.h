@@ -57,7 +57,8 @@ class MatchSimulator {
                      bool opened);
   void CloseRound(MatchRecord& record, std::string reason);
   // Seat 1's press when it is due; an error text when its buttons could not place.
-  std::string PersonStep();
+  // `pressed` tells whether it pressed (otherwise the table is as it was).
+  std::string PersonStep(bool& pressed);
   void Settle();
   const rules::MatchState& State() const;
 
