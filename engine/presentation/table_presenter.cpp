@@ -1,6 +1,7 @@
 #include "engine/presentation/table_presenter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -27,6 +28,16 @@ namespace {
 constexpr Color kNormalMarker{219, 153, 0, 255};
 constexpr Color kMasterMarker{0, 255, 0, 255};
 constexpr double kHandArrangementMove = 0.3;
+
+// A tile's turn alongside its move. The move's callers cancel the tile's animations first
+// and start both together, so both end on the same frame; a tile already lying at that
+// angle (bit for bit) would only be held there, and half of all turns are such.
+void TurnWithMove(TweenSystem& tweens, GameObject& tile, float degrees, double seconds) {
+  if (std::bit_cast<std::uint32_t>(tile.transform.localRotation) ==
+      std::bit_cast<std::uint32_t>(degrees))
+    return;
+  tweens.RotateZ(tile, degrees, seconds);
+}
 
 Routine FollowRoutine(TablePresenter* presenter, std::optional<std::string> allign) {
   co_await WaitForSeconds(presenter->dominoAnimationSpeed);
@@ -209,7 +220,7 @@ void TablePresenter::MoveToHandSlot(const rules::Domino& tile, int seatIndex, in
   auto move = tweens.MoveLocal(*object, target->transform.localPosition, seconds);
   if (onComplete)
     move.OnComplete(std::move(onComplete));
-  tweens.RotateZ(*object, target->transform.localRotation, seconds);
+  TurnWithMove(tweens, *object, target->transform.localRotation, seconds);
   object->transform.localScale = target->transform.localScale;
 }
 
@@ -257,7 +268,7 @@ void TablePresenter::MoveToBoard(const rules::Domino& tile, rules::BoardPoint po
       *object,
       Vec3{c.x + static_cast<float>(position.x), c.y + static_cast<float>(position.y), c.z},
       dominoAnimationSpeed);
-  tweens.RotateZ(*object, static_cast<float>(rotation), dominoAnimationSpeed);
+  TurnWithMove(tweens, *object, static_cast<float>(rotation), dominoAnimationSpeed);
   object->transform.localScale = {1, 1, 1};
   SetFaceUp(*object, true);
 }
@@ -276,7 +287,7 @@ void TablePresenter::GatherToStock(const rules::DominoSet& dominoes) {
       object->SetParent(hands, true);
     tweens.Cancel(*object);
     tweens.MoveLocal(*object, deck->transform.localPosition, dominoAnimationSpeed);
-    tweens.RotateZ(*object, 0, dominoAnimationSpeed);
+    TurnWithMove(tweens, *object, 0, dominoAnimationSpeed);
     object->transform.localScale = deck->transform.localScale;
     SetFaceUp(*object, true);
   }
