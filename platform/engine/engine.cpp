@@ -66,6 +66,7 @@ Engine* Engine::Current() {
 GameObject& Engine::CreateObject(std::string name, GameObject* parent) {
   // A new object holds no listed behaviour yet, so the lists' order stands.
   auto object = std::make_shared<GameObject>(*this, std::move(name));
+  object->movedAt = ++unlistedMoves;  // not numbered yet
   if (parent != nullptr) {
     object->parent = parent;
     parent->children.push_back(object);
@@ -267,8 +268,10 @@ void Engine::JoinLists(Behaviour& c) {
       join(lateUpdating);
   }
   if (joined > 0) {
-    // Moves of objects without listed behaviours were not counted: number afresh.
-    if (object->listedBelow == 0)
+    // Moves of objects without listed behaviours were not counted: an object that moved
+    // (or was made) since the numbering, or under an ancestor that did, is numbered
+    // afresh. Other unlisted moves change no listed object's order.
+    if (object->listedBelow == 0 && MovedSinceNumbering(*object))
       ++treeVersion;
     object->CountListed(joined);
   }
@@ -311,6 +314,15 @@ void Engine::NumberTree() {
       stack.push_back(it->get());
   }
   numberedAt = treeVersion;
+  numberedMoves = unlistedMoves;
+}
+
+bool Engine::MovedSinceNumbering(const GameObject& object) const {
+  for (const GameObject* o = &object; o != nullptr; o = o->parent) {
+    if (o->movedAt > numberedMoves)
+      return true;
+  }
+  return false;
 }
 
 void Engine::SortByTreeOrder(BehaviourList& list) {

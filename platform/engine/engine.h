@@ -219,6 +219,7 @@ class Engine {
   void LeaveLists(Behaviour& component);
   void SortByTreeOrder(BehaviourList& list);
   void NumberTree();
+  bool MovedSinceNumbering(const GameObject& object) const;
   // Copies a list, in tree order, into `out` holding each behaviour for the pass.
   void Snapshot(BehaviourList& list, std::vector<std::shared_ptr<Behaviour>>& out);
   // The update pass: the started behaviours with an Update and those starting this frame.
@@ -251,6 +252,9 @@ class Engine {
   BehaviourList lateUpdating;
   std::uint64_t treeVersion = 1;  // bumped whenever the tree's order changes
   std::uint64_t numberedAt = 0;
+  // Moves of objects without listed behaviours, counted apart (see GameObject::movedAt).
+  std::uint64_t unlistedMoves = 0;
+  std::uint64_t numberedMoves = 0;
   std::uint64_t attachCount = 0;
   std::vector<GameObject*> numberingStack;
   // Reused between frames to spare allocations.

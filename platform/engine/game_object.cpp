@@ -135,8 +135,7 @@ void GameObject::SetSiblingIndex(int index) {
                              : static_cast<std::size_t>(index);
   if (from == to)
     return;
-  if (listedBelow > 0)
-    ++engine->treeVersion;
+  MarkMoved();
   if (parent != nullptr)
     ++parent->childrenVersion;
   auto self = *it;
@@ -154,8 +153,16 @@ void GameObject::DetachFromParent() {
   if (parent != nullptr)
     ++parent->childrenVersion;
   parent = nullptr;
+  MarkMoved();
+}
+
+void GameObject::MarkMoved() {
+  // A move of an object with listed behaviours below changes the order the lists run in;
+  // one without changes nobody's order but its own subtree's.
   if (listedBelow > 0)
     ++engine->treeVersion;
+  else
+    movedAt = ++engine->unlistedMoves;
 }
 
 void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {

@@ -173,6 +173,10 @@ class GameObject : public std::enable_shared_from_this<GameObject> {
   // move of an object with some changes the order the lists run in.
   int listedBelow = 0;
   void CountListed(int delta);
+  // When this object last moved in the tree (or was made) while it held no listed
+  // behaviour; its `treeIndex` is stale if it or an ancestor moved after the numbering.
+  std::uint64_t movedAt = 0;
+  void MarkMoved();
   // Running animations of this object, kept by the tween system: most objects asked about
   // have none, and the answer then needs no walk of the animations.
   int tweening = 0;

@@ -82,6 +82,45 @@ TEST_F(FrameFixture, UpdatesFollowTreeOrderAsTheTreeChanges) {
   EXPECT_EQ(Updates(), (Log{"A", "A-second", "A1", "QuietChild", "C", "B"}));
 }
 
+TEST_F(FrameFixture, StartingAndRejoiningBehavioursRunInTheirTreePlace) {
+  GameObject& root = engine.CreateObject("Root");
+  Add("A", &root);
+  Add("B", &root);
+  harness.Step();
+
+  // One made before A starts this frame and updates in its place among the started ones.
+  GameObject& early = engine.CreateObject("Early", &root);
+  early.SetAsFirstSibling();
+  early.AddComponent<Ticker>(log, "Early");
+  EXPECT_EQ(Updates(), (Log{"Early", "A", "B"}));
+
+  // Shown and hidden again between two frames: it never starts, and the rest keep their order.
+  Ticker& flicker = Add("Flicker", &root);
+  flicker.Object().SetActive(false);
+  EXPECT_EQ(Updates(), (Log{"Early", "A", "B"}));
+  flicker.Object().SetActive(true);
+  flicker.Object().SetActive(false);
+  EXPECT_EQ(Updates(), (Log{"Early", "A", "B"}));
+
+  // An object whose behaviour is out of the lists moves (itself, or under an ancestor that
+  // moves); back in, it runs where it now is.
+  Ticker& a = *root.Child(1)->GetComponent<Ticker>();
+  a.SetEnabled(false);
+  a.Object().SetAsLastSibling();
+  EXPECT_EQ(Updates(), (Log{"Early", "B"}));
+  a.SetEnabled(true);
+  EXPECT_EQ(Updates(), (Log{"Early", "B", "A"}));
+  GameObject& holder = engine.CreateObject("Holder", &root);
+  Ticker& inner = Add("Inner", &holder);
+  harness.Step();
+  inner.SetEnabled(false);
+  holder.SetAsFirstSibling();
+  inner.SetEnabled(true);
+  EXPECT_EQ(Updates(), (Log{"Inner", "Early", "B", "A"}));
+  flicker.Object().SetActive(true);  // moved along when A went last
+  EXPECT_EQ(Updates(), (Log{"Inner", "Early", "B", "Flicker", "A"}));
+}
+
 TEST_F(FrameFixture, DisabledOrInactiveBehavioursLeaveAndRejoinTheFrame) {
   Ticker& a = Add("A");
   Add("B");
