@@ -16,6 +16,7 @@ TweenHandle& TweenHandle::SetEase(Ease ease) {
 TweenHandle& TweenHandle::SetDelay(double seconds) {
   if (auto* t = system->FindTween(id)) {
     t->delay = std::max(0.0, seconds);
+    system->slots[system->IndexOf(id)].end = TweenSystem::End(*t);
     system->nextEndStale[t->unscaled ? 1 : 0] = true;
   }
   return *this;
@@ -26,6 +27,9 @@ TweenHandle& TweenHandle::SetUnscaled(bool unscaled) {
     if (t->unscaled != unscaled) {
       t->unscaled = unscaled;
       t->created = system->clock(unscaled);
+      TweenSystem::Slot& slot = system->slots[system->IndexOf(id)];
+      slot.end = TweenSystem::End(*t);
+      slot.unscaled = unscaled;
       system->nextEndStale = {true, true};
     }
   }
@@ -54,7 +58,7 @@ TweenHandle TweenSystem::Add(Kind kind, GameObject& target, Vec3 to, double dura
   t.to = to;
   t.duration = std::max(0.0, duration);
   t.created = clock(false);
-  targets.push_back(&target);
+  slots.push_back(Slot{&target, End(t), false});
   ++target.tweening;
   ++live;
   if (!nextEndStale[0] && (!nextEnd[0] || End(t) < *nextEnd[0]))
@@ -110,8 +114,8 @@ void TweenSystem::Kill(std::size_t i) {
   Tween& t = tweens[i];
   // An expired handle means the object is gone (its address may be another's now).
   if (!t.target.expired())
-    --const_cast<GameObject*>(targets[i])->tweening;
-  targets[i] = nullptr;
+    --const_cast<GameObject*>(slots[i].target)->tweening;
+  slots[i].target = nullptr;
   --live;
   const auto c = static_cast<std::size_t>(t.unscaled ? 1 : 0);
   if (nextEnd[c] && End(t) <= *nextEnd[c])
@@ -134,12 +138,12 @@ void TweenSystem::Compact() {
       continue;
     if (kept != i) {
       tweens[kept] = std::move(tweens[i]);
-      targets[kept] = targets[i];
+      slots[kept] = slots[i];
     }
     ++kept;
   }
   tweens.resize(kept);
-  targets.resize(kept);
+  slots.resize(kept);
 }
 
 void TweenSystem::Cancel(TweenId id) {
@@ -151,8 +155,8 @@ void TweenSystem::Cancel(TweenId id) {
 void TweenSystem::Cancel(const GameObject& target) {
   if (target.tweening == 0)
     return;
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    if (targets[i] == &target)
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    if (slots[i].target == &target)
       Kill(i);
   }
 }
@@ -168,8 +172,8 @@ std::optional<Vec3> TweenSystem::LocalMoveEnd(const GameObject& target, bool& mo
   if (target.tweening == 0)
     return std::nullopt;
   // Start order: the newest position animation is the one that shows.
-  for (std::size_t i = targets.size(); i-- > 0;) {
-    if (targets[i] != &target)
+  for (std::size_t i = slots.size(); i-- > 0;) {
+    if (slots[i].target != &target)
       continue;
     const Tween& t = tweens[i];
     if (t.kind != Kind::Move && t.kind != Kind::MoveLocal)
@@ -237,7 +241,7 @@ void TweenSystem::Step() {
     Tween* t = &tweens[i];
     // Objects are freed only when destroyed, after the frame's steps, so a live handle
     // means the address is the object's for this step.
-    auto* target = const_cast<GameObject*>(targets[i]);
+    auto* target = const_cast<GameObject*>(slots[i].target);
     if (t->target.expired() || target->IsDestroyPending()) {
       Kill(i);
       continue;
@@ -285,10 +289,10 @@ std::optional<double> TweenSystem::NextEnd(bool unscaled) const {
   if (nextEndStale[c]) {
     nextEndStale[c] = false;
     nextEnd[c].reset();
-    for (std::size_t i = 0; i < tweens.size(); ++i) {
-      const Tween& t = tweens[i];
-      if (Alive(i) && t.unscaled == unscaled && (!nextEnd[c] || End(t) < *nextEnd[c]))
-        nextEnd[c] = End(t);
+    for (const Slot& slot : slots) {
+      if (slot.target != nullptr && slot.unscaled == unscaled &&
+          (!nextEnd[c] || slot.end < *nextEnd[c]))
+        nextEnd[c] = slot.end;
     }
   }
   return nextEnd[c];

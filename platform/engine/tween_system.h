@@ -88,7 +88,7 @@ class TweenSystem {
   TweenHandle Add(Kind kind, GameObject& target, Vec3 to, double duration);
   Tween* FindTween(TweenId id);
   std::size_t IndexOf(TweenId id) const;
-  bool Alive(std::size_t index) const { return targets[index] != nullptr; }
+  bool Alive(std::size_t index) const { return slots[index].target != nullptr; }
   void Apply(std::size_t index, GameObject* target, float eased, bool finished);
   // Marks a tween stopped; its storage goes at the next step's start.
   void Kill(std::size_t index);
@@ -101,7 +101,14 @@ class TweenSystem {
   // set cost an allocation and a free for each. Stopped ones keep their place (their
   // target null) until the next step begins, so a step's walk by index stays valid.
   std::vector<Tween> tweens;
-  std::vector<const GameObject*> targets;  // per tween, null once stopped
+  // Per tween, what the walks that look at every tween need, packed apart from the rest:
+  // its object (null once stopped), its end and its clock.
+  struct Slot {
+    const GameObject* target;
+    double end;
+    bool unscaled;
+  };
+  std::vector<Slot> slots;
   std::size_t live = 0;
   static constexpr std::size_t kCompactAt = 64;
   TweenId nextId = 0;
