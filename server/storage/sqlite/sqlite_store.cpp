@@ -133,12 +133,15 @@ class Statement {
 };
 
 // The rows of a subtree in path order; the last parameter (1 for the root, else 4) is
-// the most rows to return.
+// the most rows to return. The node and the rows below it are two walks of the primary key
+// merged in order: written as one condition with OR, SQLite would gather and sort the whole
+// subtree before handing out its first row, however few rows were asked for.
 Statement Select(SqliteStore::Connection& db, const std::string& path) {
   if (path.empty())
     return Statement(db, "SELECT path, value FROM tree ORDER BY path LIMIT ?1");
   Statement st(db,
-               "SELECT path, value FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3) "
+               "SELECT path, value FROM tree WHERE path = ?1 UNION ALL "
+               "SELECT path, value FROM tree WHERE path >= ?2 AND path < ?3 "
                "ORDER BY path LIMIT ?4");
   st.Bind(1, path).Bind(2, path + "/").Bind(3, path + "0");
   return st;
