@@ -116,6 +116,17 @@ class StreamedRead : public BackendTest {
     }
     return users;
   }
+  // 10,000 players with long names (about 13 MB of JSON, more than the socket buffers
+  // hold), written through `client`; what was written.
+  json StoreLargeUsers(HttpClient& client) {
+    json users = json::object();
+    for (int part = 0; part < 5; ++part) {
+      const json players = Players(2000, part * 2000, 1200);
+      EXPECT_EQ(client.Send("PATCH", "/db/users", players.dump(), adminCredential).status, 200);
+      users.update(players);
+    }
+    return users;
+  }
 };
 
 TEST_P(StreamedRead, ALargeSubtreeComesInChunksAndMeansWhatAWholeReadWould) {
@@ -229,12 +240,8 @@ class StreamedReadOnPostgres : public StreamedRead {};
 TEST_P(StreamedReadOnPostgres, AConnectionEndedMidStreamCutsTheAnswerAndTheServerGoesOn) {
   StartServer();
   HttpClient client(Port());
-  json users = json::object();
-  for (int part = 0; part < 5; ++part) {
-    const json players = Players(2000, part * 2000, 1200);
-    ASSERT_EQ(client.Send("PATCH", "/db/users", players.dump(), adminCredential).status, 200);
-    users.update(players);
-  }
+  const json users = StoreLargeUsers(client);
+  ASSERT_FALSE(HasFailure());
 
   // A small receive buffer, so that a reader that holds back stops the stream partway.
   RawConnection reader(Port(), "127.0.0.1", 64 * 1024);
@@ -305,12 +312,8 @@ class StreamedReadOnSqlite : public StreamedRead {
 TEST_P(StreamedReadOnSqlite, AReadFailingMidStreamCutsTheAnswerAndTheServerGoesOn) {
   StartServer();
   HttpClient client(Port());
-  json users = json::object();
-  for (int part = 0; part < 5; ++part) {
-    const json players = Players(2000, part * 2000, 1200);
-    ASSERT_EQ(client.Send("PATCH", "/db/users", players.dump(), adminCredential).status, 200);
-    users.update(players);
-  }
+  const json users = StoreLargeUsers(client);
+  ASSERT_FALSE(HasFailure());
   const json others = Players(500);  // 3,000 rows: streamed too, and apart from the damage
   ASSERT_EQ(client.Put("/db/others", others.dump(), adminCredential).status, 200);
   DamageTreeLeaf(0.6);
