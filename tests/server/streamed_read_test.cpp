@@ -207,8 +207,7 @@ TEST_P(StreamedRead, StreamsBeyondTheirShareAreRefusedAndSmallRequestsGoOn) {
 
 // A whole read of /db/users on `reader` by `token`: what came until its headers had.
 std::string BeginUsersStream(RawConnection& reader, const std::string& token) {
-  reader.Send("GET /db/users HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
-              "\r\n\r\n");
+  reader.Send("GET /db/users HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n");
   std::string received;
   const auto begin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (received.find("\r\n\r\n") == std::string::npos &&
@@ -293,14 +292,15 @@ class StreamedReadOnSqlite : public StreamedRead {
     };
     const std::vector<std::int64_t> checkpoint = column("PRAGMA wal_checkpoint(TRUNCATE)");
     const std::vector<std::int64_t> pageSize = column("PRAGMA page_size");
-    const std::vector<std::int64_t> leaves = column(
-        "SELECT pageno FROM dbstat WHERE name = 'tree' AND pagetype = 'leaf' ORDER BY path");
+    const std::vector<std::int64_t> leaves =
+        column("SELECT pageno FROM dbstat WHERE name = 'tree' AND pagetype = 'leaf' ORDER BY path");
     sqlite3_close(db);
     ASSERT_EQ(checkpoint.size(), 1u);
     ASSERT_EQ(checkpoint[0], 0) << "the checkpoint was not blocked";
     ASSERT_EQ(pageSize.size(), 1u);
     ASSERT_GT(leaves.size(), 100u);
-    const std::int64_t page = leaves[static_cast<std::size_t>(share * static_cast<double>(leaves.size()))];
+    const std::int64_t page =
+        leaves[static_cast<std::size_t>(share * static_cast<double>(leaves.size()))];
     std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
     out.seekp((page - 1) * pageSize[0]);
     const std::string garbage(static_cast<std::size_t>(pageSize[0]), '\xff');

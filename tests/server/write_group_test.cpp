@@ -219,8 +219,7 @@ TEST_P(SqliteWriteGroup, WritesQueuedBehindACommitGoTogetherAndARefusedOneAlone)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, SqliteWriteGroup, ::testing::Values(Backend::Sqlite),
-                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Sqlite, SqliteWriteGroup, ::testing::Values(Backend::Sqlite), BackendName);
 
 }  // namespace
 }  // namespace quarzel::server::testing

@@ -141,10 +141,11 @@ struct Rounds {
 
 void PrintRound(const std::string& store, const std::string& name, std::size_t round,
                 const PhaseResult& server, const PhaseResult& alone) {
-  std::printf("%-10s %-6s round %zu %9.0f req/s  p50 %6.2f ms | database alone %9.0f/s  p50 %6.2f "
-              "ms | ratio %.2f\n",
-              store.c_str(), name.c_str(), round + 1, Rate(server), Percentile(server, 0.50),
-              Rate(alone), Percentile(alone, 0.50), Rate(server) / Rate(alone));
+  std::printf(
+      "%-10s %-6s round %zu %9.0f req/s  p50 %6.2f ms | database alone %9.0f/s  p50 %6.2f "
+      "ms | ratio %.2f\n",
+      store.c_str(), name.c_str(), round + 1, Rate(server), Percentile(server, 0.50), Rate(alone),
+      Percentile(alone, 0.50), Rate(server) / Rate(alone));
 }
 
 // The median round of each side and the ratio of the two medians; latencies over all rounds.
@@ -368,12 +369,11 @@ int main(int argc, char** argv) {
     };
     const auto aloneWrite = [&](int c, std::size_t i) { return alone->Write(c, i); };
     const auto aloneRead = [&](int c, std::size_t) { return alone->Read(c); };
-    std::printf("clients %d, server threads %d, store threads %d, hardware threads %u, %d rounds "
-                "of %.2f s a side\n",
-                clients, threads, storeThreads, std::thread::hardware_concurrency(), rounds,
-                roundSeconds);
-    const auto alternate = [&](const std::string& name, const auto& onServer,
-                               const auto& onAlone) {
+    std::printf(
+        "clients %d, server threads %d, store threads %d, hardware threads %u, %d rounds "
+        "of %.2f s a side\n",
+        clients, threads, storeThreads, std::thread::hardware_concurrency(), rounds, roundSeconds);
+    const auto alternate = [&](const std::string& name, const auto& onServer, const auto& onAlone) {
       Rounds server;
       Rounds base;
       for (int round = 0; round < rounds; ++round) {
@@ -394,11 +394,9 @@ int main(int argc, char** argv) {
     auto [reads, aloneReads] = alternate("read", serverRead, aloneRead);
     Print(storeName, "write", writes, aloneWrites);
     Print(storeName, "read", reads, aloneReads);
-    rc = writes.pooled.failures + reads.pooled.failures + aloneWrites.pooled.failures +
-                     aloneReads.pooled.failures ==
-                 0
-             ? 0
-             : 1;
+    const std::size_t failures = writes.pooled.failures + reads.pooled.failures +
+                                 aloneWrites.pooled.failures + aloneReads.pooled.failures;
+    rc = failures == 0 ? 0 : 1;
     if (bigReadPlayers > 0)
       BigRead(server, storeName, bigReadPlayers, admin);
   }

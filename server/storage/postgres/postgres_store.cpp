@@ -4,8 +4,8 @@
 
 #include <chrono>
 #include <string_view>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "server/core/logger.h"
@@ -184,7 +184,8 @@ void Reopen(PostgresStore::Connection& connection) {
   PQreset(connection.conn);
   if (PQstatus(connection.conn) != CONNECTION_OK)
     Fail(connection.conn);
-  if (PQpipelineStatus(connection.conn) != PQ_PIPELINE_OFF && PQexitPipelineMode(connection.conn) != 1)
+  if (PQpipelineStatus(connection.conn) != PQ_PIPELINE_OFF &&
+      PQexitPipelineMode(connection.conn) != 1)
     Fail(connection.conn);
   Exec(connection.conn, "SET client_min_messages TO warning");
 }
@@ -258,7 +259,7 @@ class PipelinedWrite : public RowTransaction {
     try {
       if (!sent.empty())
         Sync();
-    } catch (const StoreError&) {
+    } catch (...) {
       // Already reported by the failure that got the write here.
     }
     if (PQexitPipelineMode(conn) != 1) {

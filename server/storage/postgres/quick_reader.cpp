@@ -39,7 +39,8 @@ std::vector<std::string> SplitList(const std::string& text) {
   std::size_t from = 0;
   while (true) {
     const std::size_t comma = text.find(',', from);
-    items.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    items.push_back(
+        text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
     if (comma == std::string::npos)
       return items;
     from = comma + 1;
@@ -132,7 +133,11 @@ struct PostgresQuickReader::Link {
   };
 
   Link(asio::io_context& loop, std::string url)
-      : url(std::move(url)), hosts(Hosts::Of(this->url)), socket(loop), retry(loop), resolver(loop) {}
+      : url(std::move(url)),
+        hosts(Hosts::Of(this->url)),
+        socket(loop),
+        retry(loop),
+        resolver(loop) {}
   ~Link() { Close(); }
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;

@@ -351,15 +351,13 @@ void SqliteStore::CommitGroup(const std::vector<PendingWrite*>& group) {
         }
         // Some errors (a full disk, RAISE(ROLLBACK)) end the whole transaction and with it
         // the writes applied so far; those and the rest go again without the failed one.
-        const bool lost =
-            sqlite3_get_autocommit(db) != 0 ||
-            sqlite3_exec(db, "ROLLBACK TO tree_write; RELEASE tree_write", nullptr, nullptr,
-                         nullptr) != SQLITE_OK;
+        const bool lost = sqlite3_get_autocommit(db) != 0 ||
+                          sqlite3_exec(db, "ROLLBACK TO tree_write; RELEASE tree_write", nullptr,
+                                       nullptr, nullptr) != SQLITE_OK;
         if (lost) {
           sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
           again = applied;
-          again.insert(again.end(), todo.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                       todo.end());
+          again.insert(again.end(), todo.begin() + static_cast<std::ptrdiff_t>(i) + 1, todo.end());
           break;
         }
       }

@@ -24,9 +24,9 @@ namespace quarzel::server {
 class SqliteStore : public Store {
  public:
   struct WriteGroupCounts {
-    std::uint64_t groups = 0;   // transactions started for tree writes
-    std::uint64_t writes = 0;   // tree writes they held, failed ones included
-    std::size_t waiting = 0;    // tree writes queued for the next group now
+    std::uint64_t groups = 0;  // transactions started for tree writes
+    std::uint64_t writes = 0;  // tree writes they held, failed ones included
+    std::size_t waiting = 0;   // tree writes queued for the next group now
   };
 
   // Opens (creating if needed) `directory`/quarzel.sqlite3 with `connections` connections.
