@@ -168,7 +168,9 @@ TEST_P(QuickRead, ConcurrentReadsAndWritesSeeConsistentAnswers) {
       HttpClient reader(Port());
       int last = 0;
       int reads = 0;
-      while (writersDone.load() < players || reads < 10) {
+      // The last read starts after every write was answered, so it must see the last one.
+      for (bool allWritten = false; !allWritten || reads < 10;) {
+        allWritten = writersDone.load() == players;
         const HttpResult got = reader.Get(node, me.token);
         ASSERT_EQ(got.status, 200) << got.body;
         ++reads;

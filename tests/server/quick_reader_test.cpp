@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -169,6 +171,75 @@ TEST_P(PostgresQuickReads, WithoutTheDatabaseReadsAreHandedBackAtOnce) {
   const auto read = Start(reader, "users/u1", 10);
   ASSERT_TRUE(read->has_value());
   EXPECT_FALSE((*read)->served);
+}
+
+// `url` with its host named by a name rather than the socket folder: the cluster also
+// listens on 127.0.0.1, which "localhost" names.
+std::string WithHost(std::string url, const std::string& host) {
+  const std::size_t at = url.find("host=");
+  const std::size_t end = url.find('&', at);
+  return url.replace(at + 5, end - at - 5, host);
+}
+
+// Reopened connections look the host's name up off the loop and reach the database by the
+// addresses found, reads served as before.
+TEST_P(PostgresQuickReads, AHostNamedByNameIsReachedAgainAfterADrop) {
+  store->Replace(PathOf("users/u1/coins"), 3);
+  PostgresQuickReader reader(loop, WithHost(databaseUrl, "localhost"), 2);
+  ASSERT_EQ(reader.Ready(), 2) << reader.LastError();
+  ASSERT_EQ(EndQuickReadConnections(databaseUrl), "");
+  const auto lost = Start(reader, "users/u1/coins", 10);
+  RunUntilAnswered();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (reader.Ready() < 2 && std::chrono::steady_clock::now() < deadline) {
+    loop.restart();
+    loop.run_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(reader.Ready(), 2) << reader.LastError();
+  const auto read = Start(reader, "users/u1/coins", 10);
+  RunUntilAnswered();
+  ASSERT_TRUE(read->has_value() && (*read)->served && (*read)->rows);
+  EXPECT_EQ((*read)->rows->front().value, "3");
+  EXPECT_EQ(SqlOnTheSide(databaseUrl,
+                         std::string("DO $$ BEGIN IF (SELECT count(*) FROM pg_stat_activity WHERE"
+                                     " datname = current_database() AND application_name = '") +
+                             PostgresQuickReader::applicationName +
+                             "' AND client_addr = '127.0.0.1') <> 2 THEN RAISE EXCEPTION"
+                             " 'not over TCP'; END IF; END $$"),
+            "");
+}
+
+// A name that does not resolve is reported as such; the loop goes on with other work and
+// the reads are handed back at once, attempt after attempt.
+TEST_P(PostgresQuickReads, ANameThatDoesNotResolveIsReportedAndTheLoopGoesOn) {
+  const std::string name = "quarzel-no-such-host.invalid";
+  PostgresQuickReader reader(loop, WithHost(databaseUrl, name), 1);
+  EXPECT_EQ(reader.Ready(), 0);
+  int ticks = 0;
+  boost::asio::steady_timer tick(loop);
+  std::function<void()> again = [&] {
+    ++ticks;
+    tick.expires_after(std::chrono::milliseconds(5));
+    tick.async_wait([&](const boost::system::error_code& ec) {
+      if (!ec)
+        again();
+    });
+  };
+  again();
+  // Past the first attempts on the loop (after 50 ms, then 100, 200).
+  for (int i = 0; i < 50; ++i) {
+    loop.restart();
+    loop.run_for(std::chrono::milliseconds(10));
+    const auto read = Start(reader, "users/u1", 10);
+    ASSERT_TRUE(read->has_value()) << "a read waits for the lookup";
+    EXPECT_FALSE((*read)->served);
+  }
+  tick.cancel();
+  EXPECT_GT(ticks, 10) << "the loop stood still";
+  EXPECT_EQ(reader.Ready(), 0);
+  EXPECT_NE(reader.LastError().find("could not translate host name \"" + name + "\""),
+            std::string::npos)
+      << reader.LastError();
 }
 
 INSTANTIATE_TEST_SUITE_P(Postgres, PostgresQuickReads, ::testing::Values(Backend::Postgres),

@@ -1,8 +1,11 @@
 // Reads of a large subtree go out as a stream: the JSON text written from the rows as they
 // come, sent in chunks, on a bounded share of threads and connections of its own.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "server/storage/tree_json_stream.h"
@@ -113,6 +116,17 @@ class StreamedRead : public BackendTest {
     }
     return users;
   }
+  // 10,000 players with long names (about 13 MB of JSON, more than the socket buffers
+  // hold), written through `client`; what was written.
+  json StoreLargeUsers(HttpClient& client) {
+    json users = json::object();
+    for (int part = 0; part < 5; ++part) {
+      const json players = Players(2000, part * 2000, 1200);
+      EXPECT_EQ(client.Send("PATCH", "/db/users", players.dump(), adminCredential).status, 200);
+      users.update(players);
+    }
+    return users;
+  }
 };
 
 TEST_P(StreamedRead, ALargeSubtreeComesInChunksAndMeansWhatAWholeReadWould) {
@@ -191,32 +205,46 @@ TEST_P(StreamedRead, StreamsBeyondTheirShareAreRefusedAndSmallRequestsGoOn) {
   EXPECT_EQ(status, 200);
 }
 
-// The stream's database connection is ended by the database while the stream is halfway
-// out. The reader must see an answer that is visibly cut (no last chunk, so no body a parser
-// would take for whole), and the server must go on answering, the stream lane with a new
-// connection. (SQLite has no connection that can drop under a reader.)
-class StreamedReadOnPostgres : public StreamedRead {};
-
-TEST_P(StreamedReadOnPostgres, AConnectionEndedMidStreamCutsTheAnswerAndTheServerGoesOn) {
-  StartServer();
-  HttpClient client(Port());
-  json users = json::object();
-  for (int part = 0; part < 5; ++part) {
-    const json players = Players(2000, part * 2000, 1200);
-    ASSERT_EQ(client.Send("PATCH", "/db/users", players.dump(), adminCredential).status, 200);
-    users.update(players);
-  }
-
-  // A small receive buffer, so that a reader that holds back stops the stream partway.
-  RawConnection reader(Port(), "127.0.0.1", 64 * 1024);
-  reader.Send("GET /db/users HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
-              std::string(adminCredential) + "\r\n\r\n");
+// A whole read of /db/users on `reader` by `token`: what came until its headers had.
+std::string BeginUsersStream(RawConnection& reader, const std::string& token) {
+  reader.Send("GET /db/users HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n");
   std::string received;
   const auto begin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (received.find("\r\n\r\n") == std::string::npos &&
          std::chrono::steady_clock::now() < begin) {
     received += reader.ReadUntilClosed(std::chrono::milliseconds(50));
   }
+  return received;
+}
+
+// The rest of an answer that failed after it began: visibly cut (no last chunk, so no body
+// a parser would take for whole) and its connection closed.
+void ExpectCutAnswer(RawConnection& reader, std::string received, std::size_t wholeBytes) {
+  received += reader.ReadUntilClosed(std::chrono::seconds(30));
+  ASSERT_TRUE(reader.WaitClosed(std::chrono::seconds(1))) << "the cut answer ends its connection";
+  ASSERT_NE(received.find("200 OK"), std::string::npos) << received.substr(0, 200);
+  bool complete = true;
+  const std::string body = Dechunk(received, complete);
+  EXPECT_FALSE(complete) << "no last chunk after a failure";
+  EXPECT_GT(body.size(), 0u);
+  EXPECT_LT(body.size(), wholeBytes);
+  EXPECT_TRUE(json::parse(body, nullptr, false).is_discarded());
+}
+
+// The stream's database connection is ended by the database while the stream is halfway
+// out. The reader must see an answer that is visibly cut, and the server must go on
+// answering, the stream lane with a new connection.
+class StreamedReadOnPostgres : public StreamedRead {};
+
+TEST_P(StreamedReadOnPostgres, AConnectionEndedMidStreamCutsTheAnswerAndTheServerGoesOn) {
+  StartServer();
+  HttpClient client(Port());
+  const json users = StoreLargeUsers(client);
+  ASSERT_FALSE(HasFailure());
+
+  // A small receive buffer, so that a reader that holds back stops the stream partway.
+  RawConnection reader(Port(), "127.0.0.1", 64 * 1024);
+  const std::string received = BeginUsersStream(reader, adminCredential);
   ASSERT_NE(received.find("200 OK"), std::string::npos) << received.substr(0, 200);
 
   // The stream's connection is the one that last fetched from its cursor.
@@ -232,15 +260,7 @@ TEST_P(StreamedReadOnPostgres, AConnectionEndedMidStreamCutsTheAnswerAndTheServe
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_EQ(error, "");
-
-  received += reader.ReadUntilClosed(std::chrono::seconds(30));
-  ASSERT_TRUE(reader.WaitClosed(std::chrono::seconds(1))) << "the cut answer ends its connection";
-  bool complete = true;
-  const std::string body = Dechunk(received, complete);
-  EXPECT_FALSE(complete) << "no last chunk after a failure";
-  EXPECT_GT(body.size(), 0u);
-  EXPECT_LT(body.size(), users.dump().size());
-  EXPECT_TRUE(json::parse(body, nullptr, false).is_discarded());
+  ExpectCutAnswer(reader, received, users.dump().size());
 
   HttpClient after(Port());
   EXPECT_EQ(after.Get("/health").status, 200);
@@ -250,9 +270,73 @@ TEST_P(StreamedReadOnPostgres, AConnectionEndedMidStreamCutsTheAnswerAndTheServe
   EXPECT_EQ(after.Get("/db/users/uid100001/coins", adminCredential).body, "999");
 }
 
+// On SQLite the read itself fails halfway: a page of the file in the middle of the subtree
+// is damaged, as a failing disk would leave it. The answer is cut the same way, and the
+// server goes on answering, other streams included.
+class StreamedReadOnSqlite : public StreamedRead {
+ protected:
+  // Damages the leaf page of the tree that lies `share` of the way through its leaves, once
+  // every write has been copied from the log into the file.
+  void DamageTreeLeaf(double share) {
+    const std::string file = (std::filesystem::path(dataDir) / "quarzel.sqlite3").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const auto column = [&](const char* sql) {
+      std::vector<std::int64_t> values;
+      sqlite3_stmt* st = nullptr;
+      EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      while (sqlite3_step(st) == SQLITE_ROW)
+        values.push_back(sqlite3_column_int64(st, 0));
+      sqlite3_finalize(st);
+      return values;
+    };
+    const std::vector<std::int64_t> checkpoint = column("PRAGMA wal_checkpoint(TRUNCATE)");
+    const std::vector<std::int64_t> pageSize = column("PRAGMA page_size");
+    const std::vector<std::int64_t> leaves =
+        column("SELECT pageno FROM dbstat WHERE name = 'tree' AND pagetype = 'leaf' ORDER BY path");
+    sqlite3_close(db);
+    ASSERT_EQ(checkpoint.size(), 1u);
+    ASSERT_EQ(checkpoint[0], 0) << "the checkpoint was not blocked";
+    ASSERT_EQ(pageSize.size(), 1u);
+    ASSERT_GT(leaves.size(), 100u);
+    const std::int64_t page =
+        leaves[static_cast<std::size_t>(share * static_cast<double>(leaves.size()))];
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp((page - 1) * pageSize[0]);
+    const std::string garbage(static_cast<std::size_t>(pageSize[0]), '\xff');
+    out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    ASSERT_TRUE(out.good());
+  }
+};
+
+TEST_P(StreamedReadOnSqlite, AReadFailingMidStreamCutsTheAnswerAndTheServerGoesOn) {
+  StartServer();
+  HttpClient client(Port());
+  const json users = StoreLargeUsers(client);
+  ASSERT_FALSE(HasFailure());
+  const json others = Players(500);  // 3,000 rows: streamed too, and apart from the damage
+  ASSERT_EQ(client.Put("/db/others", others.dump(), adminCredential).status, 200);
+  DamageTreeLeaf(0.6);
+
+  RawConnection reader(Port());
+  const std::string received = BeginUsersStream(reader, adminCredential);
+  ExpectCutAnswer(reader, received, users.dump().size());
+
+  HttpClient after(Port());
+  EXPECT_EQ(after.Get("/health").status, 200);
+  EXPECT_EQ(after.Get("/db/users/uid100001/coins", adminCredential).body, "999");
+  EXPECT_EQ(after.Put("/db/users/uid100001/coins", "5", adminCredential).status, 200);
+  HttpResult stream = after.Get("/db/others", adminCredential);
+  ASSERT_EQ(stream.status, 200);
+  EXPECT_EQ(stream.headers["Transfer-Encoding"], "chunked");
+  EXPECT_EQ(stream.Json(), others);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, StreamedRead, ::testing::Values(Backend::Sqlite), BackendName);
 INSTANTIATE_TEST_SUITE_P(Postgres, StreamedRead, ::testing::Values(Backend::Postgres), BackendName);
 INSTANTIATE_TEST_SUITE_P(Postgres, StreamedReadOnPostgres, ::testing::Values(Backend::Postgres),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Sqlite, StreamedReadOnSqlite, ::testing::Values(Backend::Sqlite),
                          BackendName);
 
 }  // namespace

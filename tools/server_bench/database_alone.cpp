@@ -64,7 +64,8 @@ class SqliteAlone : public DatabaseAlone {
     std::size_t rows = 0;
     bool ok = Step(c, "BEGIN");
     ok = ok && Step(c,
-                    "SELECT path, value FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3) "
+                    "SELECT path, value FROM tree WHERE path = ?1 UNION ALL "
+                    "SELECT path, value FROM tree WHERE path >= ?2 AND path < ?3 "
                     "ORDER BY path LIMIT ?4",
                     {path, path + "/", path + "0", "2001"}, &rows);
     ok = ok && Step(c, "COMMIT");

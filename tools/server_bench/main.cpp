@@ -1,6 +1,7 @@
 // Throughput of quarzel-server's JSON-tree endpoints: N clients on keep-alive connections
-// write (PUT a counter) and then read (GET a player node) for a fixed time each; then the
-// same statements on the database alone from as many clients, and the ratio. With
+// write (PUT a counter) and then read (GET a player node) for a fixed time each, taking turns
+// in short rounds with the same statements on the database alone from as many clients; the
+// median round of each side and their ratio. With
 // --big-read-players, also the whole users list read four at a time: the server's memory
 // and the /health latency meanwhile.
 #include <malloc.h>
@@ -114,14 +115,50 @@ double Rate(const PhaseResult& r) {
   return static_cast<double>(r.requests) / r.seconds;
 }
 
-void Print(const std::string& store, const std::string& name, const PhaseResult& server,
-           const PhaseResult& alone) {
+// One side's rounds of a phase: each round's figures, and all its requests pooled.
+struct Rounds {
+  std::vector<PhaseResult> each;
+  PhaseResult pooled;
+  void Add(PhaseResult round) {
+    pooled.requests += round.requests;
+    pooled.failures += round.failures;
+    pooled.seconds += round.seconds;
+    pooled.latenciesMs.insert(pooled.latenciesMs.end(), round.latenciesMs.begin(),
+                              round.latenciesMs.end());
+    each.push_back(std::move(round));
+  }
+  double MedianRate() const {
+    std::vector<double> rates;
+    for (const PhaseResult& r : each)
+      rates.push_back(Rate(r));
+    std::sort(rates.begin(), rates.end());
+    if (rates.empty())
+      return 0.0;
+    const std::size_t mid = rates.size() / 2;
+    return rates.size() % 2 ? rates[mid] : (rates[mid - 1] + rates[mid]) / 2;
+  }
+};
+
+void PrintRound(const std::string& store, const std::string& name, std::size_t round,
+                const PhaseResult& server, const PhaseResult& alone) {
+  std::printf(
+      "%-10s %-6s round %zu %9.0f req/s  p50 %6.2f ms | database alone %9.0f/s  p50 %6.2f "
+      "ms | ratio %.2f\n",
+      store.c_str(), name.c_str(), round + 1, Rate(server), Percentile(server, 0.50), Rate(alone),
+      Percentile(alone, 0.50), Rate(server) / Rate(alone));
+}
+
+// The median round of each side and the ratio of the two medians; latencies over all rounds.
+void Print(const std::string& store, const std::string& name, Rounds& server, Rounds& alone) {
+  std::sort(server.pooled.latenciesMs.begin(), server.pooled.latenciesMs.end());
+  std::sort(alone.pooled.latenciesMs.begin(), alone.pooled.latenciesMs.end());
   std::printf(
       "%-10s %-6s %9.0f req/s  p50 %6.2f ms  p99 %6.2f ms | database alone %9.0f/s  "
-      "p50 %6.2f ms | ratio %.2f | failures %zu + %zu\n",
-      store.c_str(), name.c_str(), Rate(server), Percentile(server, 0.50), Percentile(server, 0.99),
-      Rate(alone), Percentile(alone, 0.50), Rate(server) / Rate(alone), server.failures,
-      alone.failures);
+      "p50 %6.2f ms | ratio %.2f | failures %zu + %zu (medians of %zu rounds)\n",
+      store.c_str(), name.c_str(), server.MedianRate(), Percentile(server.pooled, 0.50),
+      Percentile(server.pooled, 0.99), alone.MedianRate(), Percentile(alone.pooled, 0.50),
+      server.MedianRate() / alone.MedianRate(), server.pooled.failures, alone.pooled.failures,
+      server.each.size());
 }
 
 std::size_t ResidentBytes() {
@@ -247,6 +284,7 @@ int main(int argc, char** argv) {
   int threads = 4;
   int storeThreads = quarzel::server::ServerConfig{}.storeThreads;
   double seconds = 5;
+  int rounds = 5;
   int bigReadPlayers = 0;
   CLI::App app{"quarzel-server benchmark: database writes and reads per second"};
   app.add_option("--database", databaseUrl, "postgresql:// URL (default: SQLite in a temp folder)");
@@ -254,7 +292,11 @@ int main(int argc, char** argv) {
   app.add_option("--threads", threads, "server I/O threads")->capture_default_str();
   app.add_option("--store-threads", storeThreads, "server workers that wait on the database")
       ->capture_default_str();
-  app.add_option("--seconds", seconds, "length of each phase")->capture_default_str();
+  app.add_option("--seconds", seconds, "length of each phase on each side, all rounds together")
+      ->capture_default_str();
+  app.add_option("--rounds", rounds, "turns the server and the database alone take in each phase")
+      ->capture_default_str()
+      ->check(CLI::PositiveNumber);
   app.add_option("--big-read-players", bigReadPlayers,
                  "also read the whole users list at this many players (0: skip)")
       ->capture_default_str();
@@ -304,34 +346,57 @@ int main(int argc, char** argv) {
     connections.reserve(static_cast<std::size_t>(clients));
     for (int c = 0; c < clients; ++c)
       connections.push_back(std::make_unique<Connection>(server.Port()));
-    const PhaseResult writes = RunPhase(clients, seconds, [&](int c, std::size_t i) {
+    // The same statements on the database alone, from as many clients. The two sides take
+    // turns in short rounds (which goes first alternating), so that both meet the same
+    // weather of the shared disk and processors; each side's median round is what counts.
+    const auto alone = quarzel::server_bench::DatabaseAlone::Open(
+        (std::filesystem::path(pattern) / "quarzel.sqlite3").string(), databaseUrl);
+    for (int c = 0; c < clients; ++c)
+      alone->Prepare(c);
+    const double roundSeconds = seconds / rounds;
+    const auto serverWrite = [&](int c, std::size_t i) {
       const auto& [uid, token] = players[static_cast<std::size_t>(c)];
       return connections[static_cast<std::size_t>(c)]
                  ->Send(http::verb::put, "/db/users/" + uid + "/coins", std::to_string(i), token)
                  .first == 200;
-    });
-    const PhaseResult reads = RunPhase(clients, seconds, [&](int c, std::size_t i) {
+    };
+    const auto serverRead = [&](int c, std::size_t i) {
       const auto& token = players[static_cast<std::size_t>(c)].second;
       const auto& uid = players[(static_cast<std::size_t>(c) + i) % players.size()].first;
       return connections[static_cast<std::size_t>(c)]
                  ->Send(http::verb::get, "/db/users/" + uid, "", token)
                  .first == 200;
-    });
-    // The same statements on the database alone, from as many clients, while the server
-    // is idle.
-    const auto alone = quarzel::server_bench::DatabaseAlone::Open(
-        (std::filesystem::path(pattern) / "quarzel.sqlite3").string(), databaseUrl);
-    for (int c = 0; c < clients; ++c)
-      alone->Prepare(c);
-    const PhaseResult aloneWrites =
-        RunPhase(clients, seconds, [&](int c, std::size_t i) { return alone->Write(c, i); });
-    const PhaseResult aloneReads =
-        RunPhase(clients, seconds, [&](int c, std::size_t) { return alone->Read(c); });
-    std::printf("clients %d, server threads %d, store threads %d, hardware threads %u\n", clients,
-                threads, storeThreads, std::thread::hardware_concurrency());
+    };
+    const auto aloneWrite = [&](int c, std::size_t i) { return alone->Write(c, i); };
+    const auto aloneRead = [&](int c, std::size_t) { return alone->Read(c); };
+    std::printf(
+        "clients %d, server threads %d, store threads %d, hardware threads %u, %d rounds "
+        "of %.2f s a side\n",
+        clients, threads, storeThreads, std::thread::hardware_concurrency(), rounds, roundSeconds);
+    const auto alternate = [&](const std::string& name, const auto& onServer, const auto& onAlone) {
+      Rounds server;
+      Rounds base;
+      for (int round = 0; round < rounds; ++round) {
+        if (round % 2 == 0) {
+          server.Add(RunPhase(clients, roundSeconds, onServer));
+          base.Add(RunPhase(clients, roundSeconds, onAlone));
+        } else {
+          base.Add(RunPhase(clients, roundSeconds, onAlone));
+          server.Add(RunPhase(clients, roundSeconds, onServer));
+        }
+        PrintRound(storeName, name, static_cast<std::size_t>(round), server.each.back(),
+                   base.each.back());
+      }
+      std::fflush(stdout);
+      return std::pair{std::move(server), std::move(base)};
+    };
+    auto [writes, aloneWrites] = alternate("write", serverWrite, aloneWrite);
+    auto [reads, aloneReads] = alternate("read", serverRead, aloneRead);
     Print(storeName, "write", writes, aloneWrites);
     Print(storeName, "read", reads, aloneReads);
-    rc = writes.failures + reads.failures + aloneWrites.failures + aloneReads.failures == 0 ? 0 : 1;
+    const std::size_t failures = writes.pooled.failures + reads.pooled.failures +
+                                 aloneWrites.pooled.failures + aloneReads.pooled.failures;
+    rc = failures == 0 ? 0 : 1;
     if (bigReadPlayers > 0)
       BigRead(server, storeName, bigReadPlayers, admin);
   }

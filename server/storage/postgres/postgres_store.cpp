@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "server/core/logger.h"
@@ -21,6 +22,7 @@ struct PostgresStore::Connection {
   PGconn* conn = nullptr;
   // Keyed by the statement's text, which is always a string literal.
   std::unordered_map<std::string_view, std::string> prepared;
+  std::size_t names = 0;  // statements named so far on this session
   ~Connection() {
     if (conn)
       PQfinish(conn);
@@ -42,6 +44,10 @@ class Result {
   Result(const Result&) = delete;
   Result& operator=(const Result&) = delete;
   Result(Result&& other) noexcept : result(other.result) { other.result = nullptr; }
+  Result& operator=(Result&& other) noexcept {
+    std::swap(result, other.result);
+    return *this;
+  }
 
   int Rows() const { return PQntuples(result); }
   std::string Text(int row, int column) const {
@@ -83,7 +89,7 @@ Result Run(PostgresStore::Connection& connection, const char* sql,
   PGconn* conn = connection.conn;
   auto named = connection.prepared.find(sql);
   if (named == connection.prepared.end()) {
-    std::string name = "q" + std::to_string(connection.prepared.size());
+    std::string name = "q" + std::to_string(connection.names++);
     const Result prepared(
         PQprepare(conn, name.c_str(), sql, static_cast<int>(params.size()), nullptr));
     if (!prepared.Ok())
@@ -174,8 +180,12 @@ std::unique_ptr<PostgresStore::Connection> Connect(const std::string& url) {
 // its prepared statements went with the old session.
 void Reopen(PostgresStore::Connection& connection) {
   connection.prepared.clear();
+  connection.names = 0;
   PQreset(connection.conn);
   if (PQstatus(connection.conn) != CONNECTION_OK)
+    Fail(connection.conn);
+  if (PQpipelineStatus(connection.conn) != PQ_PIPELINE_OFF &&
+      PQexitPipelineMode(connection.conn) != 1)
     Fail(connection.conn);
   Exec(connection.conn, "SET client_min_messages TO warning");
 }
@@ -191,11 +201,15 @@ void Begin(PostgresStore::Connection& connection, const char* sql) {
   Exec(connection.conn, sql);
 }
 
-// Takes the locks of TreeWriteLocks in their order, in one round trip, until the
+// Takes the locks of TreeWriteLocks in their order, in one statement, until the
 // transaction ends: overlapping delete-range + insert writes apply one after the other,
-// others side by side.
-void LockForWrite(PostgresStore::Connection& connection,
-                  const std::vector<TreeWriteLocks::Lock>& locks) {
+// others side by side. $1 the keys, $2 whether each is exclusive.
+constexpr const char* lockForWrite =
+    "SELECT count(CASE WHEN x THEN pg_advisory_xact_lock(k)::text"
+    " ELSE pg_advisory_xact_lock_shared(k)::text END)"
+    " FROM unnest($1::bigint[], $2::boolean[]) WITH ORDINALITY AS t(k, x, n)";
+
+std::vector<Param> LockParams(const std::vector<TreeWriteLocks::Lock>& locks) {
   std::string keys = "{";
   std::string modes = "{";
   for (const TreeWriteLocks::Lock& lock : locks) {
@@ -208,20 +222,14 @@ void LockForWrite(PostgresStore::Connection& connection,
   }
   keys += '}';
   modes += '}';
-  Run(connection,
-      "SELECT count(CASE WHEN x THEN pg_advisory_xact_lock(k)::text"
-      " ELSE pg_advisory_xact_lock_shared(k)::text END)"
-      " FROM unnest($1::bigint[], $2::boolean[]) WITH ORDINALITY AS t(k, x, n)",
-      {{keys}, {modes}});
+  return {{std::move(keys)}, {std::move(modes)}};
 }
 
+// A read transaction on a pooled connection, statement by statement.
 template <typename Work>
-void InTransaction(PostgresStore::Connection& connection,
-                   const std::vector<TreeWriteLocks::Lock>* writeLocks, Work&& work) {
-  Begin(connection, writeLocks ? "BEGIN" : tree_statements::beginRead);
+void InReadTransaction(PostgresStore::Connection& connection, Work&& work) {
+  Begin(connection, tree_statements::beginRead);
   try {
-    if (writeLocks)
-      LockForWrite(connection, *writeLocks);
     work();
     Exec(connection.conn, "COMMIT");
   } catch (...) {
@@ -229,6 +237,184 @@ void InTransaction(PostgresStore::Connection& connection,
     throw;
   }
 }
+
+// One tree write in libpq's pipeline mode: its BEGIN, locks, deletes, inserts and COMMIT
+// go to the database together and their answers come back together, one round trip where
+// each statement took one. Only a statement whose answer the work needs (a read inside a
+// write) waits for it; a long write is synced every `syncEvery` statements so that neither
+// side's socket buffer fills while the other waits to write.
+class PipelinedWrite : public RowTransaction {
+ public:
+  static constexpr std::size_t syncEvery = 256;
+
+  explicit PipelinedWrite(PostgresStore::Connection& connection)
+      : connection(connection), conn(connection.conn) {
+    if (PQenterPipelineMode(conn) != 1)
+      Fail(conn);
+  }
+  // Rolls back what was not committed and leaves pipeline mode; never throws.
+  ~PipelinedWrite() override {
+    if (PQstatus(conn) == CONNECTION_BAD)
+      return;  // opened again before its next use
+    try {
+      if (!sent.empty())
+        Sync();
+    } catch (...) {
+      // Already reported by the failure that got the write here.
+    }
+    if (PQexitPipelineMode(conn) != 1) {
+      // Answers still owed that could not be taken: a new session is the clean state.
+      connection.prepared.clear();
+      connection.names = 0;
+      PQreset(conn);
+      return;
+    }
+    if (!committed)
+      PQclear(PQexec(conn, "ROLLBACK"));
+  }
+  PipelinedWrite(const PipelinedWrite&) = delete;
+  PipelinedWrite& operator=(const PipelinedWrite&) = delete;
+
+  void Begin(const std::vector<TreeWriteLocks::Lock>& locks) {
+    Send("BEGIN", {});
+    sent.back().begin = true;
+    Send(lockForWrite, LockParams(locks));
+  }
+  void Commit() {
+    Send("COMMIT", {});
+    Sync();
+    committed = true;
+  }
+  // True once the database has answered the BEGIN: then the write may have taken effect
+  // and is not to be sent again.
+  bool Begun() const { return begun; }
+
+  std::vector<TreeRow> SelectSubtree(const std::string& path, std::size_t limit) override {
+    const std::string most = std::to_string(limit);
+    if (path.empty())
+      Send(tree_statements::selectAll, {{most}});
+    else
+      Send(tree_statements::selectSubtree, {{path}, {path + "/"}, {path + "0"}, {most}});
+    const Result result = Sync();
+    std::vector<TreeRow> rows;
+    rows.reserve(static_cast<std::size_t>(result.Rows()));
+    for (int i = 0; i < result.Rows(); ++i)
+      rows.push_back({result.Text(i, 0), result.Text(i, 1)});
+    return rows;
+  }
+  void DeleteSubtree(const std::string& path) override {
+    if (path.empty())
+      Send("DELETE FROM tree", {});
+    else
+      Send("DELETE FROM tree WHERE path = $1 OR (path >= $2 AND path < $3)",
+           {{path}, {path + "/"}, {path + "0"}});
+  }
+  void DeleteExact(const std::string& path) override {
+    Send("DELETE FROM tree WHERE path = $1", {{path}});
+  }
+  void Upsert(const TreeRow& row) override {
+    Send(
+        "INSERT INTO tree(path, value) VALUES($1, $2) "
+        "ON CONFLICT (path) DO UPDATE SET value = EXCLUDED.value",
+        {{row.path}, {row.value}});
+  }
+  std::optional<std::string> GetMeta(const std::string& key) override {
+    Send("SELECT value FROM meta WHERE key = $1", {{key}});
+    const Result result = Sync();
+    if (result.Rows() == 0)
+      return std::nullopt;
+    return result.Text(0, 0);
+  }
+  void SetMeta(const std::string& key, const std::string& value) override {
+    Send(
+        "INSERT INTO meta(key, value) VALUES($1, $2) "
+        "ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value",
+        {{key}, {value}});
+  }
+
+ private:
+  struct Sent {
+    const char* preparing = nullptr;  // the text of a statement being prepared
+    bool begin = false;
+  };
+
+  // Queues `sql` (prepared on its first use on this session) with `params`.
+  void Send(const char* sql, const std::vector<Param>& params) {
+    auto named = connection.prepared.find(sql);
+    if (named == connection.prepared.end()) {
+      std::string name = "q" + std::to_string(connection.names++);
+      if (PQsendPrepare(conn, name.c_str(), sql, static_cast<int>(params.size()), nullptr) != 1)
+        Fail(conn);
+      sent.push_back({sql, false});
+      named = connection.prepared.emplace(sql, std::move(name)).first;
+    }
+    values.clear();
+    lengths.clear();
+    for (const Param& p : params) {
+      values.push_back(p.value.data());
+      lengths.push_back(static_cast<int>(p.value.size()));
+    }
+    if (PQsendQueryPrepared(conn, named->second.c_str(), static_cast<int>(params.size()),
+                            values.data(), lengths.data(), nullptr, 0) != 1) {
+      Fail(conn);
+    }
+    sent.push_back({});
+    if (sent.size() >= syncEvery)
+      Sync();
+  }
+
+  // Sends what is queued and takes in every answer; the last statement's result. Throws
+  // StoreError with the first statement's error (the database skips those after it).
+  Result Sync() {
+    std::vector<Sent> answering;
+    answering.swap(sent);
+    if (PQpipelineSync(conn) != 1)
+      Fail(conn);
+    std::string error;
+    Result last(nullptr);
+    bool broken = false;
+    for (const Sent& s : answering) {
+      PGresult* answer = broken ? nullptr : PQgetResult(conn);
+      if (!answer) {
+        broken = true;  // the connection went: what was not answered did not happen
+        if (s.preparing)
+          connection.prepared.erase(s.preparing);
+        continue;
+      }
+      // Each statement's results end with a null.
+      while (PGresult* more = PQgetResult(conn))
+        PQclear(more);
+      Result result(answer);
+      const ExecStatusType status = PQresultStatus(answer);
+      if (result.Ok()) {
+        begun = begun || s.begin;
+      } else {
+        if (s.preparing)
+          connection.prepared.erase(s.preparing);
+        if (error.empty() && status != PGRES_PIPELINE_ABORTED)
+          error = PQresultErrorMessage(answer);
+      }
+      last = std::move(result);
+    }
+    if (!broken) {
+      const Result synced(PQgetResult(conn));
+      broken = PQstatus(conn) == CONNECTION_BAD;
+    }
+    if (error.empty() && (broken || PQstatus(conn) == CONNECTION_BAD))
+      error = PQerrorMessage(conn);
+    if (!error.empty())
+      throw StoreError("postgresql: " + error);
+    return last;
+  }
+
+  PostgresStore::Connection& connection;
+  PGconn* conn;
+  std::vector<Sent> sent;  // queued, their answers not taken yet
+  std::vector<const char*> values;
+  std::vector<int> lengths;
+  bool begun = false;
+  bool committed = false;
+};
 
 }  // namespace
 
@@ -308,15 +494,34 @@ ConnectionPool<PostgresStore::Connection>::Lease PostgresStore::Take(
 void PostgresStore::RunRead(const std::function<void(RowTransaction&)>& work) {
   auto lease = Take(pool);
   PostgresRows rows(*lease);
-  InTransaction(*lease, nullptr, [&] { work(rows); });
+  InReadTransaction(*lease, [&] { work(rows); });
 }
 
 void PostgresStore::RunWrite(const std::vector<TreePath>& paths,
                              const std::function<void(RowTransaction&)>& work) {
   const std::vector<TreeWriteLocks::Lock> locks = TreeWriteLocks::For(paths);
   auto lease = Take(pool);
-  PostgresRows rows(*lease);
-  InTransaction(*lease, &locks, [&] { work(rows); });
+  for (int attempt = 0;; ++attempt) {
+    bool begun = false;
+    try {
+      PipelinedWrite write(*lease);
+      write.Begin(locks);
+      try {
+        work(write);
+        write.Commit();
+        return;
+      } catch (...) {
+        begun = write.Begun();
+        throw;
+      }
+    } catch (const StoreError&) {
+      // A session the database dropped before the BEGIN was answered did nothing of the
+      // write, so it goes once more on a new one.
+      if (attempt > 0 || begun || PQstatus(lease->conn) != CONNECTION_BAD)
+        throw;
+    }
+    Reopen(*lease);
+  }
 }
 
 // A cursor in one snapshot, fetched a batch at a time, so that neither the database's
@@ -324,7 +529,7 @@ void PostgresStore::RunWrite(const std::vector<TreePath>& paths,
 void PostgresStore::RunScan(const std::string& pathText, std::size_t batchRows,
                             const RowSink& sink) {
   auto lease = Take(scanPool);
-  InTransaction(*lease, nullptr, [&] {
+  InReadTransaction(*lease, [&] {
     PGconn* conn = lease->conn;
     const std::string low = pathText + "/";
     const std::string high = pathText + "0";

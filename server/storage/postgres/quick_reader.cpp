@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
@@ -30,6 +32,87 @@ constexpr const char* commitName = "quick_commit";
 constexpr std::chrono::milliseconds firstRetry{50};
 constexpr std::chrono::milliseconds lastRetry{2000};
 
+std::vector<std::string> SplitList(const std::string& text) {
+  std::vector<std::string> items;
+  if (text.empty())
+    return items;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', from);
+    items.push_back(
+        text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos)
+      return items;
+    from = comma + 1;
+  }
+}
+
+std::string JoinList(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    if (&item != &items.front())
+      text += ',';
+    text += item;
+  }
+  return text;
+}
+
+// The hosts of a connection URL, with what a connection needs to reach each one without a
+// name lookup of libpq's own (which would wait on the loop's thread).
+struct Hosts {
+  struct Host {
+    std::string name;
+    std::string port;     // empty: the URL's single port or libpq's default
+    bool lookUp = false;  // a name, not an address or a socket folder
+  };
+  std::vector<Host> hosts;
+  bool portPerHost = false;
+
+  // Nothing to look up when the URL gives its addresses itself or names none.
+  static Hosts Of(const std::string& url) {
+    Hosts result;
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(url.c_str(), &error);
+    if (!options) {
+      PQfreemem(error);
+      return result;  // libpq reports it when it connects
+    }
+    std::string host;
+    std::string port;
+    std::string hostaddr;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+      const std::string value = o->val ? o->val : "";
+      if (std::string_view(o->keyword) == "host")
+        host = value;
+      else if (std::string_view(o->keyword) == "port")
+        port = value;
+      else if (std::string_view(o->keyword) == "hostaddr")
+        hostaddr = value;
+    }
+    PQconninfoFree(options);
+    if (!hostaddr.empty())
+      return result;
+    const std::vector<std::string> ports = SplitList(port);
+    const std::vector<std::string> names = SplitList(host);
+    result.portPerHost = ports.size() > 1;
+    bool any = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      Host h;
+      h.name = names[i];
+      if (result.portPerHost && i < ports.size())
+        h.port = ports[i];
+      boost::system::error_code ec;
+      asio::ip::make_address(h.name, ec);
+      h.lookUp = !h.name.empty() && h.name[0] != '/' && h.name[0] != '@' && ec;
+      any = any || h.lookUp;
+      result.hosts.push_back(std::move(h));
+    }
+    if (!any)
+      result.hosts.clear();
+    return result;
+  }
+};
+
 // Whether more of the database's answer waits in the socket. The loop hears of new data
 // only (its epoll is edge-triggered), and libpq may leave some unread when it fills its
 // buffer.
@@ -49,7 +132,12 @@ struct PostgresQuickReader::Link {
     std::vector<TreeRow> rows;
   };
 
-  Link(asio::io_context& loop, std::string url) : url(std::move(url)), socket(loop), retry(loop) {}
+  Link(asio::io_context& loop, std::string url)
+      : url(std::move(url)),
+        hosts(Hosts::Of(this->url)),
+        socket(loop),
+        retry(loop),
+        resolver(loop) {}
   ~Link() { Close(); }
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
@@ -70,16 +158,87 @@ struct PostgresQuickReader::Link {
     Opened();
   }
 
-  // On the loop: the connection is made without waiting for it.
+  // On the loop: the connection is made without waiting for it, the hosts' names looked up
+  // off the loop first (Asio's resolver runs the lookup on a thread of its own).
   void Connect() {
-    const char* keys[] = {"dbname", "application_name", nullptr};
-    const char* values[] = {url.c_str(), applicationName, nullptr};
-    conn = PQconnectStartParams(keys, values, 1);
+    connecting = true;
+    if (hosts.hosts.empty()) {
+      StartConnect({});
+      return;
+    }
+    LookUp(0, {});
+  }
+
+  // Each address of a host becomes a host of its own in the lists libpq tries in order, as
+  // it would have tried each address it looked up; `host` stays the name (TLS checks it).
+  struct Addressed {
+    std::vector<std::string> names;
+    std::vector<std::string> addresses;
+    std::vector<std::string> ports;
+  };
+
+  void LookUp(std::size_t index, Addressed found) {
+    if (index == hosts.hosts.size()) {
+      StartConnect(found);
+      return;
+    }
+    const Hosts::Host& host = hosts.hosts[index];
+    if (!host.lookUp) {
+      found.names.push_back(host.name);
+      found.addresses.emplace_back();
+      found.ports.push_back(host.port);
+      LookUp(index + 1, std::move(found));
+      return;
+    }
+    resolver.async_resolve(
+        host.name, "", asio::ip::resolver_base::address_configured,
+        [this, index, found = std::move(found), at = generation](
+            const boost::system::error_code& ec,
+            const asio::ip::tcp::resolver::results_type& results) mutable {
+          if (ec == asio::error::operation_aborted || at != generation)
+            return;
+          const Hosts::Host& host = hosts.hosts[index];
+          if (ec || results.empty()) {
+            Lost("could not translate host name \"" + host.name +
+                 "\" to address: " + (ec ? ec.message() : "no address"));
+            return;
+          }
+          for (const auto& entry : results) {
+            const std::string address = entry.endpoint().address().to_string();
+            bool seen = false;
+            for (std::size_t i = 0; i < found.addresses.size(); ++i)
+              seen = seen || (found.names[i] == host.name && found.addresses[i] == address);
+            if (seen)
+              continue;
+            found.names.push_back(host.name);
+            found.addresses.push_back(address);
+            found.ports.push_back(host.port);
+          }
+          LookUp(index + 1, std::move(found));
+        });
+  }
+
+  void StartConnect(const Addressed& found) {
+    const std::string names = JoinList(found.names);
+    const std::string addresses = JoinList(found.addresses);
+    const std::string ports = JoinList(found.ports);
+    std::vector<const char*> keys = {"dbname", "application_name"};
+    std::vector<const char*> values = {url.c_str(), applicationName};
+    if (!found.names.empty()) {
+      keys.insert(keys.end(), {"host", "hostaddr"});
+      values.insert(values.end(), {names.c_str(), addresses.c_str()});
+      if (hosts.portPerHost) {
+        keys.push_back("port");
+        values.push_back(ports.c_str());
+      }
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn = PQconnectStartParams(keys.data(), values.data(), 1);
     if (!conn || PQstatus(conn) == CONNECTION_BAD) {
       Lost(conn ? PQerrorMessage(conn) : "out of memory");
       return;
     }
-    connecting = true;
     ContinueConnect(PGRES_POLLING_WRITING);
   }
 
@@ -280,6 +439,7 @@ struct PostgresQuickReader::Link {
   // Hands every read in flight back unserved, drops the connection and opens it again after
   // a pause that grows while the database stays away.
   void Lost(const std::string& why) {
+    lastError = why;
     if (!reportedDown) {
       Logger::Log("warn", "quick_read_link_down",
                   {{"error", why}, {"retry", "within two seconds; reads go to the workers"}});
@@ -302,6 +462,7 @@ struct PostgresQuickReader::Link {
 
   void Close() {
     ++generation;
+    resolver.cancel();
     waitingToRead = false;
     waitingToWrite = false;
     connecting = false;
@@ -313,9 +474,12 @@ struct PostgresQuickReader::Link {
   }
 
   const std::string url;
+  const Hosts hosts;
   PGconn* conn = nullptr;
   asio::posix::stream_descriptor socket;
   asio::steady_timer retry;
+  asio::ip::tcp::resolver resolver;
+  std::string lastError;
   std::deque<Pending> inFlight;
   // Bumped whenever the connection goes, so that waits begun on it do nothing.
   std::uint64_t generation = 0;
@@ -339,6 +503,14 @@ PostgresQuickReader::~PostgresQuickReader() = default;
 int PostgresQuickReader::Ready() const {
   return static_cast<int>(
       std::count_if(links.begin(), links.end(), [](const auto& link) { return link->Ready(); }));
+}
+
+std::string PostgresQuickReader::LastError() const {
+  for (const auto& link : links) {
+    if (!link->lastError.empty())
+      return link->lastError;
+  }
+  return "";
 }
 
 void PostgresQuickReader::Read(const TreePath& path, std::size_t maxRows, Done done) {

@@ -18,7 +18,8 @@ namespace quarzel::server {
 // connection. A read goes to the connection with the fewest in flight; one that no
 // connection can take (all being opened, or full) or that fails is handed back unserved,
 // and a connection that drops is opened again in the background, soon at first and then at
-// most every two seconds while the database stays away.
+// most every two seconds while the database stays away. The names of the database's hosts
+// are looked up off the loop for each such attempt and handed to libpq as addresses.
 class PostgresQuickReader : public QuickReader {
  public:
   // The application name of these connections (pg_stat_activity), by which an operator
@@ -37,6 +38,8 @@ class PostgresQuickReader : public QuickReader {
   void Read(const TreePath& path, std::size_t maxRows, Done done) override;
   // Connections open and ready for reads now.
   int Ready() const;
+  // Why a connection was last lost or could not be opened; empty while none has been.
+  std::string LastError() const;
 
   struct Link;
 

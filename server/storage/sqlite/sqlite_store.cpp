@@ -133,12 +133,15 @@ class Statement {
 };
 
 // The rows of a subtree in path order; the last parameter (1 for the root, else 4) is
-// the most rows to return.
+// the most rows to return. The node and the rows below it are two walks of the primary key
+// merged in order: written as one condition with OR, SQLite would gather and sort the whole
+// subtree before handing out its first row, however few rows were asked for.
 Statement Select(SqliteStore::Connection& db, const std::string& path) {
   if (path.empty())
     return Statement(db, "SELECT path, value FROM tree ORDER BY path LIMIT ?1");
   Statement st(db,
-               "SELECT path, value FROM tree WHERE path = ?1 OR (path >= ?2 AND path < ?3) "
+               "SELECT path, value FROM tree WHERE path = ?1 UNION ALL "
+               "SELECT path, value FROM tree WHERE path >= ?2 AND path < ?3 "
                "ORDER BY path LIMIT ?4");
   st.Bind(1, path).Bind(2, path + "/").Bind(3, path + "0");
   return st;
@@ -280,14 +283,107 @@ bool SqliteStore::RunQuickRead(const std::function<void(RowTransaction&)>& work)
   }
 }
 
-// SQLite runs one write transaction at a time, which orders every pair of writes. Writers
-// of this process queue on `writer` rather than in SQLite's busy handler, which sleeps.
+// SQLite runs one write transaction at a time, which orders every pair of writes; a group
+// applies its writes in the order they queued. The first caller to find no group running
+// runs the queue; the others wait for it to say how theirs went. Writers of this process
+// queue here rather than in SQLite's busy handler, which sleeps.
 void SqliteStore::RunWrite(const std::vector<TreePath>&,
                            const std::function<void(RowTransaction&)>& work) {
-  std::lock_guard one(writer);
-  auto lease = pool.Acquire();
-  SqliteRows rows(*lease);
-  InTransaction(*lease, "BEGIN IMMEDIATE", [&] { work(rows); });
+  PendingWrite mine;
+  mine.work = &work;
+  std::unique_lock lock(queueMutex);
+  queue.push_back(&mine);
+  queueChanged.wait(lock, [&] { return mine.done || !committing; });
+  if (!mine.done) {
+    committing = true;
+    std::vector<PendingWrite*> group;
+    group.swap(queue);
+    lock.unlock();
+    CommitGroup(group);
+    lock.lock();
+    for (PendingWrite* write : group)
+      write->done = true;
+    committing = false;
+    lock.unlock();
+    queueChanged.notify_all();
+  } else {
+    lock.unlock();
+  }
+  if (mine.error)
+    std::rethrow_exception(mine.error);
+}
+
+void SqliteStore::CommitGroup(const std::vector<PendingWrite*>& group) {
+  const auto failAll = [](const std::vector<PendingWrite*>& writes) {
+    for (PendingWrite* write : writes)
+      write->error = std::current_exception();
+  };
+  std::vector<PendingWrite*> todo = group;
+  try {
+    std::lock_guard one(writer);
+    auto lease = pool.Acquire();
+    SqliteRows rows(*lease);
+    sqlite3* db = lease->db;
+    while (!todo.empty()) {
+      {
+        std::lock_guard count(queueMutex);
+        ++counts.groups;
+        counts.writes += todo.size();
+      }
+      try {
+        Statement(*lease, "BEGIN IMMEDIATE").Step();
+      } catch (...) {
+        failAll(todo);
+        return;
+      }
+      std::vector<PendingWrite*> applied;
+      std::vector<PendingWrite*> again;  // to run in a new transaction: this one was lost
+      for (std::size_t i = 0; i < todo.size(); ++i) {
+        PendingWrite* write = todo[i];
+        try {
+          Statement(*lease, "SAVEPOINT tree_write").Step();
+          (*write->work)(rows);
+          Statement(*lease, "RELEASE tree_write").Step();
+          applied.push_back(write);
+          continue;
+        } catch (...) {
+          write->error = std::current_exception();
+        }
+        // Some errors (a full disk, RAISE(ROLLBACK)) end the whole transaction and with it
+        // the writes applied so far; those and the rest go again without the failed one.
+        const bool lost = sqlite3_get_autocommit(db) != 0 ||
+                          sqlite3_exec(db, "ROLLBACK TO tree_write; RELEASE tree_write", nullptr,
+                                       nullptr, nullptr) != SQLITE_OK;
+        if (lost) {
+          sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+          again = applied;
+          again.insert(again.end(), todo.begin() + static_cast<std::ptrdiff_t>(i) + 1, todo.end());
+          break;
+        }
+      }
+      if (!again.empty() || sqlite3_get_autocommit(db) != 0) {
+        todo = std::move(again);
+        continue;
+      }
+      try {
+        Statement(*lease, "COMMIT").Step();
+      } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        failAll(applied);
+      }
+      return;
+    }
+  } catch (...) {
+    // No connection or statement to start with: nothing of the group was written.
+    failAll(todo);
+  }
+}
+
+SqliteStore::WriteGroupCounts SqliteStore::WriteGroups() const {
+  std::lock_guard lock(queueMutex);
+  WriteGroupCounts now = counts;
+  now.waiting = queue.size();
+  return now;
 }
 
 // One read transaction for the whole scan: the rows are one snapshot, however long the

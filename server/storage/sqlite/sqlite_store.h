@@ -1,8 +1,12 @@
 #pragma once
 
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/storage/connection_pool.h"
 #include "server/storage/store.h"
@@ -12,9 +16,19 @@ struct sqlite3;
 namespace quarzel::server {
 
 // The default store: one SQLite file in WAL mode, synchronous=FULL so an acknowledged
-// write survives a crash of the process or the machine.
+// write survives a crash of the process or the machine. Tree writes that arrive while
+// another is committing are committed together: one of their callers runs them all in one
+// transaction, each in a savepoint of its own (so a write that fails is undone alone and
+// the others stay), and each caller returns only once the commit holding its write is on
+// disk.
 class SqliteStore : public Store {
  public:
+  struct WriteGroupCounts {
+    std::uint64_t groups = 0;  // transactions started for tree writes
+    std::uint64_t writes = 0;  // tree writes they held, failed ones included
+    std::size_t waiting = 0;   // tree writes queued for the next group now
+  };
+
   // Opens (creating if needed) `directory`/quarzel.sqlite3 with `connections` connections.
   SqliteStore(const std::string& directory, const StoreOptions& options);
   ~SqliteStore() override;
@@ -30,6 +44,7 @@ class SqliteStore : public Store {
   std::optional<StoredFile> GetFile(const std::string& path) override;
   void Ping() override;
   void Close() override;
+  WriteGroupCounts WriteGroups() const;
 
   struct Connection;
 
@@ -43,6 +58,21 @@ class SqliteStore : public Store {
   bool RunQuickRead(const std::function<void(RowTransaction&)>& work) override;
 
  private:
+  struct PendingWrite {
+    const std::function<void(RowTransaction&)>* work = nullptr;
+    std::exception_ptr error;
+    bool done = false;
+  };
+  // Runs `group` in one transaction (more than one only if a write's failure ended it) and
+  // sets each write's error; throws nothing.
+  void CommitGroup(const std::vector<PendingWrite*>& group);
+
+  mutable std::mutex queueMutex;
+  std::condition_variable queueChanged;
+  std::vector<PendingWrite*> queue;  // writes waiting for the next group
+  bool committing = false;           // a caller is running a group
+  WriteGroupCounts counts;
+
   std::mutex writer;  // taken before a connection, by every write
   ConnectionPool<Connection> pool;
   ConnectionPool<Connection> scanPool;

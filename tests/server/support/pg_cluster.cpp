@@ -99,7 +99,7 @@ PgCluster::PgCluster() {
   }
   if (!Run(asUser + binDir + "/pg_ctl -D " + root + "/data -l " + root + "/server.log -w " +
            "-o \"-p " + std::to_string(port) + " -k " + root +
-           " -c listen_addresses='' -c max_connections=200\" start > " + root +
+           " -c listen_addresses='127.0.0.1' -c max_connections=200\" start > " + root +
            "/pg_ctl.log 2>&1")) {
     error = "pg_ctl start failed; see " + root + "/server.log";
     return;
