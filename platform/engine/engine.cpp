@@ -36,7 +36,6 @@ void EraseSorted(std::vector<T>& set, const T& value) {
 
 }  // namespace
 
-
 Engine::Engine() : tweens([this](bool unscaled) { return unscaled ? realTime : gameTime; }) {
   previousCurrent = currentEngine;
   currentEngine = this;
@@ -281,8 +280,7 @@ void Engine::LeaveLists(Behaviour& c) {
   // A behaviour is only in the lists its flags allow (one whose flag fell during a pass is
   // still there until the pass's sweep, which takes it out and uncounts it).
   for (BehaviourList* list : {&starting, &updating, &lateUpdating}) {
-    if ((list == &starting && c.started) ||
-        (list == &updating && (!c.started || !c.hasUpdate)) ||
+    if ((list == &starting && c.started) || (list == &updating && (!c.started || !c.hasUpdate)) ||
         (list == &lateUpdating && (!c.started || !c.hasLateUpdate)))
       continue;
     auto it = std::find_if(list->items.begin(), list->items.end(),

@@ -267,8 +267,7 @@ Vec3 GameObject::WorldToLocal(Vec3 world) const {
   // Inverse of LocalToWorld, applied from the root down (the parents first, by recursion).
   const Vec3 p = parent != nullptr ? parent->WorldToLocal(world) : world;
   const Transform& t = transform;
-  const Vec2 xy =
-      Rotate(Vec2{p.x - t.localPosition.x, p.y - t.localPosition.y}, -t.localRotation);
+  const Vec2 xy = Rotate(Vec2{p.x - t.localPosition.x, p.y - t.localPosition.y}, -t.localRotation);
   return Vec3{t.localScale.x != 0 ? xy.x / t.localScale.x : 0,
               t.localScale.y != 0 ? xy.y / t.localScale.y : 0,
               t.localScale.z != 0 ? (p.z - t.localPosition.z) / t.localScale.z : 0};

@@ -318,28 +318,28 @@ void SqliteStore::CommitGroup(const std::vector<PendingWrite*>& group) {
     for (PendingWrite* write : writes)
       write->error = std::current_exception();
   };
-  std::vector<PendingWrite*> todo = group;
+  std::vector<PendingWrite*> remaining = group;
   try {
     std::lock_guard one(writer);
     auto lease = pool.Acquire();
     SqliteRows rows(*lease);
     sqlite3* db = lease->db;
-    while (!todo.empty()) {
+    while (!remaining.empty()) {
       {
         std::lock_guard count(queueMutex);
         ++counts.groups;
-        counts.writes += todo.size();
+        counts.writes += remaining.size();
       }
       try {
         Statement(*lease, "BEGIN IMMEDIATE").Step();
       } catch (...) {
-        failAll(todo);
+        failAll(remaining);
         return;
       }
       std::vector<PendingWrite*> applied;
       std::vector<PendingWrite*> again;  // to run in a new transaction: this one was lost
-      for (std::size_t i = 0; i < todo.size(); ++i) {
-        PendingWrite* write = todo[i];
+      for (std::size_t i = 0; i < remaining.size(); ++i) {
+        PendingWrite* write = remaining[i];
         try {
           Statement(*lease, "SAVEPOINT tree_write").Step();
           (*write->work)(rows);
@@ -357,12 +357,13 @@ void SqliteStore::CommitGroup(const std::vector<PendingWrite*>& group) {
         if (lost) {
           sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
           again = applied;
-          again.insert(again.end(), todo.begin() + static_cast<std::ptrdiff_t>(i) + 1, todo.end());
+          again.insert(again.end(), remaining.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                       remaining.end());
           break;
         }
       }
       if (!again.empty() || sqlite3_get_autocommit(db) != 0) {
-        todo = std::move(again);
+        remaining = std::move(again);
         continue;
       }
       try {
@@ -375,7 +376,7 @@ void SqliteStore::CommitGroup(const std::vector<PendingWrite*>& group) {
     }
   } catch (...) {
     // No connection or statement to start with: nothing of the group was written.
-    failAll(todo);
+    failAll(remaining);
   }
 }
 
