@@ -224,13 +224,8 @@ int QuickReadConnections(const std::string& url) {
 }
 
 bool QuickReadConnectionsReach(const std::string& url, int count) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (QuickReadConnections(url) != count) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+  return Eventually([&] { return QuickReadConnections(url) == count; },
+                    std::chrono::milliseconds(20));
 }
 
 class QuickReadOnPostgres : public BackendTest {};

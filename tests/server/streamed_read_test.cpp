@@ -182,26 +182,22 @@ TEST_P(StreamedRead, StreamsBeyondTheirShareAreRefusedAndSmallRequestsGoOn) {
     begun += stalled->ReadUntilClosed(std::chrono::milliseconds(50));
   ASSERT_NE(begun.find("200 OK"), std::string::npos);
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    status = client.Get("/db/users", adminCredential).status;
-    if (status == 503)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const auto usersAnswer = [&](int wanted) {
+    return Eventually(
+        [&] {
+          status = client.Get("/db/users", adminCredential).status;
+          return status == wanted;
+        },
+        std::chrono::milliseconds(20));
+  };
+  usersAnswer(503);
   EXPECT_EQ(status, 503) << "the one place is taken by the stalled reader";
   EXPECT_EQ(client.Get("/health").status, 200);
   EXPECT_EQ(client.Get("/db/users/uid100001/coins", adminCredential).body, "999");
   EXPECT_EQ(client.Put("/db/users/uid100001/coins", "5", adminCredential).status, 200);
 
   stalled.reset();  // the reader leaves: its stream ends and frees the place
-  const auto again = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < again) {
-    status = client.Get("/db/users", adminCredential).status;
-    if (status == 200)
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  usersAnswer(200);
   EXPECT_EQ(status, 200);
 }
 

@@ -150,17 +150,6 @@ INSTANTIATE_TEST_SUITE_P(Postgres, WriteGroup, ::testing::Values(Backend::Postgr
 
 using SqliteWriteGroup = WriteGroup;
 
-// Waits (bounded) until `done` holds.
-bool Eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
 // Writes that queue while another commits go in one transaction. A refused write among them
 // is undone alone, whether SQLite ends only its statement (ABORT, FAIL) or the whole
 // transaction (ROLLBACK: the others then go again in a transaction of their own).
@@ -181,7 +170,8 @@ TEST_P(SqliteWriteGroup, WritesQueuedBehindACommitGoTogetherAndARefusedOneAlone)
     ASSERT_EQ(side.Exec("BEGIN IMMEDIATE"), "");  // holds the one write lock
     const std::uint64_t before = sqlite->WriteGroups().groups;
     std::thread first([&] { store->Replace(P(base + "/first"), 1); });
-    ASSERT_TRUE(Eventually([&] { return sqlite->WriteGroups().groups == before + 1; }));
+    ASSERT_TRUE(Eventually([&] { return sqlite->WriteGroups().groups == before + 1; },
+                           std::chrono::milliseconds(1)));
     constexpr int queued = 7;
     constexpr int refusedAt = 3;
     std::vector<std::string> outcome(queued);
@@ -199,7 +189,8 @@ TEST_P(SqliteWriteGroup, WritesQueuedBehindACommitGoTogetherAndARefusedOneAlone)
         }
       });
     }
-    ASSERT_TRUE(Eventually([&] { return sqlite->WriteGroups().waiting == queued; }));
+    ASSERT_TRUE(Eventually([&] { return sqlite->WriteGroups().waiting == queued; },
+                           std::chrono::milliseconds(1)));
     ASSERT_EQ(side.Exec("COMMIT"), "");
     first.join();
     for (auto& t : rest)

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "server/core/logger.h"
 #include "tests/server/support/pg_cluster.h"
@@ -64,6 +65,16 @@ BackendTest::Account BackendTest::SignUp(HttpClient& client, const std::string& 
   if (!j.is_object() || !j.contains("uid"))
     return {};
   return {j["uid"], j["token"]};
+}
+
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds every) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      return false;
+    std::this_thread::sleep_for(every);
+  }
+  return true;
 }
 
 }  // namespace quarzel::server::testing

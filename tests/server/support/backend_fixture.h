@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,5 +44,9 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
 };
 
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
+
+// Asks `done` every `every` until it holds or 10 s have passed, for work pending on the
+// server's threads or in the database; whether it held.
+bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds every);
 
 }  // namespace quarzel::server::testing
