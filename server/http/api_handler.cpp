@@ -10,21 +10,26 @@
 #include "server/http/subtree_stream.h"
 #include "server/storage/json_body.h"
 #include "server/storage/store_error.h"
+#include "server/storage/tree_json_stream.h"
 
 namespace quarzel::server {
 namespace {
 
 namespace http = boost::beast::http;
 
-HttpResponse Json(unsigned version, bool keepAlive, http::status status,
-                  const nlohmann::json& body) {
+HttpResponse JsonText(unsigned version, bool keepAlive, http::status status, std::string text) {
   HttpResponse res{status, version};
   res.set(http::field::content_type, "application/json");
   res.set(http::field::cache_control, "no-store");
-  res.body() = DumpJson(body);
+  res.body() = std::move(text);
   res.keep_alive(keepAlive);
   res.prepare_payload();
   return res;
+}
+
+HttpResponse Json(unsigned version, bool keepAlive, http::status status,
+                  const nlohmann::json& body) {
+  return JsonText(version, keepAlive, status, DumpJson(body));
 }
 
 HttpResponse Json(const HttpRequest& request, http::status status, const nlohmann::json& body) {
@@ -324,9 +329,15 @@ HandlerAnswer ApiHandler::DatabaseRead(const HttpRequest& request, const Caller&
 HandlerAnswer ApiHandler::ReadAnswer(const HttpRequest& request, const TreePath& path,
                                      const std::optional<std::vector<TreeRow>>& rows) {
   if (rows) {
-    const nlohmann::json value =
-        rows->empty() ? nlohmann::json(nullptr) : TreeRows::Assemble(path, *rows);
-    return {Json(request, http::status::ok, value), nullptr};
+    // Written from the rows' own text, as a streamed read is: parsing every value only to
+    // print it again cost more than reading it.
+    std::string text;
+    TreeJsonStream writer(path.Text());
+    for (const TreeRow& row : *rows)
+      writer.Add(row, text);
+    writer.Finish(text);
+    return {JsonText(request.version(), request.keep_alive(), http::status::ok, std::move(text)),
+            nullptr};
   }
   HttpResponse head{http::status::ok, request.version()};
   head.set(http::field::content_type, "application/json");

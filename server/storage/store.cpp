@@ -61,7 +61,7 @@ std::optional<std::vector<TreeRow>> Store::ReadRowsUpTo(const TreePath& path, st
 bool Store::QuickReadRowsUpTo(const TreePath& path, std::size_t maxRows,
                               std::optional<std::vector<TreeRow>>& rows) {
   std::vector<TreeRow> read;
-  if (!RunQuickRead([&](RowTransaction& tx) { read = tx.SelectSubtree(path.Text(), maxRows + 1); }))
+  if (!RunQuickSelect(path.Text(), maxRows + 1, read))
     return false;
   if (read.size() > maxRows)
     rows.reset();

@@ -143,10 +143,14 @@ class Store {
   SessionCache sessions;
 
   virtual void RunRead(const std::function<void(RowTransaction&)>& work) = 0;
-  // Runs `work` in a read transaction on a quick connection if that needs no waiting; false
-  // (with nothing of `work`'s result to be used) when it could not. Never throws StoreError.
-  virtual bool RunQuickRead(const std::function<void(RowTransaction&)>& work) {
-    (void)work;
+  // As RowTransaction::SelectSubtree, on a quick connection if that needs no waiting; false
+  // (with `rows` not to be used) when it could not. Never throws StoreError. One statement,
+  // so a back end may run it without a transaction of its own: it is one snapshot anyway.
+  virtual bool RunQuickSelect(const std::string& pathText, std::size_t limit,
+                              std::vector<TreeRow>& rows) {
+    (void)pathText;
+    (void)limit;
+    (void)rows;
     return false;
   }
   // `paths` are the subtrees the work replaces (and whose ancestors' leaves it may delete);

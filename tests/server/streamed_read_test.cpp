@@ -153,6 +153,18 @@ TEST_P(StreamedRead, ALargeSubtreeComesInChunksAndMeansWhatAWholeReadWould) {
   EXPECT_EQ(one.headers.count("Transfer-Encoding"), 0u);
   EXPECT_EQ(one.headers["Content-Length"], std::to_string(one.body.size()));
   EXPECT_EQ(client.Get("/db/nothing/here", adminCredential).body, "null");
+
+  // A small read is written from its rows' text as well: keys that sort around the slash
+  // (so path order is not key order) still come back as the value written.
+  const json odd = {{"a", {{"x", 1}, {"y", {{"z", true}}}}},
+                    {"a-b", 2.5},
+                    {"a b", "s \"q\""},
+                    {"a0", {{"q", {{"r", 1}}}}}};
+  ASSERT_EQ(client.Put("/db/users/odd", odd.dump(), adminCredential).status, 200);
+  const HttpResult back = client.Get("/db/users/odd", adminCredential);
+  ASSERT_EQ(back.status, 200);
+  EXPECT_EQ(back.Json(), odd) << back.body;
+  EXPECT_EQ(back.headers.count("Transfer-Encoding"), 0u);
 }
 
 // Streams take their own bounded share: over it a large read is told to come back, while

@@ -62,13 +62,12 @@ class SqliteAlone : public DatabaseAlone {
     Conn& c = Get(client);
     const std::string path = Base(client);
     std::size_t rows = 0;
-    bool ok = Step(c, "BEGIN");
-    ok = ok && Step(c,
-                    "SELECT path, value FROM tree WHERE path = ?1 UNION ALL "
-                    "SELECT path, value FROM tree WHERE path >= ?2 AND path < ?3 "
-                    "ORDER BY path LIMIT ?4",
-                    {path, path + "/", path + "0", "2001"}, &rows);
-    ok = ok && Step(c, "COMMIT");
+    // One statement, its own read transaction, as the server's quick reads run it.
+    const bool ok = Step(c,
+                         "SELECT path, value FROM tree WHERE path = ?1 UNION ALL "
+                         "SELECT path, value FROM tree WHERE path >= ?2 AND path < ?3 "
+                         "ORDER BY path LIMIT ?4",
+                         {path, path + "/", path + "0", "2001"}, &rows);
     return ok && rows == 6;
   }
 

@@ -1,7 +1,8 @@
 // Throughput of quarzel-server's JSON-tree endpoints: N clients on keep-alive connections
 // write (PUT a counter) and then read (GET a player node) for a fixed time each, taking turns
 // in short rounds with the same statements on the database alone from as many clients; the
-// median round of each side and their ratio. With
+// median round of each side and their ratio. The reads also take turns with HTTP alone (a
+// responder that does nothing but answer), the bound the transport sets. With
 // --big-read-players, also the whole users list read four at a time: the server's memory
 // and the /health latency meanwhile.
 #include <malloc.h>
@@ -21,14 +22,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "server/core/logger.h"
 #include "server/quarzel_server.h"
 #include "tools/server_bench/database_alone.h"
+#include "tools/server_bench/http_alone.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -37,9 +41,16 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// How a client waits for its answer: asleep in the kernel, as an ordinary client does, or
+// asking its socket again and again. On a virtual machine, waking a sleeping thread can cost
+// more than the server's whole work for a small read, and both sides' clients run here, on
+// the server's machine: spinning keeps that cost out of what is measured.
+enum class ClientWait { sleep, spin };
+
 class Connection {
  public:
-  explicit Connection(std::uint16_t port) : stream(ioc) {
+  explicit Connection(std::uint16_t port, ClientWait wait = ClientWait::sleep)
+      : stream(ioc), wait(wait) {
     stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   }
   std::pair<int, std::string> Send(http::verb verb, const std::string& target,
@@ -51,14 +62,28 @@ class Connection {
     req.body() = body;
     req.prepare_payload();
     http::write(stream, req);
-    http::response<http::string_body> res;
-    http::read(stream, buffer, res);
-    return {res.result_int(), res.body()};
+    http::response_parser<http::string_body> parser;
+    if (wait == ClientWait::sleep) {
+      http::read(stream, buffer, parser);
+    } else {
+      stream.socket().non_blocking(true);
+      beast::error_code ec;
+      do {
+        ec = {};
+        http::read(stream.socket(), buffer, parser, ec);
+      } while (ec == asio::error::would_block);
+      stream.socket().non_blocking(false);
+      if (ec)
+        throw beast::system_error(ec);
+    }
+    http::response<http::string_body> res = parser.release();
+    return {res.result_int(), std::move(res.body())};
   }
 
  private:
   asio::io_context ioc;
   beast::tcp_stream stream;
+  ClientWait wait;
   beast::flat_buffer buffer;
 };
 
@@ -139,26 +164,45 @@ struct Rounds {
   }
 };
 
-void PrintRound(const std::string& store, const std::string& name, std::size_t round,
-                const PhaseResult& server, const PhaseResult& alone) {
-  std::printf(
-      "%-10s %-6s round %zu %9.0f req/s  p50 %6.2f ms | database alone %9.0f/s  p50 %6.2f "
-      "ms | ratio %.2f\n",
-      store.c_str(), name.c_str(), round + 1, Rate(server), Percentile(server, 0.50), Rate(alone),
-      Percentile(alone, 0.50), Rate(server) / Rate(alone));
+// With HTTP alone: the server's rate as a share of it, and its rate as a share of the
+// database alone (the most the first ratio could be).
+void PrintHttpAlone(double server, double alone, double httpAlone) {
+  std::printf(" | HTTP alone %9.0f/s: server %.2f of it, it %.2f of the database alone", httpAlone,
+              server / httpAlone, httpAlone / alone);
 }
 
-// The median round of each side and the ratio of the two medians; latencies over all rounds.
-void Print(const std::string& store, const std::string& name, Rounds& server, Rounds& alone) {
+void PrintRound(const std::string& store, const std::string& name, std::size_t round,
+                const std::vector<Rounds>& sides) {
+  const PhaseResult& server = sides[0].each.back();
+  const PhaseResult& alone = sides[1].each.back();
+  std::printf(
+      "%-10s %-6s round %zu %9.0f req/s  p50 %6.2f ms | database alone %9.0f/s  p50 %6.2f "
+      "ms | ratio %.2f",
+      store.c_str(), name.c_str(), round + 1, Rate(server), Percentile(server, 0.50), Rate(alone),
+      Percentile(alone, 0.50), Rate(server) / Rate(alone));
+  if (sides.size() > 2)
+    PrintHttpAlone(Rate(server), Rate(alone), Rate(sides[2].each.back()));
+  std::printf("\n");
+}
+
+// The median round of each side and the ratios of the medians; latencies over all rounds.
+void Print(const std::string& store, const std::string& name, std::vector<Rounds>& sides) {
+  Rounds& server = sides[0];
+  Rounds& alone = sides[1];
   std::sort(server.pooled.latenciesMs.begin(), server.pooled.latenciesMs.end());
   std::sort(alone.pooled.latenciesMs.begin(), alone.pooled.latenciesMs.end());
   std::printf(
       "%-10s %-6s %9.0f req/s  p50 %6.2f ms  p99 %6.2f ms | database alone %9.0f/s  "
-      "p50 %6.2f ms | ratio %.2f | failures %zu + %zu (medians of %zu rounds)\n",
+      "p50 %6.2f ms | ratio %.2f",
       store.c_str(), name.c_str(), server.MedianRate(), Percentile(server.pooled, 0.50),
       Percentile(server.pooled, 0.99), alone.MedianRate(), Percentile(alone.pooled, 0.50),
-      server.MedianRate() / alone.MedianRate(), server.pooled.failures, alone.pooled.failures,
-      server.each.size());
+      server.MedianRate() / alone.MedianRate());
+  if (sides.size() > 2)
+    PrintHttpAlone(server.MedianRate(), alone.MedianRate(), sides[2].MedianRate());
+  std::printf(" | failures");
+  for (std::size_t i = 0; i < sides.size(); ++i)
+    std::printf("%s%zu", i ? " + " : " ", sides[i].pooled.failures);
+  std::printf(" (medians of %zu rounds)\n", server.each.size());
 }
 
 std::size_t ResidentBytes() {
@@ -286,6 +330,7 @@ int main(int argc, char** argv) {
   double seconds = 5;
   int rounds = 5;
   int bigReadPlayers = 0;
+  ClientWait wait = ClientWait::sleep;
   CLI::App app{"quarzel-server benchmark: database writes and reads per second"};
   app.add_option("--database", databaseUrl, "postgresql:// URL (default: SQLite in a temp folder)");
   app.add_option("--clients", clients, "concurrent keep-alive clients")->capture_default_str();
@@ -299,6 +344,10 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber);
   app.add_option("--big-read-players", bigReadPlayers,
                  "also read the whole users list at this many players (0: skip)")
+      ->capture_default_str();
+  app.add_option("--client-wait", wait, "how the timed clients wait for an answer")
+      ->transform(CLI::CheckedTransformer(std::map<std::string, ClientWait>{
+          {"sleep", ClientWait::sleep}, {"spin", ClientWait::spin}}))
       ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
@@ -345,7 +394,7 @@ int main(int argc, char** argv) {
     std::vector<std::unique_ptr<Connection>> connections;
     connections.reserve(static_cast<std::size_t>(clients));
     for (int c = 0; c < clients; ++c)
-      connections.push_back(std::make_unique<Connection>(server.Port()));
+      connections.push_back(std::make_unique<Connection>(server.Port(), wait));
     // The same statements on the database alone, from as many clients. The two sides take
     // turns in short rounds (which goes first alternating), so that both meet the same
     // weather of the shared disk and processors; each side's median round is what counts.
@@ -360,42 +409,56 @@ int main(int argc, char** argv) {
                  ->Send(http::verb::put, "/db/users/" + uid + "/coins", std::to_string(i), token)
                  .first == 200;
     };
-    const auto serverRead = [&](int c, std::size_t i) {
-      const auto& token = players[static_cast<std::size_t>(c)].second;
-      const auto& uid = players[(static_cast<std::size_t>(c) + i) % players.size()].first;
-      return connections[static_cast<std::size_t>(c)]
-                 ->Send(http::verb::get, "/db/users/" + uid, "", token)
-                 .first == 200;
+    // Client c's i-th read asks for a player node, each client going round all of them.
+    const auto readsOn = [&](std::vector<std::unique_ptr<Connection>>& on) {
+      return [&](int c, std::size_t i) {
+        const auto& token = players[static_cast<std::size_t>(c)].second;
+        const auto& uid = players[(static_cast<std::size_t>(c) + i) % players.size()].first;
+        return on[static_cast<std::size_t>(c)]
+                   ->Send(http::verb::get, "/db/users/" + uid, "", token)
+                   .first == 200;
+      };
     };
+    const auto serverRead = readsOn(connections);
     const auto aloneWrite = [&](int c, std::size_t i) { return alone->Write(c, i); };
     const auto aloneRead = [&](int c, std::size_t) { return alone->Read(c); };
+    // HTTP alone answers with the body of a real read, the same request going to it.
+    const quarzel::server_bench::HttpAlone httpAlone(
+        threads, connections.front()
+                     ->Send(http::verb::get, "/db/users/" + players.front().first, "",
+                            players.front().second)
+                     .second);
+    std::vector<std::unique_ptr<Connection>> httpConnections;
+    for (int c = 0; c < clients; ++c)
+      httpConnections.push_back(std::make_unique<Connection>(httpAlone.Port(), wait));
+    const auto httpRead = readsOn(httpConnections);
+    using Side = std::function<bool(int, std::size_t)>;
     std::printf(
         "clients %d, server threads %d, store threads %d, hardware threads %u, %d rounds "
         "of %.2f s a side\n",
         clients, threads, storeThreads, std::thread::hardware_concurrency(), rounds, roundSeconds);
-    const auto alternate = [&](const std::string& name, const auto& onServer, const auto& onAlone) {
-      Rounds server;
-      Rounds base;
+    // Each round every side runs once, the side that goes first moving on by one each round.
+    const auto alternate = [&](const std::string& name, const std::vector<Side>& runs) {
+      std::vector<Rounds> sides(runs.size());
       for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-          server.Add(RunPhase(clients, roundSeconds, onServer));
-          base.Add(RunPhase(clients, roundSeconds, onAlone));
-        } else {
-          base.Add(RunPhase(clients, roundSeconds, onAlone));
-          server.Add(RunPhase(clients, roundSeconds, onServer));
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+          const std::size_t side = (static_cast<std::size_t>(round) + k) % runs.size();
+          sides[side].Add(RunPhase(clients, roundSeconds, runs[side]));
         }
-        PrintRound(storeName, name, static_cast<std::size_t>(round), server.each.back(),
-                   base.each.back());
+        PrintRound(storeName, name, static_cast<std::size_t>(round), sides);
       }
       std::fflush(stdout);
-      return std::pair{std::move(server), std::move(base)};
+      return sides;
     };
-    auto [writes, aloneWrites] = alternate("write", serverWrite, aloneWrite);
-    auto [reads, aloneReads] = alternate("read", serverRead, aloneRead);
-    Print(storeName, "write", writes, aloneWrites);
-    Print(storeName, "read", reads, aloneReads);
-    const std::size_t failures = writes.pooled.failures + reads.pooled.failures +
-                                 aloneWrites.pooled.failures + aloneReads.pooled.failures;
+    std::vector<Rounds> writes = alternate("write", {serverWrite, aloneWrite});
+    std::vector<Rounds> reads = alternate("read", {serverRead, aloneRead, httpRead});
+    Print(storeName, "write", writes);
+    Print(storeName, "read", reads);
+    std::size_t failures = 0;
+    for (const std::vector<Rounds>* phase : {&writes, &reads}) {
+      for (const Rounds& side : *phase)
+        failures += side.pooled.failures;
+    }
     rc = failures == 0 ? 0 : 1;
     if (bigReadPlayers > 0)
       BigRead(server, storeName, bigReadPlayers, admin);

@@ -269,14 +269,16 @@ void SqliteStore::RunRead(const std::function<void(RowTransaction&)>& work) {
 }
 
 // A read in WAL mode takes no lock a writer holds, so it runs on the caller's thread at once;
-// only a rare wait (a checkpoint resetting the log, a file error) sends it to a worker.
-bool SqliteStore::RunQuickRead(const std::function<void(RowTransaction&)>& work) {
+// only a rare wait (a checkpoint resetting the log, a file error) sends it to a worker. The
+// statement alone is its read transaction: an explicit BEGIN and COMMIT around it would cost
+// two more steps and see the same snapshot.
+bool SqliteStore::RunQuickSelect(const std::string& pathText, std::size_t limit,
+                                 std::vector<TreeRow>& rows) {
   std::optional<ConnectionPool<Connection>::Lease> lease = quickPool.TryAcquire();
   if (!lease)
     return false;
   try {
-    SqliteRows rows(**lease);
-    InTransaction(**lease, "BEGIN", [&] { work(rows); });
+    rows = SqliteRows(**lease).SelectSubtree(pathText, limit);
     return true;
   } catch (const StoreError&) {
     return false;

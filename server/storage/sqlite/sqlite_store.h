@@ -55,7 +55,8 @@ class SqliteStore : public Store {
   void RunWrite(const std::vector<TreePath>& paths,
                 const std::function<void(RowTransaction&)>& work) override;
   void RunScan(const std::string& pathText, std::size_t batchRows, const RowSink& sink) override;
-  bool RunQuickRead(const std::function<void(RowTransaction&)>& work) override;
+  bool RunQuickSelect(const std::string& pathText, std::size_t limit,
+                      std::vector<TreeRow>& rows) override;
 
  private:
   struct PendingWrite {
