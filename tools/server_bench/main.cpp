@@ -355,6 +355,14 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/quarzel-bench-XXXXXX";
   if (!mkdtemp(pattern))
     return 1;
+  // The data folder goes however the run returns, a failed sign-up included.
+  struct RemoveAtEnd {
+    const char* folder;
+    ~RemoveAtEnd() {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  } const removeAtEnd{pattern};
   quarzel::server::ServerConfig config;
   config.port = 0;
   config.threads = threads;
@@ -463,7 +471,5 @@ int main(int argc, char** argv) {
     if (bigReadPlayers > 0)
       BigRead(server, storeName, bigReadPlayers, admin);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(pattern, ec);
   return rc;
 }
