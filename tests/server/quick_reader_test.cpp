@@ -22,12 +22,21 @@ using nlohmann::json;
 class QuickReaderTest : public StoreTest {
  protected:
   // Runs the loop until every read started so far has its answer (or a time bound passes).
+  // Runs the loop (its database work is real, so on the clock) until `done`, within the
+  // bound of Eventually.
+  void RunLoopUntil(const std::function<bool()>& done) {
+    Eventually(
+        [&] {
+          if (done())
+            return true;
+          loop.restart();
+          loop.run_for(std::chrono::milliseconds(10));
+          return false;
+        },
+        std::chrono::milliseconds(0));
+  }
   void RunUntilAnswered() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (answered < started && std::chrono::steady_clock::now() < deadline) {
-      loop.restart();
-      loop.run_for(std::chrono::milliseconds(10));
-    }
+    RunLoopUntil([&] { return answered >= started; });
   }
   // Starts a read; its answer lands in the returned slot.
   std::shared_ptr<std::optional<QuickReader::Result>> Start(QuickReader& reader,
@@ -152,11 +161,7 @@ TEST_P(PostgresQuickReads, DroppedConnectionsHandTheirReadsBackAndOpenAgain) {
   EXPECT_FALSE((*first)->served);
   EXPECT_FALSE((*second)->served);
 
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (reader.Ready() < 2 && std::chrono::steady_clock::now() < deadline) {
-    loop.restart();
-    loop.run_for(std::chrono::milliseconds(10));
-  }
+  RunLoopUntil([&] { return reader.Ready() >= 2; });
   ASSERT_EQ(reader.Ready(), 2) << "the connections were not opened again";
   store->Replace(PathOf("users/u1/coins"), 4);
   const auto after = Start(reader, "users/u1/coins", 10);
@@ -190,11 +195,7 @@ TEST_P(PostgresQuickReads, AHostNamedByNameIsReachedAgainAfterADrop) {
   ASSERT_EQ(EndQuickReadConnections(databaseUrl), "");
   const auto lost = Start(reader, "users/u1/coins", 10);
   RunUntilAnswered();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (reader.Ready() < 2 && std::chrono::steady_clock::now() < deadline) {
-    loop.restart();
-    loop.run_for(std::chrono::milliseconds(10));
-  }
+  RunLoopUntil([&] { return reader.Ready() >= 2; });
   ASSERT_EQ(reader.Ready(), 2) << reader.LastError();
   const auto read = Start(reader, "users/u1/coins", 10);
   RunUntilAnswered();

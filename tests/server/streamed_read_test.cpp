@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "server/storage/tree_json_stream.h"
 #include "tests/server/support/http_client.h"
@@ -167,6 +166,19 @@ TEST_P(StreamedRead, ALargeSubtreeComesInChunksAndMeansWhatAWholeReadWould) {
   EXPECT_EQ(back.headers.count("Transfer-Encoding"), 0u);
 }
 
+// A whole read of /db/users on `reader` by `token`: what came until its headers had.
+std::string BeginUsersStream(RawConnection& reader, const std::string& token) {
+  reader.Send("GET /db/users HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n");
+  std::string received;
+  Eventually(
+      [&] {
+        received += reader.ReadUntilClosed(std::chrono::milliseconds(50));
+        return received.find("\r\n\r\n") != std::string::npos;
+      },
+      std::chrono::milliseconds(0));
+  return received;
+}
+
 // Streams take their own bounded share: over it a large read is told to come back, while
 // small requests go on being answered; a stream whose reader left frees its place.
 TEST_P(StreamedRead, StreamsBeyondTheirShareAreRefusedAndSmallRequestsGoOn) {
@@ -185,13 +197,8 @@ TEST_P(StreamedRead, StreamsBeyondTheirShareAreRefusedAndSmallRequestsGoOn) {
   }
 
   auto stalled = std::make_unique<RawConnection>(Port());
-  stalled->Send("GET /db/users HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
-                std::string(adminCredential) + "\r\n\r\n");
-  // Its stream has begun once a little of it arrives; from then on it is not read.
-  std::string begun;
-  const auto begin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (begun.find("200 OK") == std::string::npos && std::chrono::steady_clock::now() < begin)
-    begun += stalled->ReadUntilClosed(std::chrono::milliseconds(50));
+  // Its stream has begun once its head arrives; from then on it is not read.
+  const std::string begun = BeginUsersStream(*stalled, adminCredential);
   ASSERT_NE(begun.find("200 OK"), std::string::npos);
   int status = 0;
   const auto usersAnswer = [&](int wanted) {
@@ -211,18 +218,6 @@ TEST_P(StreamedRead, StreamsBeyondTheirShareAreRefusedAndSmallRequestsGoOn) {
   stalled.reset();  // the reader leaves: its stream ends and frees the place
   usersAnswer(200);
   EXPECT_EQ(status, 200);
-}
-
-// A whole read of /db/users on `reader` by `token`: what came until its headers had.
-std::string BeginUsersStream(RawConnection& reader, const std::string& token) {
-  reader.Send("GET /db/users HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n");
-  std::string received;
-  const auto begin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (received.find("\r\n\r\n") == std::string::npos &&
-         std::chrono::steady_clock::now() < begin) {
-    received += reader.ReadUntilClosed(std::chrono::milliseconds(50));
-  }
-  return received;
 }
 
 // The rest of an answer that failed after it began: visibly cut (no last chunk, so no body
@@ -256,17 +251,17 @@ TEST_P(StreamedReadOnPostgres, AConnectionEndedMidStreamCutsTheAnswerAndTheServe
   ASSERT_NE(received.find("200 OK"), std::string::npos) << received.substr(0, 200);
 
   // The stream's connection is the one that last fetched from its cursor.
-  std::string error = "no stream found";
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!error.empty() && std::chrono::steady_clock::now() < deadline) {
-    error =
-        SqlOnTheSide(databaseUrl,
-                     "DO $$ BEGIN IF (SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity"
-                     " WHERE datname = current_database() AND query LIKE 'FETCH%') <> 1 THEN"
-                     " RAISE EXCEPTION 'no stream found'; END IF; END $$");
-    if (!error.empty())
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  std::string error;
+  Eventually(
+      [&] {
+        error = SqlOnTheSide(
+            databaseUrl,
+            "DO $$ BEGIN IF (SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity"
+            " WHERE datname = current_database() AND query LIKE 'FETCH%') <> 1 THEN"
+            " RAISE EXCEPTION 'no stream found'; END IF; END $$");
+        return error.empty();
+      },
+      std::chrono::milliseconds(50));
   ASSERT_EQ(error, "");
   ExpectCutAnswer(reader, received, users.dump().size());
 
