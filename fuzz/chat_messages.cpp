@@ -52,6 +52,7 @@ class FakePeer : public WebSocketPeer {
     changed.notify_all();
   }
   const std::string& Address() const override { return address; }
+  const std::string& Account() const override { return account; }
 
   // Waits until more than `count` messages arrived or the connection closed, and when the
   // answer is a refusal that ends the connection, until it is closed as well (the sign-in
@@ -90,6 +91,7 @@ class FakePeer : public WebSocketPeer {
   std::vector<std::string> inbox;
   bool closed = false;
   std::string address = "192.0.2.8";
+  std::string account;
 };
 
 MemoryServer& Server() {

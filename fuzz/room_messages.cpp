@@ -47,10 +47,12 @@ class FakePeer : public WebSocketPeer {
   }
   void Close() override { closed = true; }
   const std::string& Address() const override { return address; }
+  const std::string& Account() const override { return account; }
 
   std::vector<std::string> inbox;
   bool closed = false;
   std::string address = "192.0.2.7";
+  std::string account;
 };
 
 RoomLimits SmallLimits() {

@@ -136,6 +136,29 @@ void AuthService::SignOut(const Caller& caller) {
   if (!caller.SignedIn())
     throw ApiError(401, "NotSignedIn", "sign in first");
   store.DeleteSession(caller.tokenHash);
+  std::lock_guard lock(listenersMutex);
+  for (const auto& [key, listener] : signOutListeners)
+    listener(caller.tokenHash);
+}
+
+class AuthService::ListenerSlot : public AuthService::Subscription {
+ public:
+  ListenerSlot(AuthService& auth, int key) : auth(auth), key(key) {}
+  ~ListenerSlot() override {
+    std::lock_guard lock(auth.listenersMutex);
+    auth.signOutListeners.erase(key);
+  }
+
+ private:
+  AuthService& auth;
+  int key;
+};
+
+std::unique_ptr<AuthService::Subscription> AuthService::OnSignOut(SignOutListener listener) {
+  std::lock_guard lock(listenersMutex);
+  const int key = nextListener++;
+  signOutListeners.emplace(key, std::move(listener));
+  return std::make_unique<ListenerSlot>(*this, key);
 }
 
 // The caller as far as the header tells: anonymous, the admin, or a token's hash still to

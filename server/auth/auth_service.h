@@ -2,6 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,6 +46,17 @@ class AuthService {
   SessionGrant SignIn(const std::string& email, const std::string& password,
                       const std::string& address);
   void SignOut(const Caller& caller);
+
+  // Told the token hash of each session that signs out, after its row is gone, on the
+  // signing-out thread, so that what the session has open (chat, room sockets) ends with
+  // it. Listeners run under a lock: they must not subscribe or unsubscribe. The listener
+  // is called until the returned subscription is dropped.
+  using SignOutListener = std::function<void(const std::string& tokenHash)>;
+  class Subscription {
+   public:
+    virtual ~Subscription() = default;
+  };
+  [[nodiscard]] std::unique_ptr<Subscription> OnSignOut(SignOutListener listener);
   // From the Authorization header; no header is an anonymous caller, a token that is not
   // valid (forged, expired, signed out) is refused with 401.
   Caller Identify(const std::string& authorization);
@@ -65,6 +79,10 @@ class AuthService {
   AttemptWindows signUpsByAddress;
   std::string dummyHash;  // verified against for unknown e-mails so timing tells nothing
   std::atomic<int> grantsSincePurge{0};
+  class ListenerSlot;
+  std::mutex listenersMutex;
+  std::map<int, SignOutListener> signOutListeners;
+  int nextListener = 0;
 };
 
 }  // namespace quarzel::server

@@ -68,7 +68,7 @@ void ChatService::OnOpen(const Peer& peer, const std::string&) {
 }
 
 void ChatService::OnMessage(const Peer& peer, const std::string& text) {
-  const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json message = ParseJsonText(text);
   std::unique_lock lock(mutex);
   const auto found = connections.find(peer.get());
   if (found == connections.end())

@@ -209,6 +209,7 @@ class WebSocketSession : public WebSocketPeer,
   }
 
   const std::string& Address() const override { return address; }
+  const std::string& Account() const override { return account; }
 
  private:
   void Heard() { lastHeard = std::chrono::steady_clock::now(); }
@@ -295,6 +296,7 @@ class WebSocketSession : public WebSocketPeer,
   WebSocketService& service;
   Metrics& metrics;
   std::string address;
+  std::string account;
   std::unique_ptr<ConnectionLimits::Slot> slot;
   std::chrono::seconds idleLimit;
   std::chrono::steady_clock::time_point lastHeard;

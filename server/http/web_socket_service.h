@@ -13,6 +13,9 @@ class WebSocketPeer {
   // Sends what is queued, then closes.
   virtual void Close() = 0;
   virtual const std::string& Address() const = 0;
+  // The account whose session token came with the upgrade (`Authorization: Bearer …`), or
+  // empty for an upgrade without one. A bad token is refused before the upgrade.
+  virtual const std::string& Account() const = 0;
 };
 
 // A service reached over WebSocket. Calls for one peer never overlap; calls for different

@@ -54,7 +54,7 @@ void PushHub::OnOpen(const std::shared_ptr<WebSocketPeer>& peer, const std::stri
 }
 
 void PushHub::OnMessage(const std::shared_ptr<WebSocketPeer>& peer, const std::string& text) {
-  const nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+  const nlohmann::json message = ParseJsonText(text);
   if (message.is_discarded() || !message.is_object() || !message.contains("op") ||
       !message["op"].is_string()) {
     Error(peer, "BadMessage", "expected a JSON object with a string \"op\"");

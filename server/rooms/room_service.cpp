@@ -130,7 +130,7 @@ void RoomService::OnMessage(const std::shared_ptr<WebSocketPeer>& peer, const st
     peer->Close();
     return;
   }
-  const json message = json::parse(text, nullptr, false);
+  const json message = ParseJsonText(text);
   if (message.is_discarded() || !message.is_object() || !message.contains("op") ||
       !message["op"].is_string()) {
     Error(peer, "BadMessage", "expected a JSON object with a string \"op\"", "", nullptr);

@@ -10,7 +10,7 @@
 
 #include "server/core/metrics.h"
 #include "server/http/web_socket_service.h"
-#include "server/rooms/rate_limiter.h"
+#include "server/core/rate_limiter.h"
 #include "server/rooms/region_directory.h"
 #include "server/rooms/room_input.h"
 #include "server/rooms/room_limits.h"

@@ -1,6 +1,7 @@
 #include "server/storage/json_body.h"
 
 #include "server/core/api_error.h"
+#include "server/core/json_text.h"
 
 namespace quarzel::server {
 
@@ -93,7 +94,7 @@ nlohmann::json JsonBody::Parse(std::string_view text, std::size_t maxDepth) {
                    "an integer is outside the 64-bit range (-2^63 to 2^64-1); send it as a "
                    "string");
   }
-  nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json value = ParseJsonText(text);
   if (value.is_discarded())
     throw ApiError(400, "InvalidJson", "the body is not valid JSON");
   return value;

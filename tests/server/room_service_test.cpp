@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "server/rooms/rate_limiter.h"
+#include "server/core/rate_limiter.h"
 #include "tests/server/support/backend_fixture.h"
 #include "tests/server/support/http_client.h"
 #include "tests/server/support/room_server.h"

@@ -60,10 +60,12 @@ class CountingPeer : public quarzel::server::WebSocketPeer {
   void Send(std::string) override { ++received; }
   void Close() override {}
   const std::string& Address() const override { return address; }
+  const std::string& Account() const override { return account; }
   std::int64_t received = 0;
 
  private:
   std::string address = "memory";
+  std::string account;
 };
 
 // The room logic alone: `threads` rooms of two in-memory peers, each thread driving one
