@@ -53,6 +53,8 @@ class FakePeer : public WebSocketPeer {
   }
   const std::string& Address() const override { return address; }
   const std::string& Account() const override { return account; }
+  void SetFeed(std::shared_ptr<WebSocketFeed>) override {}  // chat sends no feeds
+  void WakeFeed() override {}
 
   // Waits until more than `count` messages arrived or the connection closed, and when the
   // answer is a refusal that ends the connection, until it is closed as well (the sign-in

@@ -48,7 +48,21 @@ class FakePeer : public WebSocketPeer {
   void Close() override { closed = true; }
   const std::string& Address() const override { return address; }
   const std::string& Account() const override { return account; }
+  // A reader that keeps up: the feed is drained as soon as it has something.
+  void SetFeed(std::shared_ptr<WebSocketFeed> next) override {
+    feed = std::move(next);
+    WakeFeed();
+  }
+  void WakeFeed() override {
+    while (feed && !closed) {
+      std::optional<std::string> text = feed->Next();
+      if (!text)
+        break;
+      inbox.push_back(std::move(*text));
+    }
+  }
 
+  std::shared_ptr<WebSocketFeed> feed;
   std::vector<std::string> inbox;
   bool closed = false;
   std::string address = "192.0.2.7";

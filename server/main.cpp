@@ -117,6 +117,14 @@ int main(int argc, char** argv) {
                  "a WebSocket that sends nothing (not even a ping) this long is closed")
       ->check(CLI::Range(1, 86400))
       ->capture_default_str();
+  app.add_option("--websocket-max-queued-bytes", config.webSocketMaxQueuedBytes,
+                 "bytes waiting for one WebSocket peer before it is cut off as not reading")
+      ->check(CLI::Range(std::size_t{65536}, std::size_t{1} << 32))
+      ->capture_default_str();
+  app.add_option("--websocket-write-stall-seconds", config.webSocketWriteStallSeconds,
+                 "a WebSocket write that makes no progress this long cuts the peer off")
+      ->check(CLI::Range(1, 3600))
+      ->capture_default_str();
   app.add_option("--hashing-threads", config.hashingThreads,
                  "threads that hash passwords for sign-up and sign-in")
       ->check(CLI::Range(1, 64))

@@ -20,6 +20,8 @@ QuarzelServer::QuarzelServer(ServerConfig configIn) : config(std::move(configIn)
   http->AddWebSocketService("/rooms", *rooms);
   http->AddWebSocketService("/push", *push);
   http->AddWebSocketService("/chat", *chat);
+  signOuts = auth->OnSignOut(
+      [server = http.get()](const std::string& tokenHash) { server->EndWebSocketsOf(tokenHash); });
   store->DeleteExpiredSessions(std::chrono::duration_cast<std::chrono::seconds>(
                                    std::chrono::system_clock::now().time_since_epoch())
                                    .count());
@@ -42,6 +44,7 @@ void QuarzelServer::Stop() {
   if (stopped)
     return;
   stopped = true;
+  signOuts.reset();
   http->Stop();
   http.reset();  // sessions go before the services they point at
   store->Close();

@@ -40,6 +40,8 @@ class QuarzelServer {
   std::unique_ptr<ChatService> chat;
   std::unique_ptr<ApiHandler> api;
   std::unique_ptr<HttpServer> http;
+  // Ends the WebSockets a session opened when it signs out; dropped before the server goes.
+  std::unique_ptr<AuthService::Subscription> signOuts;
   bool stopped = false;
 };
 

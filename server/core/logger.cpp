@@ -42,8 +42,7 @@ void Logger::Log(const std::string& level, const std::string& event, nlohmann::j
     for (auto& [key, value] : fields.items())
       line[key] = std::move(value);
   }
-  const std::string text =
-      DumpJson(line) + "\n";
+  const std::string text = DumpJson(line) + "\n";
   std::lock_guard lock(outputMutex);
   std::fwrite(text.data(), 1, text.size(), stderr);
 }

@@ -58,6 +58,12 @@ struct ServerConfig {
   int bodyIdleSeconds = 15;
   // A WebSocket from which nothing (not even a ping) arrives for this long is closed.
   int webSocketIdleSeconds = 60;
+  // Bytes waiting to be written to one WebSocket (the message being written included);
+  // past it the peer, which is not reading, is cut off.
+  std::size_t webSocketMaxQueuedBytes = std::size_t{1} << 20;
+  // A write to a WebSocket (or its closing handshake) that has not completed for this long
+  // cuts the peer off: nothing it was sent is being read.
+  int webSocketWriteStallSeconds = 5;
 
   // Seeded into a new database; an administrator changes them with `admin set`.
   int seedPlayMasterTimer = 15;

@@ -1,10 +1,11 @@
 #include "server/core/text_rules.h"
 
+#include <locale.h>
+
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cwctype>
-#include <locale.h>
 
 namespace quarzel::server {
 namespace {

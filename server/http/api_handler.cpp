@@ -208,6 +208,20 @@ std::optional<HttpResponse> ApiHandler::Admit(const HttpRequestHeader& header, c
   }
 }
 
+std::variant<HttpResponse, RequestHandler::UpgradeIdentity> ApiHandler::IdentifyUpgrade(
+    const HttpRequestHeader& header, const std::string&) {
+  try {
+    const Caller caller = auth.Identify(std::string(header[http::field::authorization]));
+    return UpgradeIdentity{caller.uid, caller.tokenHash};
+  } catch (const ApiError& e) {
+    return ErrorJson(header.version(), false, e.Status(), e.Code(), e.what());
+  } catch (const StoreError& e) {
+    Logger::Log("error", "store_failed", {{"error", e.what()}});
+    return ErrorJson(header.version(), false, 503, "StoreUnavailable",
+                     "the database is unavailable; try again");
+  }
+}
+
 std::string ApiHandler::RouteLabel(const std::string& target) const {
   for (const char* prefix :
        {"/db", "/files", "/auth", "/push", "/health", "/metrics", "/privacy-policy"}) {

@@ -34,6 +34,8 @@ class ApiHandler : public RequestHandler {
   std::optional<HttpResponse> Admit(const HttpRequestHeader& header,
                                     const std::string& remoteAddress) override;
   bool SlowLane(const std::string& target) const override;
+  std::variant<HttpResponse, UpgradeIdentity> IdentifyUpgrade(
+      const HttpRequestHeader& header, const std::string& remoteAddress) override;
 
  private:
   HttpResponse Route(const HttpRequest& request, const std::string& path,

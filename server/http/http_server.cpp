@@ -15,6 +15,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <variant>
 
 #include "server/core/json_text.h"
 #include "server/core/logger.h"
@@ -29,7 +30,6 @@ namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 constexpr std::size_t maxWebSocketMessage = std::size_t{64} * 1024;
-constexpr std::size_t maxQueuedMessages = 1024;
 
 HttpResponse ErrorResponse(http::status status, unsigned version, const std::string& code,
                            const std::string& message) {
@@ -134,22 +134,80 @@ bool Contained(const char* where, const std::string& address, Work&& work) noexc
   return false;
 }
 
+}  // namespace
+
+// The open WebSockets of each session token, so that a sign-out can end them.
+class WebSocketRegistry {
+ public:
+  void Add(const std::string& tokenHash, const std::shared_ptr<WebSocketPeer>& peer,
+           WebSocketService* service) {
+    std::lock_guard lock(mutex);
+    byToken[tokenHash][peer.get()] = {peer, service};
+  }
+
+  void Remove(const std::string& tokenHash, const WebSocketPeer* peer) {
+    std::lock_guard lock(mutex);
+    const auto found = byToken.find(tokenHash);
+    if (found == byToken.end())
+      return;
+    found->second.erase(peer);
+    if (found->second.empty())
+      byToken.erase(found);
+  }
+
+  // The sockets of `tokenHash` still open, forgotten here.
+  std::vector<std::pair<std::shared_ptr<WebSocketPeer>, WebSocketService*>> Take(
+      const std::string& tokenHash) {
+    std::vector<std::pair<std::shared_ptr<WebSocketPeer>, WebSocketService*>> open;
+    std::lock_guard lock(mutex);
+    const auto found = byToken.find(tokenHash);
+    if (found == byToken.end())
+      return open;
+    for (const auto& [raw, entry] : found->second) {
+      if (auto peer = entry.first.lock())
+        open.emplace_back(std::move(peer), entry.second);
+    }
+    byToken.erase(found);
+    return open;
+  }
+
+ private:
+  std::mutex mutex;
+  std::map<std::string, std::map<const WebSocketPeer*,
+                                 std::pair<std::weak_ptr<WebSocketPeer>, WebSocketService*>>>
+      byToken;
+};
+
+namespace {
+
 class WebSocketSession : public WebSocketPeer,
                          public std::enable_shared_from_this<WebSocketSession> {
  public:
+  struct Settings {
+    std::chrono::seconds idleLimit;
+    std::chrono::seconds writeStallLimit;
+    std::size_t maxQueuedBytes;
+  };
+
   WebSocketSession(tcp::socket socket, WebSocketService& service, Metrics& metrics,
                    std::string address, std::unique_ptr<ConnectionLimits::Slot> slot,
-                   std::chrono::seconds idleLimit)
+                   Settings settings, RequestHandler::UpgradeIdentity identity,
+                   std::shared_ptr<WebSocketRegistry> registry)
       : ws(std::move(socket)),
         idleTimer(ws.get_executor()),
+        stallTimer(ws.get_executor()),
         service(service),
         metrics(metrics),
         address(std::move(address)),
+        identity(std::move(identity)),
         slot(std::move(slot)),
-        idleLimit(idleLimit) {}
+        settings(settings),
+        registry(std::move(registry)) {}
 
   ~WebSocketSession() override {
     metrics.AddGauge("quarzel_websocket_connections", "service=\"" + service.Name() + "\"", -1);
+    if (!identity.tokenHash.empty())
+      registry->Remove(identity.tokenHash, this);
   }
 
   void Accept(const http::request<http::empty_body>& request) {
@@ -170,6 +228,8 @@ class WebSocketSession : public WebSocketPeer,
       if (ec)
         return;
       self->opened = true;
+      if (!self->identity.tokenHash.empty())
+        self->registry->Add(self->identity.tokenHash, self, &self->service);
       self->Heard();
       self->WatchIdle();
       if (!Contained("websocket_open", self->address,
@@ -185,16 +245,13 @@ class WebSocketSession : public WebSocketPeer,
     asio::post(ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
       if (self->closing || self->gone)
         return;
-      if (self->queue.size() >= maxQueuedMessages) {
-        // A peer that does not read its messages is cut off rather than left to grow.
-        self->closing = true;
-        self->queue.clear();
-        self->ws.async_close(websocket::close_code::policy_error, [self](beast::error_code) {});
+      if (self->queuedBytes + text.size() > self->settings.maxQueuedBytes) {
+        self->CutOff("bytes");
         return;
       }
+      self->queuedBytes += text.size();
       self->queue.push_back(std::move(text));
-      if (self->queue.size() == 1)
-        self->WriteNext();
+      self->WriteNext();
     });
   }
 
@@ -203,30 +260,42 @@ class WebSocketSession : public WebSocketPeer,
       if (self->closing || self->gone)
         return;
       self->closing = true;
-      if (self->queue.empty())
-        self->CloseNow();
+      self->feed.reset();
+      self->WriteNext();
     });
   }
 
   const std::string& Address() const override { return address; }
-  const std::string& Account() const override { return account; }
+  const std::string& Account() const override { return identity.account; }
+
+  void SetFeed(std::shared_ptr<WebSocketFeed> next) override {
+    asio::post(ws.get_executor(), [self = shared_from_this(), next = std::move(next)]() mutable {
+      if (self->closing || self->gone)
+        return;
+      self->feed = std::move(next);
+      self->WriteNext();
+    });
+  }
+
+  void WakeFeed() override {
+    asio::post(ws.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
+  }
 
  private:
   void Heard() { lastHeard = std::chrono::steady_clock::now(); }
 
   void WatchIdle() {
-    idleTimer.expires_at(lastHeard + idleLimit);
+    idleTimer.expires_at(lastHeard + settings.idleLimit);
     idleTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (ec || self->gone)
         return;
-      if (std::chrono::steady_clock::now() - self->lastHeard < self->idleLimit) {
+      if (std::chrono::steady_clock::now() - self->lastHeard < self->settings.idleLimit) {
         self->WatchIdle();
         return;
       }
       // Nothing at all came for the whole time: the peer is gone or only holding a slot.
       self->metrics.Increment("quarzel_websocket_idle_closed_total");
-      beast::error_code ignored;
-      beast::get_lowest_layer(self->ws).socket().close(ignored);
+      self->Drop();
     });
   }
 
@@ -253,21 +322,112 @@ class WebSocketSession : public WebSocketPeer,
     });
   }
 
+  // Starts the next write when none is under way: what was sent first, then the feed's
+  // next message, then (once closing) the closing handshake. The message being written is
+  // owned by `writing` until its write completes, whatever happens to the queue meanwhile.
   void WriteNext() {
+    if (writingNow || closeSent || gone)
+      return;
+    if (!queue.empty()) {
+      writing = std::move(queue.front());
+      queue.pop_front();
+    } else if (feed && !closing) {
+      std::optional<std::string> next;
+      if (!Contained("websocket_feed", address, [&] { next = feed->Next(); })) {
+        feed.reset();
+        Fail();
+        return;
+      }
+      if (!next)
+        return;
+      writing = std::move(*next);
+      queuedBytes += writing.size();
+    } else {
+      if (closing)
+        CloseNow();
+      return;
+    }
+    writingNow = true;
+    writeOffset = 0;
     ws.text(true);
-    ws.async_write(asio::buffer(queue.front()),
-                   [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                     if (ec) {
-                       self->queue.clear();
-                       return;
-                     }
-                     self->queue.pop_front();
-                     if (!self->queue.empty()) {
-                       self->WriteNext();
-                     } else if (self->closing) {
-                       self->CloseNow();
-                     }
-                   });
+    WritePiece();
+  }
+
+  // A message goes out in pieces, so the stall watch sees progress: a slow link that keeps
+  // taking a long message in is not cut, a peer that takes nothing is.
+  void WritePiece() {
+    static constexpr std::size_t pieceBytes = 16 * 1024;
+    const std::size_t size = std::min(pieceBytes, writing.size() - writeOffset);
+    const bool last = writeOffset + size == writing.size();
+    Watch();
+    ws.async_write_some(last, asio::buffer(writing.data() + writeOffset, size),
+                        [self = shared_from_this(), size, last](beast::error_code ec, std::size_t) {
+                          if (ec) {
+                            self->writingNow = false;
+                            self->Drop();
+                            return;
+                          }
+                          self->writeOffset += size;
+                          if (!last) {
+                            self->WritePiece();
+                            return;
+                          }
+                          self->writingNow = false;
+                          self->queuedBytes -= self->writing.size();
+                          self->writing.clear();
+                          self->WriteNext();
+                        });
+  }
+
+  // A write or the closing handshake began now: the stall watch counts from here.
+  void Watch() {
+    waitingSince = std::chrono::steady_clock::now();
+    if (stallWatched)
+      return;
+    stallWatched = true;
+    WatchStall(waitingSince + settings.writeStallLimit);
+  }
+
+  void WatchStall(std::chrono::steady_clock::time_point at) {
+    stallTimer.expires_at(at);
+    stallTimer.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->gone) {
+        self->stallWatched = false;
+        return;
+      }
+      if (!self->writingNow && !self->closeSent) {
+        self->stallWatched = false;
+        return;
+      }
+      const auto due = self->waitingSince + self->settings.writeStallLimit;
+      if (std::chrono::steady_clock::now() < due) {
+        self->WatchStall(due);
+        return;
+      }
+      self->stallWatched = false;
+      self->CutOff("stalled");
+    });
+  }
+
+  // The peer is not reading what it is sent: end the connection at once rather than after
+  // the write in flight (which may never finish), so its room sees it leave now.
+  void CutOff(const char* cause) {
+    if (gone)
+      return;
+    metrics.Increment("quarzel_websocket_slow_closed_total",
+                      std::string("cause=\"") + cause + "\"");
+    Drop();
+  }
+
+  // Closes the socket: pending operations end with an error, the read loop's ending tells
+  // the service. Queued messages go with the session.
+  void Drop() {
+    closing = true;
+    feed.reset();
+    queue.clear();
+    queuedBytes = writingNow ? writing.size() : 0;
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws).socket().close(ignored);
   }
 
   // A handler failed on this connection: tell the peer and close; the service forgets it
@@ -278,31 +438,45 @@ class WebSocketSession : public WebSocketPeer,
   }
 
   void CloseNow() {
+    closeSent = true;
+    Watch();
     ws.async_close(websocket::close_code::normal,
-                   [self = shared_from_this()](beast::error_code) {});
+                   [self = shared_from_this()](beast::error_code) { self->closeSent = false; });
   }
 
   void Gone() {
     if (gone)
       return;
     gone = true;
+    feed.reset();
     idleTimer.cancel();
+    stallTimer.cancel();
     if (opened)
       Contained("websocket_close", address, [&] { service.OnClose(shared_from_this()); });
   }
 
   websocket::stream<beast::tcp_stream> ws;
   asio::steady_timer idleTimer;
+  asio::steady_timer stallTimer;
   WebSocketService& service;
   Metrics& metrics;
   std::string address;
-  std::string account;
+  RequestHandler::UpgradeIdentity identity;
   std::unique_ptr<ConnectionLimits::Slot> slot;
-  std::chrono::seconds idleLimit;
+  Settings settings;
+  std::shared_ptr<WebSocketRegistry> registry;
   std::chrono::steady_clock::time_point lastHeard;
   std::string query;
   beast::flat_buffer buffer;
   std::deque<std::string> queue;
+  std::string writing;          // the message being written
+  std::size_t writeOffset = 0;  // of its next piece
+  std::size_t queuedBytes = 0;  // of `queue` and `writing`
+  std::shared_ptr<WebSocketFeed> feed;
+  std::chrono::steady_clock::time_point waitingSince;
+  bool writingNow = false;
+  bool closeSent = false;
+  bool stallWatched = false;
   bool opened = false;
   bool closing = false;
   bool gone = false;
@@ -368,11 +542,29 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
               false);
         return;
       }
-      stream.expires_never();
-      std::make_shared<WebSocketSession>(stream.release_socket(), *service,
-                                         server.MetricsRegistry(), address, std::move(slot),
-                                         std::chrono::seconds(server.Config().webSocketIdleSeconds))
-          ->Accept(header->release());
+      if (request.count(http::field::authorization) == 0) {
+        Upgrade(*service, {});
+        return;
+      }
+      // The token is checked before the upgrade, as on every other request; the check may
+      // read the store, so it runs on a worker.
+      asio::post(server.Workers(), [self = shared_from_this(), service] {
+        std::variant<HttpResponse, RequestHandler::UpgradeIdentity> who;
+        if (!Contained("websocket_identify", self->address, [&] {
+              who = self->server.Handler().IdentifyUpgrade(self->header->get(), self->address);
+            })) {
+          who = ErrorResponse(http::status::internal_server_error, self->header->get().version(),
+                              "InternalError", "the server failed to answer");
+        }
+        asio::post(self->stream.get_executor(), [self, service, who = std::move(who)]() mutable {
+          if (HttpResponse* refusal = std::get_if<HttpResponse>(&who)) {
+            refusal->keep_alive(false);
+            self->Reply(std::move(*refusal), false);
+            return;
+          }
+          self->Upgrade(*service, std::move(std::get<RequestHandler::UpgradeIdentity>(who)));
+        });
+      });
       return;
     }
     const std::size_t limit = server.Handler().BodyLimit(target);
@@ -410,6 +602,19 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                    }
                  });
     });
+  }
+
+  void Upgrade(WebSocketService& service, RequestHandler::UpgradeIdentity identity) {
+    stream.expires_never();
+    const ServerConfig& config = server.Config();
+    const WebSocketSession::Settings settings{
+        std::chrono::seconds(config.webSocketIdleSeconds),
+        std::chrono::seconds(std::max(config.webSocketWriteStallSeconds, 1)),
+        std::max<std::size_t>(config.webSocketMaxQueuedBytes, maxWebSocketMessage)};
+    std::make_shared<WebSocketSession>(stream.release_socket(), service, server.MetricsRegistry(),
+                                       address, std::move(slot), settings, std::move(identity),
+                                       server.WebSockets())
+        ->Accept(header->release());
   }
 
   void Continue(std::size_t limit) {
@@ -851,6 +1056,7 @@ HttpServer::HttpServer(const ServerConfig& config, RequestHandler& handler, Metr
           FitToDescriptors(static_cast<std::size_t>(std::max(config.maxConnections, 1)))),
       limits(std::make_shared<ConnectionLimits>(
           maxConnections, static_cast<std::size_t>(std::max(config.maxConnectionsPerAddress, 1)))),
+      webSockets(std::make_shared<WebSocketRegistry>()),
       acceptor(loops.front()->get_executor()),
       acceptPause(acceptor.get_executor()) {
   for (const auto& loop : loops)
@@ -863,6 +1069,12 @@ HttpServer::~HttpServer() {
 
 void HttpServer::AddWebSocketService(const std::string& path, WebSocketService& service) {
   webSocketServices[path] = &service;
+}
+
+void HttpServer::EndWebSocketsOf(const std::string& tokenHash) {
+  for (auto& [peer, service] : webSockets->Take(tokenHash)) {
+    Contained("websocket_signed_out", peer->Address(), [&] { service->OnSignedOut(peer); });
+  }
 }
 
 WebSocketService* HttpServer::FindWebSocketService(const std::string& path) {

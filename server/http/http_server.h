@@ -23,6 +23,8 @@
 
 namespace quarzel::server {
 
+class WebSocketRegistry;
+
 // HTTP and WebSocket on one port. Network I/O runs on I/O threads, each with an event loop
 // of its own that serves the connections handed to it, so that a request never changes
 // threads on its way in and out. A read the store serves without blocking is answered
@@ -54,6 +56,10 @@ class HttpServer {
   RequestHandler& Handler() { return handler; }
   Metrics& MetricsRegistry() { return metrics; }
   WebSocketService* FindWebSocketService(const std::string& path);
+  // The WebSockets opened with a session token, by its hash.
+  const std::shared_ptr<WebSocketRegistry>& WebSockets() const { return webSockets; }
+  // That session signed out: each WebSocket it opened is told to its service and ends.
+  void EndWebSocketsOf(const std::string& tokenHash);
   boost::asio::thread_pool& Workers() { return *workers; }
   boost::asio::thread_pool& SlowWorkers() { return *slowWorkers; }
   boost::asio::thread_pool& ScanWorkers() { return *scanWorkers; }
@@ -97,6 +103,8 @@ class HttpServer {
   std::atomic<bool> abandonStreams{false};
   std::size_t maxConnections;
   std::shared_ptr<ConnectionLimits> limits;
+  // Shared with the sessions, which may outlive the server's own members at its end.
+  std::shared_ptr<WebSocketRegistry> webSockets;
   boost::asio::ip::tcp::acceptor acceptor;
   boost::asio::steady_timer acceptPause;
   std::chrono::milliseconds acceptBackoff{0};

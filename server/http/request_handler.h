@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace quarzel::server {
 
@@ -78,6 +79,19 @@ class RequestHandler {
     (void)remoteAddress;
     return std::nullopt;
   }
+  // Who opens a WebSocket, from the upgrade request's headers. Runs on a worker thread.
+  struct UpgradeIdentity {
+    std::string account;    // empty without a player's token
+    std::string tokenHash;  // of that token, so the socket can end with its session
+  };
+  // A refusal (a token that is not valid is refused here as everywhere), or who it is.
+  virtual std::variant<HttpResponse, UpgradeIdentity> IdentifyUpgrade(
+      const HttpRequestHeader& header, const std::string& remoteAddress) {
+    (void)header;
+    (void)remoteAddress;
+    return UpgradeIdentity{};
+  }
+
   // True for requests answered on the server's own small pool with a bounded queue
   // (password hashing), so that a flood of them cannot take every worker.
   virtual bool SlowLane(const std::string& target) const {

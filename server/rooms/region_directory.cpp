@@ -7,7 +7,7 @@
 namespace quarzel::server {
 
 RegionDirectory::RegionDirectory(std::string regionIn, const RoomLimits& limits, Metrics& metrics)
-    : region(std::move(regionIn)), limits(limits), metrics(metrics), lobby(limits.roomListBatch) {}
+    : region(std::move(regionIn)), limits(limits), metrics(metrics), lobby(limits.roomListBatch, limits.maxLobbyPending) {}
 
 std::shared_ptr<Room> RegionDirectory::Create(RoomSettings settings,
                                               const std::shared_ptr<WebSocketPeer>& peer,

@@ -16,6 +16,8 @@ struct RoomLimits {
   std::size_t maxKeptBytes = std::size_t{256} * 1024;
   std::size_t maxRoomsPerRegion = 10000;
   std::size_t roomListBatch = 100;
+  // Rooms changed since a lobby member last read; past it the member is not reading.
+  std::size_t maxLobbyPending = 10000;
   double messagesPerSecond = 100;
   double messageBurst = 200;
 };

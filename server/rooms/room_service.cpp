@@ -361,6 +361,12 @@ void RoomService::OnClose(const std::shared_ptr<WebSocketPeer>& peer) {
     metrics.AddGauge("quarzel_room_connections", "region=\"" + connection->region + "\"", -1);
 }
 
+void RoomService::OnSignedOut(const std::shared_ptr<WebSocketPeer>& peer) {
+  // The socket's end leaves the room and the lobby, as any dropped connection does.
+  peer->Send(R"({"op":"disconnected","cause":"SignedOut"})");
+  peer->Close();
+}
+
 void RoomService::OnShutdown() {
   std::lock_guard lock(mutex);
   for (auto& [raw, connection] : connections) {

@@ -29,6 +29,7 @@ class RoomService : public WebSocketService {
   void OnMessage(const std::shared_ptr<WebSocketPeer>& peer, const std::string& text) override;
   void OnClose(const std::shared_ptr<WebSocketPeer>& peer) override;
   void OnShutdown() override;
+  void OnSignedOut(const std::shared_ptr<WebSocketPeer>& peer) override;
 
   // Connected peers per region.
   std::map<std::string, int> CountByRegion();

@@ -44,6 +44,25 @@ TEST(DumpJson, WritesBytesThatAreNotUtf8AsReplacementCharacters) {
             "b\"}");
 }
 
+TEST(ParseJsonText, OnlyWhitespaceMayFollowTheValue) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    bool json;
+  };
+  const Case cases[] = {
+      {R"({"op":"ping"})", true},
+      {" \t\r\n{\"op\":\"ping\"} \n", true},
+      {"{\"op\":\"ping\"}\0"s, false},
+      {"{\"op\":\"ping\"}\0junk"s, false},
+      {"{\"op\":\"pi\0ng\"}"s, false},
+      {R"({"op":"ping"} x)", false},
+      {R"({"op":"ping"}{})", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(!ParseJsonText(c.text).is_discarded(), c.json) << json(c.text).dump();
+}
+
 class HostileFramesTest : public BackendTest {
  protected:
   void SetUp() override {
@@ -99,6 +118,30 @@ TEST_P(HostileFramesTest, TextCutFromClientInputNeverStopsTheServer) {
       }
     }
   }
+  ExpectServing();
+}
+
+TEST_P(HostileFramesTest, BytesAfterTheJsonValueAreRefusedEverywhere) {
+  using namespace std::string_literals;
+  const std::string trailing = "{\"op\":\"ping\"}\0"s;
+  for (const char* path : {"/rooms?region=eu", "/push", "/chat"}) {
+    WsClient peer(Port(), path);
+    if (std::string(path).rfind("/rooms", 0) == 0) {
+      ASSERT_EQ((*peer.Receive())["op"], "connected");
+    }
+    peer.SendText(trailing);
+    const auto answer = peer.Receive();
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ((*answer)["op"], "error") << path << answer->dump();
+    EXPECT_EQ((*answer)["code"], "BadMessage") << path;
+  }
+  HttpClient client(Port());
+  HttpClient signUp(Port());
+  const Account ann = SignUp(signUp, "ann@example.com");
+  const HttpResult put =
+      client.Put("/db/users/" + ann.uid + "/bio", "{\"a\":1}\0"s + "x", ann.token);
+  EXPECT_EQ(put.status, 400) << put.body;
+  EXPECT_EQ(put.ErrorCode(), "InvalidJson");
   ExpectServing();
 }
 

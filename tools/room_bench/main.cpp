@@ -61,11 +61,20 @@ class CountingPeer : public quarzel::server::WebSocketPeer {
   void Close() override {}
   const std::string& Address() const override { return address; }
   const std::string& Account() const override { return account; }
+  void SetFeed(std::shared_ptr<quarzel::server::WebSocketFeed> next) override {
+    feed = std::move(next);
+    WakeFeed();
+  }
+  void WakeFeed() override {
+    while (feed && feed->Next())
+      ++received;
+  }
   std::int64_t received = 0;
 
  private:
   std::string address = "memory";
   std::string account;
+  std::shared_ptr<quarzel::server::WebSocketFeed> feed;
 };
 
 // The room logic alone: `threads` rooms of two in-memory peers, each thread driving one

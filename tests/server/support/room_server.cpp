@@ -17,7 +17,8 @@ class RoomServer::NoHttp : public RequestHandler {
   std::string RouteLabel(const std::string&) const override { return "none"; }
 };
 
-RoomServer::RoomServer(RoomLimits limits) : noHttp(std::make_unique<NoHttp>()) {
+RoomServer::RoomServer(RoomLimits limits, ServerConfig configIn)
+    : config(std::move(configIn)), noHttp(std::make_unique<NoHttp>()) {
   config.port = 0;
   config.regions = {"eu", "us"};
   config.logRequests = false;

@@ -19,7 +19,8 @@ namespace quarzel::server::testing {
 // a test may tighten. Regions "eu" and "us".
 class RoomServer {
  public:
-  explicit RoomServer(RoomLimits limits = {});
+  // `config` sets the WebSocket layer's bounds; its port and regions are the server's own.
+  explicit RoomServer(RoomLimits limits = {}, ServerConfig config = {});
   ~RoomServer();
 
   std::uint16_t Port() const { return http->Port(); }

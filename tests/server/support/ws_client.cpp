@@ -54,9 +54,16 @@ struct WsClient::Impl {
   }
 };
 
-WsClient::WsClient(std::uint16_t port, const std::string& target) : impl(std::make_unique<Impl>()) {
+WsClient::WsClient(std::uint16_t port, const std::string& target,
+                   const std::vector<std::pair<std::string, std::string>>& headers)
+    : impl(std::make_unique<Impl>()) {
   beast::get_lowest_layer(impl->ws).connect(
       asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+  impl->ws.set_option(
+      websocket::stream_base::decorator([headers](websocket::request_type& request) {
+        for (const auto& [name, value] : headers)
+          request.set(name, value);
+      }));
   impl->ws.handshake("127.0.0.1", target);
   beast::get_lowest_layer(impl->ws).expires_never();
 }

@@ -6,13 +6,17 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quarzel::server::testing {
 
 // A blocking WebSocket client for the /rooms and /push services.
 class WsClient {
  public:
-  WsClient(std::uint16_t port, const std::string& target);
+  // `headers` go with the upgrade request (an Authorization, say).
+  WsClient(std::uint16_t port, const std::string& target,
+           const std::vector<std::pair<std::string, std::string>>& headers = {});
   ~WsClient();
 
   void Send(const nlohmann::json& message);
