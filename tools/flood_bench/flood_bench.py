@@ -172,6 +172,11 @@ async def ws_open(port, index, path):
 
 
 class Counts(dict):
+    """What a flood counts; `rss` reads the server's RSS in MB, for floods that measure a
+    step of their own."""
+
+    rss = staticmethod(lambda: 0.0)
+
     def add(self, key, by=1):
         self[key] = self.get(key, 0) + by
 
@@ -316,6 +321,154 @@ async def flood_auth(port, seconds, counts, action):
     await asyncio.gather(*(one(i) for i in range(256)))
 
 
+async def room_socket(port, index, message=None):
+    """A /rooms connection from the index-th address, connected to region eu; `message` is
+    sent once the upgrade is answered."""
+    status, reader, writer = await ws_open(port, index, "/rooms?region=eu")
+    if status != 101:
+        close(writer)
+        raise ConnectionError(f"upgrade {status}")
+    if message is not None:
+        writer.write(ws_frame(json.dumps(message)))
+    return reader, writer
+
+
+async def read_ops(reader, seconds, seen, counts):
+    """Reads room messages for `seconds`, counting each op; `seen` gets the time of each
+    op's first arrival."""
+    deadline = time.monotonic() + seconds
+    started = time.monotonic()
+    while time.monotonic() < deadline:
+        try:
+            text = await asyncio.wait_for(ws_read(reader), max(0.01, deadline - time.monotonic()))
+        except asyncio.TimeoutError:
+            return
+        except (ConnectionError, asyncio.IncompleteReadError):
+            counts.add("reader cut")
+            return
+        try:
+            op = json.loads(text).get("op", "?")
+        except ValueError:
+            op = "binary"
+        counts.add(op)
+        seen.setdefault(op, time.monotonic() - started)
+
+
+def rpc(args):
+    return {"op": "rpc", "viewId": 2, "method": "Flood", "target": "others", "args": args}
+
+
+async def flood_slow_readers(port, seconds, counts):
+    """8 rooms of 4: 3 members of each stop reading while the 4th sends 60 KB rpcs at
+    90 a second; how soon the sender sees them leave."""
+    big = rpc(["x" * 4000] * 15)
+    frame = ws_frame(json.dumps(big))
+
+    async def room(r):
+        name = f"slow-{r}"
+        reader, writer = await room_socket(port, r * 4, {"op": "createRoom", "name": name,
+                                                         "maxPlayers": 4})
+        silent = []
+        for m in range(1, 4):
+            _, w = await room_socket(port, r * 4 + m, {"op": "joinRoom", "name": name})
+            silent.append(w)
+        deadline = time.monotonic() + seconds
+        seen = {}
+        reading = asyncio.ensure_future(read_ops(reader, seconds + 1, seen, counts))
+        await asyncio.sleep(0.3)  # the members are in
+        sent = 0
+        while time.monotonic() < deadline:
+            writer.write(frame)
+            sent += 1
+            await writer.drain()
+            await asyncio.sleep(1 / 90)
+        counts.add("rpcs sent", sent)
+        await reading
+        if "playerLeft" in seen:
+            left.append(seen["playerLeft"])
+        for w in silent:
+            close(w)
+        close(writer)
+
+    left = []
+    await asyncio.gather(*(room(r) for r in range(8)))
+    if left:
+        counts["s to the first playerLeft, slowest room"] = round(max(left), 1)
+
+
+async def flood_stalled_creator(port, seconds, counts):
+    """A room's creator stops reading while sockets of other addresses join and send
+    bursts of 250 rpcs each, reconnecting; then the creator reads again."""
+    _, creator = await room_socket(port, 0, {"op": "createRoom", "name": "stalled",
+                                             "maxPlayers": 4})
+    creator.transport.pause_reading()
+    deadline = time.monotonic() + seconds
+    burst = b"".join(ws_frame(json.dumps(rpc(["y" * 200]))) for _ in range(250))
+
+    async def joiner(j):
+        while time.monotonic() < deadline:
+            try:
+                reader, writer = await room_socket(port, 1 + j % 3,
+                                                   {"op": "joinRoom", "name": "stalled"})
+                writer.write(burst)
+                await writer.drain()
+                counts.add("bursts")
+                await asyncio.sleep(0.2)
+                close(writer)
+            except (ConnectionError, OSError, asyncio.TimeoutError, asyncio.IncompleteReadError):
+                counts.add("joiner failed")
+                await asyncio.sleep(0.1)
+
+    await asyncio.gather(*(joiner(j) for j in range(3)))
+    creator.transport.resume_reading()
+    await asyncio.sleep(1)
+    close(creator)
+
+
+async def flood_lobby(port, seconds, counts):
+    """10,000 listed rooms; 50 sockets of one address each join and leave the lobby 10
+    times and read nothing."""
+    gate = asyncio.Semaphore(500)
+    holders = []
+
+    async def make(i):
+        async with gate:
+            try:
+                reader, writer = await room_socket(port, 1 + i % 60, {
+                    "op": "createRoom", "name": f"listed-{i}", "maxPlayers": 2,
+                    "properties": {"entryfee": 10, "privateRooom": False},
+                    "lobbyProperties": ["entryfee", "privateRooom"]})
+                await asyncio.wait_for(ws_read(reader), 10)  # connected
+                await asyncio.wait_for(ws_read(reader), 10)  # joinedRoom
+                holders.append(writer)
+            except (ConnectionError, OSError, asyncio.TimeoutError, asyncio.IncompleteReadError):
+                counts.add("room failed")
+
+    await asyncio.gather(*(make(i) for i in range(10000)))
+    counts.add("rooms", len(holders))
+    await asyncio.sleep(0.5)
+    rooms_rss = counts.rss()
+    deadline = time.monotonic() + seconds
+    watchers = []
+    toggles = b"".join(ws_frame('{"op":"joinLobby"}') + ws_frame('{"op":"leaveLobby"}')
+                       for _ in range(10))
+    for w in range(50):
+        try:
+            reader, writer = await room_socket(port, 200)
+            writer.transport.pause_reading()
+            writer.write(toggles)
+            watchers.append(writer)
+        except (ConnectionError, OSError, asyncio.TimeoutError):
+            counts.add("watcher failed")
+    grown = 0.0
+    while time.monotonic() < deadline:
+        await asyncio.sleep(0.2)
+        grown = max(grown, counts.rss() - rooms_rss)
+    counts["RSS MB per watcher (peak)"] = round(grown / max(1, len(watchers)), 2)
+    for writer in watchers + holders:
+        close(writer)
+
+
 FLOODS = {
     "uploads": ("unauthenticated 50 MiB uploads, 20 at once", flood_uploads, (), None),
     "connections": ("6,000 idle connections from 30 addresses", flood_connections, (), None),
@@ -328,6 +481,12 @@ FLOODS = {
                  lambda p, s, c: flood_auth(p, s, c, "signin"), (), None),
     "sign-ups": ("256 parallel sign-ups from 256 addresses",
                  lambda p, s, c: flood_auth(p, s, c, "signup"), (), None),
+    "slow-readers": ("8 rooms: 3 members stop reading, the 4th sends 60 KB rpcs at 90/s",
+                     flood_slow_readers, (), None),
+    "stalled-room": ("a creator stops reading, joiners send bursts of 250 rpcs",
+                     flood_stalled_creator, (), None),
+    "lobby": ("10,000 listed rooms, 50 lobby toggles that read nothing",
+              flood_lobby, ("--max-connections", "19000"), None),
 }
 
 
@@ -340,11 +499,24 @@ def run_flood(binary, name, seconds):
         log_before = server.log_bytes()
         probe = HealthProbe(server.port)
         probe.start()
+        peak = [rss_before]
+        sampling = threading.Event()
+
+        def sample():
+            while not sampling.wait(0.1):
+                if server.alive():
+                    peak[0] = max(peak[0], server.rss_mb())
+
+        sampler = threading.Thread(target=sample, daemon=True)
+        sampler.start()
         counts = Counts()
+        counts.rss = server.rss_mb
         started = time.monotonic()
         asyncio.run(asyncio.wait_for(flood(server.port, seconds, counts), seconds + 60))
         took = time.monotonic() - started
         probe.stop()
+        sampling.set()
+        sampler.join()
         time.sleep(0.5)
         alive = server.alive()
         rss_after = server.rss_mb() if alive else float("nan")
@@ -355,6 +527,7 @@ def run_flood(binary, name, seconds):
             "health_p99_ms": round(probe.percentile(0.99), 2),
             "health_max_ms": round(max(probe.samples) if probe.samples else float("nan"), 2),
             "rss_before_mb": round(rss_before, 1), "rss_after_mb": round(rss_after, 1),
+            "rss_peak_mb": round(peak[0], 1),
             "log_kb": round((server.log_bytes() - log_before) / 1024, 1),
             "alive": alive, "counts": dict(sorted(counts.items())),
         }
@@ -376,7 +549,7 @@ def main():
     names = options.only or list(FLOODS)
     if not options.json:
         print(f"{'flood':<13} {'s':>4} {'/health n':>9} {'fail':>4} {'p50 ms':>7} {'p99 ms':>7} "
-              f"{'max ms':>7} {'RSS MB before':>13} {'after':>6} {'log KB':>7}  counts")
+              f"{'max ms':>7} {'RSS MB before':>13} {'peak':>6} {'after':>6} {'log KB':>7}  counts")
     for name in names:
         row = run_flood(options.server, name, options.seconds)
         if options.json:
@@ -385,7 +558,8 @@ def main():
         counts = ", ".join(f"{k}: {v}" for k, v in row["counts"].items())
         print(f"{name:<13} {row['seconds']:>4} {row['health_requests']:>9} "
               f"{row['health_failures']:>4} {row['health_p50_ms']:>7} {row['health_p99_ms']:>7} "
-              f"{row['health_max_ms']:>7} {row['rss_before_mb']:>13} {row['rss_after_mb']:>6} "
+              f"{row['health_max_ms']:>7} {row['rss_before_mb']:>13} {row['rss_peak_mb']:>6} "
+              f"{row['rss_after_mb']:>6} "
               f"{row['log_kb']:>7}  {'' if row['alive'] else 'SERVER DIED; '}{counts}", flush=True)
 
 
