@@ -395,7 +395,7 @@ class WebSocketSession : public WebSocketPeer,
         self->stallWatched = false;
         return;
       }
-      if (!self->writingNow && !self->closeSent) {
+      if (!self->writingNow && !self->closeWaiting) {
         self->stallWatched = false;
         return;
       }
@@ -439,9 +439,10 @@ class WebSocketSession : public WebSocketPeer,
 
   void CloseNow() {
     closeSent = true;
+    closeWaiting = true;
     Watch();
     ws.async_close(websocket::close_code::normal,
-                   [self = shared_from_this()](beast::error_code) { self->closeSent = false; });
+                   [self = shared_from_this()](beast::error_code) { self->closeWaiting = false; });
   }
 
   void Gone() {
@@ -475,7 +476,8 @@ class WebSocketSession : public WebSocketPeer,
   std::shared_ptr<WebSocketFeed> feed;
   std::chrono::steady_clock::time_point waitingSince;
   bool writingNow = false;
-  bool closeSent = false;
+  bool closeSent = false;     // once sent, nothing more is written
+  bool closeWaiting = false;  // the closing handshake is under way
   bool stallWatched = false;
   bool opened = false;
   bool closing = false;
