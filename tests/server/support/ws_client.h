@@ -12,7 +12,9 @@ namespace quarzel::server::testing {
 // A blocking WebSocket client for the /rooms and /push services.
 class WsClient {
  public:
-  WsClient(std::uint16_t port, const std::string& target);
+  // Connects to 127.0.0.1:port from the loopback address `from` (any of 127.0.0.0/8, so
+  // that a test can stand for several client addresses).
+  WsClient(std::uint16_t port, const std::string& target, const std::string& from = "127.0.0.1");
   ~WsClient();
 
   void Send(const nlohmann::json& message);
