@@ -4,14 +4,18 @@
 //   0<text>   connection 0 (or 1, 2) sends the frame <text>
 //   x0        connection 0 drops; a new one takes its place
 //
-// Connections 0 and 1 open with "?region=eu", connection 2 with no region. What the
-// service sends is read as a client would read it, and after every frame the rules the
-// service keeps are checked on what the clients were told: every message is a JSON object
-// with a string "op"; a connection is in at most one room; no room holds more players than
-// its maximum; a room's events reach a member in increasing seq, none outside a room; a
-// newcomer's kept log stays within its bound of entries and before its live events. Small limits
-// (kept log, rooms per region) let short inputs reach the bounds.
+// Connections 0 and 1 open with "?region=eu", connection 2 with no region; all share one
+// address, and connection 1 is signed in. What the service sends is read as a client would
+// read it, and after every frame the rules the service keeps are checked on what the
+// clients were told: every message is a JSON object with a string "op"; a connection is in
+// at most one room; no room holds more players than its maximum; a room's events reach a
+// member in increasing seq, none outside a room; a newcomer's kept log stays within its
+// bound of entries and before its live events; TooManyGuesses answers only a lookup by
+// name and closes nothing. Small limits (kept log, rooms per region, message and guess
+// buckets) let short inputs reach the bounds; the limits' clock moves 1 ms a frame, so a
+// run does not depend on how fast it goes.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -76,6 +80,10 @@ RoomLimits SmallLimits() {
   limits.maxRoomsPerRegion = 3;
   limits.roomListBatch = 2;
   limits.messageBurst = 60;
+  limits.addressMessageBurst = 120;
+  limits.accountMessageBurst = 50;
+  limits.addressGuessBurst = 6;
+  limits.accountGuessBurst = 4;
   return limits;
 }
 
@@ -101,7 +109,7 @@ bool IsRoomEvent(const std::string& op) {
 
 class Harness {
  public:
-  Harness() : service({"eu", "us"}, metrics, limits) {
+  Harness() : service({"eu", "us"}, metrics, limits, [this] { return now; }) {
     for (std::size_t slot = 0; slot < clients.size(); ++slot)
       Open(slot);
   }
@@ -109,6 +117,8 @@ class Harness {
   void Open(std::size_t slot) {
     ClientView fresh;
     fresh.peer = std::make_shared<FakePeer>();
+    if (slot == 1)
+      fresh.peer->account = "uid-fuzz";
     clients[slot] = fresh;
     service.OnOpen(clients[slot].peer, slot == 2 ? "" : "region=eu");
     Read(slot);
@@ -120,6 +130,7 @@ class Harness {
   }
 
   void Frame(std::size_t slot, const std::string& text) {
+    now += std::chrono::milliseconds(1);
     service.OnMessage(clients[slot].peer, text);
     for (std::size_t i = 0; i < clients.size(); ++i)
       Read(i);
@@ -172,6 +183,11 @@ class Harness {
         c.room.reset();
       } else if (op == "error") {
         Require(message.at("code").is_string() && message.at("message").is_string());
+        if (message.at("code") == "TooManyGuesses") {
+          const json request = message.value("request", json());
+          Require(request == "getRoomEntryFee" || request == "joinRoom");
+          Require(!c.peer->closed);
+        }
       } else if (IsRoomEvent(op)) {
         Require(c.room.has_value());  // no room event outside a room
         const std::int64_t seq = message.at("seq");
@@ -205,6 +221,7 @@ class Harness {
 
   Metrics metrics;
   const RoomLimits limits = SmallLimits();
+  RoomService::Clock::time_point now = RoomService::Clock::time_point{} + std::chrono::hours(1);
   RoomService service;
   std::vector<ClientView> clients = std::vector<ClientView>(3);
 };

@@ -18,8 +18,28 @@ struct RoomLimits {
   std::size_t roomListBatch = 100;
   // Rooms changed since a lobby member last read; past it the member is not reading.
   std::size_t maxLobbyPending = 10000;
+
+  // Frames per connection (token bucket: refill per second, burst).
   double messagesPerSecond = 100;
   double messageBurst = 200;
+  // Frames per address over all its connections, kept across reconnects. Generous: many
+  // honest players share one carrier-NAT address.
+  double addressMessagesPerSecond = 400;
+  double addressMessageBurst = 800;
+  // Frames per signed-in account over all its connections, kept across reconnects.
+  double accountMessagesPerSecond = 100;
+  double accountMessageBurst = 200;
+
+  // Failed lookups of a room by name (private room keys are guessed this way), per account
+  // and per address, kept across reconnects.
+  double accountGuessesPerSecond = 0.5;
+  double accountGuessBurst = 10;
+  double addressGuessesPerSecond = 1;
+  double addressGuessBurst = 30;
+
+  // Addresses and accounts each of the shared buckets remembers; the least recently used
+  // go first.
+  std::size_t maxLimiterKeys = 50000;
 };
 
 }  // namespace quarzel::server

@@ -33,10 +33,25 @@ std::string QueryValue(const std::string& query, const std::string& key) {
   return "";
 }
 
+const char* const tooManyGuesses = "Too many wrong room keys, wait a few seconds and try again";
+
 }  // namespace
 
-RoomService::RoomService(std::vector<std::string> regionsIn, Metrics& metrics, RoomLimits limitsIn)
-    : regions(std::move(regionsIn)), metrics(metrics), limits(limitsIn), input(limits) {
+RoomService::RoomService(std::vector<std::string> regionsIn, Metrics& metrics, RoomLimits limitsIn,
+                         Now nowIn)
+    : regions(std::move(regionsIn)),
+      metrics(metrics),
+      limits(limitsIn),
+      now(std::move(nowIn)),
+      input(limits),
+      addressMessages(limits.addressMessagesPerSecond, limits.addressMessageBurst,
+                      limits.maxLimiterKeys),
+      accountMessages(limits.accountMessagesPerSecond, limits.accountMessageBurst,
+                      limits.maxLimiterKeys),
+      addressGuesses(limits.addressGuessesPerSecond, limits.addressGuessBurst,
+                     limits.maxLimiterKeys),
+      accountGuesses(limits.accountGuessesPerSecond, limits.accountGuessBurst,
+                     limits.maxLimiterKeys) {
   handlers = {{"connect", &RoomService::HandleConnect},
               {"ping", &RoomService::HandlePing},
               {"regions", &RoomService::HandleRegions},
@@ -117,14 +132,27 @@ void RoomService::Connect(const std::shared_ptr<WebSocketPeer>& peer, const std:
                                    id)));
 }
 
+const char* RoomService::OverLimit(const WebSocketPeer& peer, Connection& connection) {
+  const Clock::time_point at = now();
+  if (!connection.limiter.Allow(at))
+    return "connection";
+  if (!addressMessages.Allow(peer.Address(), at))
+    return "address";
+  if (!accountMessages.Allow(peer.Account(), at))  // no account: not limited
+    return "account";
+  return nullptr;
+}
+
 void RoomService::OnMessage(const std::shared_ptr<WebSocketPeer>& peer, const std::string& text) {
   const std::shared_ptr<Connection> connection = Find(peer.get());
   if (!connection || connection->cutOff)
     return;
-  if (!connection->limiter.Allow(RateLimiter::Clock::now())) {
-    // Flooding costs the flooder its connection, never anyone else's time.
+  if (const char* limit = OverLimit(*peer, *connection)) {
+    // Flooding costs the flooder its connection, never anyone else's time. What a cut
+    // connection still sends is not read, so it draws on no shared bucket.
     connection->cutOff = true;
     metrics.Increment("quarzel_room_messages_refused_total", "cause=\"Flooding\"");
+    metrics.Increment("quarzel_room_floods_total", std::string("limit=\"") + limit + "\"");
     LeaveEverything(peer.get(), *connection, false);
     peer->Send(R"({"op":"disconnected","cause":"Flooding"})");
     peer->Close();
@@ -210,9 +238,28 @@ void RoomService::HandleLeaveLobby(const Request& r) {
   r.peer->Send(DumpJson(AnswerWithId({{"op", "leftLobby"}}, r.id)));
 }
 
+void RoomService::CountWrongGuess(const WebSocketPeer& peer, Clock::time_point at) {
+  addressGuesses.Allow(peer.Address(), at);
+  accountGuesses.Allow(peer.Account(), at);
+}
+
+std::shared_ptr<Room> RoomService::FindByName(const Request& r, const std::string& name) {
+  const Clock::time_point at = now();
+  std::lock_guard lock(guessMutex);
+  // Refused found or not, so that a right guess past the limit is not told apart.
+  if (addressGuesses.WaitSeconds(r.peer->Address(), at) > 0 ||
+      accountGuesses.WaitSeconds(r.peer->Account(), at) > 0) {
+    throw RoomRefusal("TooManyGuesses", tooManyGuesses);
+  }
+  std::shared_ptr<Room> room = r.connection.directory->Find(name);
+  if (!room)
+    CountWrongGuess(*r.peer, at);
+  return room;
+}
+
 void RoomService::HandleGetRoomEntryFee(const Request& r) {
   const std::string name = input.Name(r.message, "name", "room names");
-  const std::shared_ptr<Room> room = r.connection.directory->Find(name);
+  const std::shared_ptr<Room> room = FindByName(r, name);
   r.peer->Send(DumpJson(AnswerWithId({{"op", "roomEntryFee"},
                                       {"name", name},
                                       {"found", room != nullptr},
@@ -257,10 +304,17 @@ void RoomService::HandleCreateRoom(const Request& r) {
 void RoomService::HandleJoinRoom(const Request& r) {
   RequireNoRoom(r.connection);
   const std::string name = input.Name(r.message, "name", "room names");
-  std::shared_ptr<Room> room = r.connection.directory->Find(name);
+  std::shared_ptr<Room> room = FindByName(r, name);
   if (!room)
     throw RoomRefusal("RoomNotFound", "This room does not exist");
-  room->Enter(r.peer, r.connection.nickname, false, false, r.id);
+  try {
+    room->Enter(r.peer, r.connection.nickname, false, false, r.id);
+  } catch (const RoomRefusal& refusal) {
+    // The room ended since it was found: to the client that is a wrong name like any other.
+    if (refusal.Code() == "RoomNotFound")
+      CountWrongGuess(*r.peer, now());
+    throw;
+  }
   r.connection.room = std::move(room);
 }
 

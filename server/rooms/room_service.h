@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "server/core/keyed_rate_limiter.h"
 #include "server/core/metrics.h"
-#include "server/http/web_socket_service.h"
 #include "server/core/rate_limiter.h"
+#include "server/http/web_socket_service.h"
 #include "server/rooms/region_directory.h"
 #include "server/rooms/room_input.h"
 #include "server/rooms/room_limits.h"
@@ -22,7 +24,12 @@ namespace quarzel::server {
 // lobby, be in one room of the region, and use the room's events and remote calls.
 class RoomService : public WebSocketService {
  public:
-  RoomService(std::vector<std::string> regions, Metrics& metrics, RoomLimits limits = {});
+  using Clock = RateLimiter::Clock;
+  // The time every rate limit is measured on; tests pass a clock they move themselves.
+  using Now = std::function<Clock::time_point()>;
+
+  RoomService(std::vector<std::string> regions, Metrics& metrics, RoomLimits limits = {},
+              Now now = Clock::now);
 
   std::string Name() const override { return "rooms"; }
   void OnOpen(const std::shared_ptr<WebSocketPeer>& peer, const std::string& query) override;
@@ -77,6 +84,14 @@ class RoomService : public WebSocketService {
   void Connect(const std::shared_ptr<WebSocketPeer>& peer, const std::string& region,
                const nlohmann::json& id);
   std::shared_ptr<Connection> Find(const WebSocketPeer* peer);
+  // Which limit the frame arriving now passes ("connection", "address", "account"), or
+  // null when it is within all of them. Each limit that applies is drawn on, in that
+  // order, up to the first that refuses (the frame is then not read at all).
+  const char* OverLimit(const WebSocketPeer& peer, Connection& connection);
+  // The room of `name` in the connection's region, or null (counted as a wrong guess);
+  // TooManyGuesses while the sender's guesses are spent, whether the room exists or not.
+  std::shared_ptr<Room> FindByName(const Request& request, const std::string& name);
+  void CountWrongGuess(const WebSocketPeer& peer, Clock::time_point now);
   // Leaves the room (telling the peer when `tell`) and, when `andLobby`, the lobby too.
   void LeaveRoom(const WebSocketPeer* peer, Connection& connection, bool tell,
                  const nlohmann::json& id);
@@ -89,7 +104,16 @@ class RoomService : public WebSocketService {
   const std::vector<std::string> regions;
   Metrics& metrics;
   const RoomLimits limits;
+  const Now now;
   const RoomInput input;
+  // Shared by all connections, so that reconnecting refills nothing.
+  KeyedRateLimiter addressMessages;
+  KeyedRateLimiter accountMessages;
+  KeyedRateLimiter addressGuesses;
+  KeyedRateLimiter accountGuesses;
+  // Held from the check of the guess buckets to the charge of a wrong guess, so that
+  // lookups racing on several threads cannot all pass on the same last token.
+  std::mutex guessMutex;
   std::map<std::string, Handler> handlers;
   std::map<std::string, std::unique_ptr<RegionDirectory>> directories;
   // Shared for the lookup of every message, exclusive to add or drop a connection.

@@ -1,8 +1,11 @@
 // The room service over real WebSockets: lobby, rooms, players, master client, scene
-// following, remote calls, kept messages, private rooms and refused input.
+// following, remote calls, kept messages, private rooms, refused input and the rate limits
+// that outlive a connection (per address, per account, wrong room keys).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -727,6 +730,310 @@ TEST(RoomLimitsTest, MetricsCountRoomsPlayersAndMessagesPerRegion) {
         "quarzel_room_messages_refused_total{cause=\"BadMessage\"} 1"}) {
     EXPECT_NE(text.find(line + "\n"), std::string::npos) << line << "\n" << text;
   }
+}
+
+// What one address's sockets get through when they flood a room and reconnect each time
+// they are cut: at most the address bucket, however many reconnects; sockets of distinct
+// addresses each have their own.
+TEST(RoomLimitsTest, ReconnectingSocketsOfOneAddressShareItsBucket) {
+  constexpr int rounds = 4;
+  constexpr int callsPerRound = 20;
+  constexpr int addressBurst = 40;
+  RoomLimits limits;
+  limits.messagesPerSecond = 1;
+  limits.messageBurst = 1000;  // one socket alone is never the cause
+  limits.addressMessagesPerSecond = 1;
+  limits.addressMessageBurst = addressBurst;
+  struct Case {
+    std::string what;
+    std::vector<std::string> from;  // the address of each reconnect
+    bool shared;
+  };
+  const Case cases[] = {
+      {"every reconnect from one address",
+       {"127.0.0.3", "127.0.0.3", "127.0.0.3", "127.0.0.3"},
+       true},
+      {"each reconnect from an address of its own",
+       {"127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ManualClock clock;
+    RoomServer server(limits, clock.Function());
+    RoomPeer ann(server.Port(), "eu", false, "127.0.0.2");
+    ann.Send(GameRoom("target", 1, false, 4));
+    ann.Next("joinedRoom");
+
+    int relayed = 0;
+    int cutAtJoin = 0;
+    for (const std::string& from : c.from) {
+      auto flooder = std::make_unique<RoomPeer>(server.Port(), "eu", false, from);
+      flooder->Send({{"op", "joinRoom"}, {"name", "target"}});
+      const std::optional<json> answer = flooder->Socket().Receive();
+      ASSERT_TRUE(answer);
+      if ((*answer)["op"] == "disconnected") {
+        EXPECT_EQ((*answer)["cause"], "Flooding");
+        EXPECT_TRUE(flooder->Socket().WaitClosed());
+        ++cutAtJoin;
+        continue;
+      }
+      ASSERT_EQ((*answer)["op"], "joinedRoom") << answer->dump();
+      for (int i = 0; i < callsPerRound; ++i)
+        flooder->Send(Rpc("Spam", {i}, "all"));
+      // Its own copies come back until it is cut (or all of them when it is not); then it
+      // drops, as a flooding client would to come back at once.
+      for (int back = 0; back < callsPerRound;) {
+        const std::optional<json> m = flooder->Socket().Receive();
+        if (!m || (*m)["op"] == "disconnected")
+          break;
+        back += (*m)["op"] == "rpc";
+      }
+      flooder.reset();
+      ann.Next("playerJoined");
+      json m = ann.Next("rpc");
+      while (m.value("op", "") == "rpc") {
+        ++relayed;
+        m = ann.Socket().Receive().value_or(json::object());
+      }
+      EXPECT_EQ(m["op"], "playerLeft") << m.dump();
+    }
+
+    if (c.shared) {
+      // Each joinRoom that got in took a token too.
+      EXPECT_LE(relayed, addressBurst);
+      EXPECT_GE(relayed, addressBurst - rounds);
+      EXPECT_GE(cutAtJoin, 1) << "a fresh socket finds the address's bucket as it was left";
+      EXPECT_NE(server.MetricsText().find("quarzel_room_floods_total{limit=\"address\"}"),
+                std::string::npos);
+      // A rate, not a ban: once the bucket has refilled, the address gets in again.
+      clock.Advance(std::chrono::seconds(5));
+      auto later = std::make_unique<RoomPeer>(server.Port(), "eu", false, "127.0.0.3");
+      later->Send({{"op", "joinRoom"}, {"name", "target"}});
+      later->Next("joinedRoom");
+      ann.Next("playerJoined");
+      later.reset();
+      ann.Next("playerLeft");
+    } else {
+      EXPECT_EQ(relayed, rounds * callsPerRound);
+      EXPECT_EQ(cutAtJoin, 0);
+      EXPECT_EQ(server.MetricsText().find("quarzel_room_floods_total"), std::string::npos);
+    }
+    // The member's own address was never drawn on by the flood.
+    ann.Send(Rpc("StillHere", json::array()));
+    EXPECT_EQ(ann.Next("rpc")["method"], "StillHere");
+  }
+}
+
+// A connection as the service sees it, without a network: what it was sent, and whether
+// it was closed.
+class MemoryPeer : public WebSocketPeer {
+ public:
+  MemoryPeer(std::string address, std::string account)
+      : address(std::move(address)), account(std::move(account)) {}
+  void Send(std::string text) override { inbox.push_back(json::parse(text)); }
+  void Close() override { closed = true; }
+  const std::string& Address() const override { return address; }
+  const std::string& Account() const override { return account; }
+  void SetFeed(std::shared_ptr<WebSocketFeed>) override {}  // these tests never watch the lobby
+  void WakeFeed() override {}
+
+  int Count(const std::string& op) const {
+    return static_cast<int>(
+        std::count_if(inbox.begin(), inbox.end(), [&](const json& m) { return m["op"] == op; }));
+  }
+
+  std::vector<json> inbox;
+  bool closed = false;
+
+ private:
+  std::string address;
+  std::string account;
+};
+
+// The account that a connection proved at the upgrade keys a bucket of its own, shared by
+// all its connections wherever they come from: for frames and for wrong room keys alike.
+TEST(RoomLimitsTest, TheConnectionsOfOneAccountShareItsBuckets) {
+  constexpr int perConnection = 20;
+  RoomLimits limits;
+  limits.messageBurst = 1000;
+  limits.addressMessageBurst = 1000;
+  limits.addressGuessBurst = 1000;
+  limits.accountMessageBurst = 30;
+  limits.accountGuessBurst = 6;
+  struct Side {
+    std::string address;
+    std::string account;
+  };
+  struct Case {
+    std::string what;
+    bool guesses;  // wrong room keys rather than pings
+    Side a;
+    Side b;
+    int answered;  // by both connections together
+  };
+  const Case cases[] = {
+      {"frames of one account from two addresses",
+       false,
+       {"198.51.100.1", "uid-ann"},
+       {"198.51.100.2", "uid-ann"},
+       30},
+      {"frames of two accounts from one address",
+       false,
+       {"198.51.100.1", "uid-ann"},
+       {"198.51.100.1", "uid-ben"},
+       2 * perConnection},
+      {"frames without an account", false, {"198.51.100.1", ""}, {"198.51.100.2", ""}, 40},
+      {"wrong keys of one account from two addresses",
+       true,
+       {"198.51.100.1", "uid-ann"},
+       {"198.51.100.2", "uid-ann"},
+       6},
+      {"wrong keys of two accounts from one address",
+       true,
+       {"198.51.100.1", "uid-ann"},
+       {"198.51.100.1", "uid-ben"},
+       12},
+      {"wrong keys without an account", true, {"198.51.100.1", ""}, {"198.51.100.2", ""}, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RoomLimits caseLimits = limits;
+    if (c.guesses)
+      caseLimits.accountMessageBurst = 1000;  // the frames that carry them are not the point
+    ManualClock clock;
+    Metrics metrics;
+    RoomService service({"eu"}, metrics, caseLimits, clock.Function());
+    auto a = std::make_shared<MemoryPeer>(c.a.address, c.a.account);
+    auto b = std::make_shared<MemoryPeer>(c.b.address, c.b.account);
+    service.OnOpen(a, "region=eu");
+    service.OnOpen(b, "region=eu");
+    const std::string frame =
+        c.guesses ? R"({"op":"getRoomEntryFee","name":"0000"})" : R"({"op":"ping"})";
+    for (int i = 0; i < perConnection; ++i) {
+      service.OnMessage(a, frame);
+      service.OnMessage(b, frame);
+    }
+    const std::string answer = c.guesses ? "roomEntryFee" : "pong";
+    EXPECT_EQ(a->Count(answer) + b->Count(answer), c.answered);
+    const bool limited = c.answered < 2 * perConnection;
+    if (c.guesses) {
+      // Refused, not cut: the connections stay open for everything else.
+      EXPECT_EQ(a->Count("error") + b->Count("error"), 2 * perConnection - c.answered);
+      for (const auto& peer : {a, b}) {
+        for (const json& m : peer->inbox) {
+          if (m["op"] == "error") {
+            EXPECT_EQ(m["code"], "TooManyGuesses") << m.dump();
+          }
+        }
+        EXPECT_FALSE(peer->closed);
+        service.OnMessage(peer, R"({"op":"ping"})");
+        EXPECT_EQ(peer->inbox.back()["op"], "pong");
+      }
+    } else {
+      for (const auto& peer : {a, b}) {
+        EXPECT_EQ(peer->closed, limited);
+        EXPECT_EQ(peer->Count("disconnected"), limited ? 1 : 0);
+      }
+      EXPECT_EQ(metrics.Render().find("quarzel_room_floods_total{limit=\"account\"}") !=
+                    std::string::npos,
+                limited);
+    }
+    service.OnClose(a);
+    service.OnClose(b);
+  }
+}
+
+// Private room keys are found only by exact name, so wrong names are what a key guesser
+// sends: past the burst of them, lookups by name are refused whether the room exists or
+// not, until the bucket refills.
+TEST(RoomLimitsTest, WrongRoomKeysAreThrottledPerAddress) {
+  constexpr int wrongBurst = 3;
+  RoomLimits limits;
+  limits.addressGuessBurst = wrongBurst;
+  limits.addressGuessesPerSecond = 0.5;
+  ManualClock clock;
+  RoomServer server(limits, clock.Function());
+  RoomPeer owner(server.Port(), "eu");
+  owner.Send(GameRoom("Key42", 25, true));
+  owner.Next("joinedRoom");
+  RoomPeer fullOwner(server.Port(), "eu");
+  fullOwner.Send(GameRoom("Full", 1, false));
+  fullOwner.Next("joinedRoom");
+  RoomPeer filler(server.Port(), "eu");
+  filler.Send({{"op", "joinRoom"}, {"name", "Full"}});
+  filler.Next("joinedRoom");
+  fullOwner.Next("playerJoined");
+
+  RoomPeer guesser(server.Port(), "eu", false, "127.0.0.5");
+  // Lookups that find their room cost nothing, however many.
+  for (int i = 0; i < 2 * wrongBurst; ++i) {
+    guesser.Send({{"op", "getRoomEntryFee"}, {"name", "Key42"}});
+    EXPECT_EQ(guesser.Next("roomEntryFee")["entryfee"], 25);
+    guesser.Send({{"op", "joinRoom"}, {"name", "Full"}});
+    guesser.Refused("RoomFull");
+  }
+  // The burst of wrong names, by either op, is answered as usual.
+  guesser.Send({{"op", "getRoomEntryFee"}, {"name", "1234"}});
+  EXPECT_EQ(guesser.Next("roomEntryFee")["found"], false);
+  guesser.Send({{"op", "joinRoom"}, {"name", "1235"}});
+  guesser.Refused("RoomNotFound");
+  guesser.Send({{"op", "getRoomEntryFee"}, {"name", "1236"}});
+  EXPECT_EQ(guesser.Next("roomEntryFee")["found"], false);
+
+  struct Lookup {
+    std::string what;
+    json message;
+  };
+  const Lookup lookups[] = {
+      {"fee of the existing room", {{"op", "getRoomEntryFee"}, {"name", "Key42"}}},
+      {"fee of a missing room", {{"op", "getRoomEntryFee"}, {"name", "1237"}}},
+      {"join of the existing room", {{"op", "joinRoom"}, {"name", "Key42"}}},
+      {"join of a missing room", {{"op", "joinRoom"}, {"name", "1238"}}},
+  };
+  RoomPeer secondSocket(server.Port(), "eu", false, "127.0.0.5");
+  for (const Lookup& l : lookups) {
+    SCOPED_TRACE(l.what);
+    for (RoomPeer* peer : {&guesser, &secondSocket}) {
+      json message = l.message;
+      message["id"] = 8;
+      peer->Send(message);
+      const json refused = peer->Refused("TooManyGuesses");
+      EXPECT_EQ(refused["message"], "Too many wrong room keys, wait a few seconds and try again");
+      EXPECT_EQ(refused["request"], l.message["op"]);
+      EXPECT_EQ(refused["id"], 8);
+    }
+  }
+  // Nothing else is refused, and the connection stays open.
+  guesser.Send({{"op", "ping"}});
+  guesser.Next("pong");
+  guesser.Send(GameRoom("own room", 1, false));
+  guesser.Next("joinedRoom");
+  guesser.Send({{"op", "joinRoom"}, {"name", "Key42"}});
+  guesser.Refused("AlreadyInRoom");
+  guesser.Send({{"op", "leaveRoom"}});
+  guesser.Next("leftRoom");
+
+  // Another address has its own bucket.
+  RoomPeer neighbour(server.Port(), "eu", false, "127.0.0.6");
+  neighbour.Send({{"op", "getRoomEntryFee"}, {"name", "nope"}});
+  EXPECT_EQ(neighbour.Next("roomEntryFee")["found"], false);
+  neighbour.Send({{"op", "joinRoom"}, {"name", "Key42"}});
+  neighbour.Next("joinedRoom");
+  owner.Next("playerJoined");
+
+  // One token back after two seconds: one more wrong name, then refused again.
+  clock.Advance(std::chrono::seconds(2));
+  guesser.Send({{"op", "getRoomEntryFee"}, {"name", "Key42"}});
+  EXPECT_EQ(guesser.Next("roomEntryFee")["found"], true);
+  guesser.Send({{"op", "joinRoom"}, {"name", "1239"}});
+  guesser.Refused("RoomNotFound");
+  guesser.Send({{"op", "getRoomEntryFee"}, {"name", "Key42"}});
+  guesser.Refused("TooManyGuesses");
+  EXPECT_NE(
+      server.MetricsText().find("quarzel_room_messages_refused_total{cause=\"TooManyGuesses\"} 9"),
+      std::string::npos)
+      << server.MetricsText();
 }
 
 TEST(RateLimiter, AllowsABurstThenTheSteadyRate) {

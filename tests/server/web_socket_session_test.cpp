@@ -48,8 +48,7 @@ std::string ClientFrame(const std::string& text) {
 // upgrade and its room request and then only waits.
 class NonReader {
  public:
-  NonReader(std::uint16_t port, const std::string& roomRequest)
-      : socket(port, "127.0.0.1", 16384) {
+  NonReader(std::uint16_t port, const std::string& roomRequest) : socket(port, "127.0.0.1", 16384) {
     // A client sends frames only once the upgrade is answered.
     socket.Send(UpgradeRequest("/rooms?region=eu"));
     socket.ReadUntilClosed(300ms);
@@ -72,6 +71,8 @@ RoomLimits Unthrottled() {
   RoomLimits limits;
   limits.messagesPerSecond = 1e9;
   limits.messageBurst = 1e9;
+  limits.addressMessagesPerSecond = 1e9;
+  limits.addressMessageBurst = 1e9;
   return limits;
 }
 
@@ -132,7 +133,7 @@ TEST(WebSocketSession, AWriteThatMakesNoProgressCutsThePeerOff) {
   ServerConfig config;
   config.webSocketMaxQueuedBytes = std::size_t{512} << 20;
   config.webSocketWriteStallSeconds = 1;
-  RoomServer server(Unthrottled(), config);
+  RoomServer server(Unthrottled(), RoomService::Clock::now, config);
   NonReader slow(server.Port(),
                  json({{"op", "createRoom"}, {"name", "stall"}, {"maxPlayers", 2}}).dump());
   RoomPeer flooder(server.Port(), "eu");
@@ -194,10 +195,12 @@ TEST_P(WebSocketIdentity, ABadTokenIsRefusedAndASignOutEndsTheSocketsItOpened) {
     EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.header << answer;
   }
 
-  WsClient signedIn(Port(), "/rooms?region=eu", {{"Authorization", "Bearer " + ann.token}});
+  WsClient signedIn(Port(), "/rooms?region=eu", "127.0.0.1",
+                    {{"Authorization", "Bearer " + ann.token}});
   ASSERT_EQ((*signedIn.Receive())["op"], "connected");
   const Account second = SignUp(client, "bob@example.com");
-  WsClient other(Port(), "/rooms?region=eu", {{"Authorization", "Bearer " + second.token}});
+  WsClient other(Port(), "/rooms?region=eu", "127.0.0.1",
+                 {{"Authorization", "Bearer " + second.token}});
   ASSERT_EQ((*other.Receive())["op"], "connected");
 
   const HttpResult out = client.Send("POST", "/auth/signout", "{}", ann.token);

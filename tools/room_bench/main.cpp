@@ -84,6 +84,8 @@ double InMemory(int threads, int callsPerThread) {
   quarzel::server::RoomLimits limits;
   limits.messagesPerSecond = 1e12;  // the bucket still runs, but never refuses
   limits.messageBurst = 1e12;
+  limits.addressMessagesPerSecond = 1e12;  // every peer is "memory"
+  limits.addressMessageBurst = 1e12;
   quarzel::server::RoomService service({"eu"}, metrics, limits);
   std::vector<std::shared_ptr<CountingPeer>> senders;
   std::vector<std::shared_ptr<CountingPeer>> keepers;
@@ -256,7 +258,11 @@ int main(int argc, char** argv) {
   config.maxConnections = 4 * options.rooms + 64;
   config.maxConnectionsPerAddress = config.maxConnections;
   quarzel::server::Metrics metrics;
-  quarzel::server::RoomService roomService(config.regions, metrics);
+  // Every client is 127.0.0.1, so one address's share would cut them all.
+  quarzel::server::RoomLimits limits;
+  limits.addressMessagesPerSecond = 1e12;
+  limits.addressMessageBurst = 1e12;
+  quarzel::server::RoomService roomService(config.regions, metrics, limits);
   quarzel::server::bench::BareRelay relay;
   NotFound notFound;
   quarzel::server::HttpServer http(config, notFound, metrics);

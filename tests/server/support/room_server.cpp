@@ -17,13 +17,13 @@ class RoomServer::NoHttp : public RequestHandler {
   std::string RouteLabel(const std::string&) const override { return "none"; }
 };
 
-RoomServer::RoomServer(RoomLimits limits, ServerConfig configIn)
+RoomServer::RoomServer(RoomLimits limits, RoomService::Now now, ServerConfig configIn)
     : config(std::move(configIn)), noHttp(std::make_unique<NoHttp>()) {
   config.port = 0;
   config.regions = {"eu", "us"};
   config.logRequests = false;
   config.shutdownGraceSeconds = 1;
-  rooms = std::make_unique<RoomService>(config.regions, metrics, limits);
+  rooms = std::make_unique<RoomService>(config.regions, metrics, limits, std::move(now));
   http = std::make_unique<HttpServer>(config, *noHttp, metrics);
   http->AddWebSocketService("/rooms", *rooms);
   http->Start();
@@ -34,8 +34,9 @@ RoomServer::~RoomServer() {
   http.reset();
 }
 
-RoomPeer::RoomPeer(std::uint16_t port, const std::string& region, bool lobby)
-    : ws(port, "/rooms?region=" + region) {
+RoomPeer::RoomPeer(std::uint16_t port, const std::string& region, bool lobby,
+                   const std::string& from)
+    : ws(port, "/rooms?region=" + region, from) {
   Next("connected");
   if (lobby) {
     ws.Send({{"op", "joinLobby"}});

@@ -54,9 +54,16 @@ struct WsClient::Impl {
   }
 };
 
-WsClient::WsClient(std::uint16_t port, const std::string& target,
+WsClient::WsClient(std::uint16_t port, const std::string& target, const std::string& from,
                    const std::vector<std::pair<std::string, std::string>>& headers)
     : impl(std::make_unique<Impl>()) {
+  if (from != "127.0.0.1") {
+    // Otherwise connect picks the source itself, as it always did: a bound port cannot be
+    // shared with other connections while it waits out TIME_WAIT.
+    asio::ip::tcp::socket& socket = beast::get_lowest_layer(impl->ws).socket();
+    socket.open(asio::ip::tcp::v4());
+    socket.bind(asio::ip::tcp::endpoint(asio::ip::make_address(from), 0));
+  }
   beast::get_lowest_layer(impl->ws).connect(
       asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   impl->ws.set_option(

@@ -14,8 +14,10 @@ namespace quarzel::server::testing {
 // A blocking WebSocket client for the /rooms and /push services.
 class WsClient {
  public:
-  // `headers` go with the upgrade request (an Authorization, say).
-  WsClient(std::uint16_t port, const std::string& target,
+  // Connects to 127.0.0.1:port from the loopback address `from` (any of 127.0.0.0/8, so
+  // that a test can stand for several client addresses); `headers` go with the upgrade
+  // request (an Authorization, say).
+  WsClient(std::uint16_t port, const std::string& target, const std::string& from = "127.0.0.1",
            const std::vector<std::pair<std::string, std::string>>& headers = {});
   ~WsClient();
 
