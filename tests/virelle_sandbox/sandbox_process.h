@@ -145,18 +145,48 @@ struct HttpAnswer {
   std::string body;
 };
 
-// One plain-HTTP request to 127.0.0.1:port; status 0 when the exchange itself failed.
+// Connects to 127.0.0.1:port from `source` (a loopback address such as 127.0.0.2, so one
+// machine can play several clients; empty lets the system choose).
+inline void ConnectFrom(boost::beast::tcp_stream& stream, std::uint16_t port,
+                        const std::string& source, boost::beast::error_code& ec) {
+  using boost::asio::ip::tcp;
+  if (!source.empty()) {
+    stream.socket().open(tcp::v4(), ec);
+    if (!ec) {
+      stream.socket().bind(tcp::endpoint(boost::asio::ip::make_address(source, ec), 0), ec);
+    }
+    if (ec) {
+      return;
+    }
+  }
+  stream.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port), ec);
+}
+
+// Whether this machine lets a client socket take `source` as its own address (Linux routes
+// all of 127.0.0.0/8 to the loopback device; other systems may have 127.0.0.1 alone).
+inline bool CanBindSource(const std::string& source) {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
+  boost::system::error_code ec;
+  socket.open(boost::asio::ip::tcp::v4(), ec);
+  if (!ec) {
+    socket.bind(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address(source, ec), 0), ec);
+  }
+  return !ec;
+}
+
+// One plain-HTTP request to 127.0.0.1:port, from `source` when one is given; status 0 when
+// the exchange itself failed.
 inline HttpAnswer Request(std::uint16_t port, const std::string& method, const std::string& target,
                           const std::vector<std::pair<std::string, std::string>>& headers,
-                          const std::string& body = "") {
+                          const std::string& body = "", const std::string& source = "") {
   namespace beast = boost::beast;
   namespace http = beast::http;
   boost::asio::io_context io;
   beast::tcp_stream stream(io);
   beast::error_code ec;
   stream.expires_after(std::chrono::seconds(30));
-  stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port),
-                 ec);
+  ConnectFrom(stream, port, source, ec);
   if (ec) {
     return {};
   }
@@ -180,17 +210,21 @@ inline HttpAnswer Request(std::uint16_t port, const std::string& method, const s
   return {response.result_int(), response.body()};
 }
 
-// A connection that sends part of a request and then nothing, as a slow client does.
+// A connection that sends part of a request and then nothing, as a slow client does; from
+// `source` when one is given. With an empty `part` it sends nothing at all, as an idle
+// keep-alive client does.
 class HalfSentRequest {
  public:
-  explicit HalfSentRequest(std::uint16_t port) {
-    stream.connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port),
-                   ec);
-    if (!ec) {
-      const std::string start = "POST /api/authentication?email=slow HTTP/1.1\r\nHost: x\r\n";
-      boost::asio::write(stream.socket(), boost::asio::buffer(start), ec);
+  explicit HalfSentRequest(
+      std::uint16_t port, const std::string& source = "",
+      const std::string& part = "POST /api/authentication?email=slow HTTP/1.1\r\nHost: x\r\n") {
+    ConnectFrom(stream, port, source, ec);
+    if (!ec && !part.empty()) {
+      boost::asio::write(stream.socket(), boost::asio::buffer(part), ec);
     }
   }
+  // Whether the connection opened and its part of a request went out.
+  bool Sent() const { return !ec; }
   // True once the sandbox has closed the connection (or it never opened).
   bool Closed() {
     if (ec) {

@@ -5,7 +5,12 @@
 #include <memory>
 #include <thread>
 
+// GCC 12 at -O2 with sanitizers reports a false maybe-uninitialized inside Beast's
+// response parser (a boost::optional it always sets before reading).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include "tests/virelle_sandbox/sandbox_process.h"
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -28,12 +33,52 @@ class SandboxProgramTest : public ::testing::Test {
     return started;
   }
 
+  // Serving with more options than Start gives.
+  bool StartWith(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {"--port", "0", "--data", data};
+    args.insert(args.end(), options.begin(), options.end());
+    const bool started =
+        sandbox.StartWith(args, {{"VIRELLE_API_KEY", key}, {"VIRELLE_API_SECRET", secret}},
+                          folder.File("sandbox.log"));
+    EXPECT_TRUE(started) << sandbox.Failure();
+    return started;
+  }
+
   sandbox_test::HttpAnswer Post(const std::string& target,
-                                std::vector<std::pair<std::string, std::string>> extra = {}) {
+                                std::vector<std::pair<std::string, std::string>> extra = {},
+                                const std::string& source = "") {
     extra.emplace_back("X-Authorization", key);
     extra.emplace_back("X-Authorization-Secret", secret);
-    return Request(sandbox.Port(), "POST", target, extra);
+    return Request(sandbox.Port(), "POST", target, extra, "", source);
   }
+
+  // A sign-in from the loopback address `source`.
+  unsigned SignInFrom(const std::string& source) { return Post(kSignIn, {}, source).status; }
+
+  // Signs in from `source` until it is served, for up to 20 s; the last status.
+  unsigned SignInFromUntilServed(const std::string& source) {
+    unsigned status = SignInFrom(source);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (status != 200u && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      status = SignInFrom(source);
+    }
+    return status;
+  }
+
+  // Half-sent requests from `source`, each holding its connection open.
+  static std::vector<std::unique_ptr<sandbox_test::HalfSentRequest>> HoldConnections(
+      std::uint16_t port, const std::string& source, int count) {
+    std::vector<std::unique_ptr<sandbox_test::HalfSentRequest>> held;
+    for (int i = 0; i < count; ++i) {
+      held.push_back(std::make_unique<sandbox_test::HalfSentRequest>(port, source));
+      EXPECT_TRUE(held.back()->Sent()) << source << " connection " << i;
+    }
+    return held;
+  }
+
+  static constexpr const char* kSignIn =
+      "/api/authentication?email=player%40example.com&password=pw%201%262";
 
   sandbox_test::TempFolder folder;
   std::string data = folder.File("accounts.json");
@@ -147,6 +192,104 @@ TEST_F(SandboxProgramTest, SlowClientsCannotLockEveryoneOut) {
     closed += request->Closed();
   }
   EXPECT_EQ(closed, 130) << "every half-sent request was let go";
+}
+
+// Half-sent requests keep their places for the whole test, so what frees them below is
+// their clients closing them, not the sandbox's deadline.
+const std::vector<std::string> kLongRequestTime = {"--request-seconds", "600"};
+
+bool OtherLoopbackAddresses() {
+  return sandbox_test::CanBindSource("127.0.0.2") && sandbox_test::CanBindSource("127.0.0.3");
+}
+
+TEST_F(SandboxProgramTest, OneAddressHoldingItsShareLeavesOtherAddressesServed) {
+  if (!OtherLoopbackAddresses()) {
+    GTEST_SKIP() << "this machine has no loopback addresses besides 127.0.0.1";
+  }
+  const struct {
+    std::vector<std::string> options;
+    int share;
+  } cases[] = {
+      {{}, 16},  // the default share
+      {{"--max-connections-per-address", "3"}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("share " + std::to_string(c.share));
+    auto options = c.options;
+    options.insert(options.end(), kLongRequestTime.begin(), kLongRequestTime.end());
+    ASSERT_TRUE(StartWith(options));
+    auto held = HoldConnections(sandbox.Port(), "127.0.0.1", c.share);
+
+    const auto over = Post(kSignIn, {}, "127.0.0.1");
+    EXPECT_EQ(over.status, 503u) << "over its share an address is refused: " << over.body;
+    EXPECT_NE(over.body.find("\"success\":false"), std::string::npos) << over.body;
+    EXPECT_EQ(SignInFrom("127.0.0.2"), 200u) << "another address is served meanwhile";
+
+    held.clear();
+    EXPECT_EQ(SignInFromUntilServed("127.0.0.1"), 200u)
+        << "once its connections close the address is served again";
+    sandbox.Stop();
+  }
+}
+
+TEST_F(SandboxProgramTest, TheOverallCapHoldsAcrossAddresses) {
+  if (!OtherLoopbackAddresses()) {
+    GTEST_SKIP() << "this machine has no loopback addresses besides 127.0.0.1";
+  }
+  auto options = kLongRequestTime;
+  options.insert(options.end(), {"--max-connections", "4", "--max-connections-per-address", "2"});
+  ASSERT_TRUE(StartWith(options));
+  auto first = HoldConnections(sandbox.Port(), "127.0.0.1", 2);
+  auto second = HoldConnections(sandbox.Port(), "127.0.0.2", 2);
+
+  EXPECT_EQ(SignInFrom("127.0.0.3"), 503u) << "every place is taken, if by others";
+  first.clear();
+  EXPECT_EQ(SignInFromUntilServed("127.0.0.3"), 200u);
+  EXPECT_EQ(SignInFrom("127.0.0.2"), 503u) << "the second address still holds its share";
+}
+
+TEST_F(SandboxProgramTest, TheTwoWaitsAreSetFromTheCommandLine) {
+  ASSERT_TRUE(StartWith({"--idle-seconds", "1", "--request-seconds", "600"}));
+  sandbox_test::HalfSentRequest idle(sandbox.Port(), "", "");
+  sandbox_test::HalfSentRequest halfSent(sandbox.Port());
+  ASSERT_TRUE(idle.Sent());
+  ASSERT_TRUE(halfSent.Sent());
+
+  // The idle connection goes well before the default 30 s; the bound is generous.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!idle.Closed() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_TRUE(idle.Closed()) << "an idle connection is let go after --idle-seconds";
+  // Past the default 5 s a begun request still has its place.
+  std::this_thread::sleep_for(std::chrono::seconds(7));
+  EXPECT_FALSE(halfSent.Closed()) << "a begun request may take --request-seconds";
+}
+
+TEST(SandboxProgram, RefusesBadConnectionLimits) {
+  sandbox_test::TempFolder folder;
+  const std::string data = folder.File("d.json");
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{"--max-connections", "0"}, "--max-connections"},
+      {{"--max-connections-per-address", "-1"}, "--max-connections-per-address"},
+      {{"--max-connections-per-address", "many"}, "--max-connections-per-address"},
+      {{"--request-seconds", "0"}, "--request-seconds"},
+      {{"--idle-seconds", "1.5"}, "--idle-seconds"},
+  };
+  for (const auto& c : cases) {
+    auto args = c.args;
+    args.insert(args.end(), {"--port", "0", "--data", data});
+    const auto result =
+        RunSandbox(args, {{"VIRELLE_API_KEY", sandbox_test::RandomCredential('K')},
+                          {"VIRELLE_API_SECRET", sandbox_test::RandomCredential('S')}});
+    EXPECT_NE(result.exitCode, 0) << c.says;
+    EXPECT_NE(result.output.find(c.says), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("listening"), std::string::npos) << result.output;
+  }
+  EXPECT_FALSE(std::filesystem::exists(data)) << "a refused start creates no data file";
 }
 
 TEST_F(SandboxProgramTest, BalancesSurviveARestart) {

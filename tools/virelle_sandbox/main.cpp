@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -41,6 +42,10 @@ struct Options {
   std::string apiKey;
   std::string apiSecret;
   std::string credentialsFile;
+  ServerLimits limits;
+  // Seconds, as the command line gives them; copied into `limits` before serving.
+  unsigned idleSeconds = static_cast<unsigned>(ServerLimits{}.idleTime.count());
+  unsigned requestSeconds = static_cast<unsigned>(ServerLimits{}.requestTime.count());
 };
 
 void Log(std::string_view line) {
@@ -162,7 +167,9 @@ int Serve(Options options) {
   }
   SandboxApi api(store, {options.apiKey, options.apiSecret});
   boost::asio::io_context io;
-  SandboxServer server(io, api, Log);
+  options.limits.idleTime = std::chrono::seconds(options.idleSeconds);
+  options.limits.requestTime = std::chrono::seconds(options.requestSeconds);
+  SandboxServer server(io, api, Log, options.limits);
   if (auto problem = server.Listen(options.bind, options.port); !problem.empty()) {
     return Fail(problem);
   }
@@ -211,6 +218,22 @@ int main(int argc, char** argv) {
                  "owner-only JSON file {\"apiKey\": ..., \"apiSecret\": ...}, used when "
                  "neither value is set otherwise")
       ->envname("VIRELLE_CREDENTIALS_FILE");
+  app.add_option("--max-connections", options.limits.maxConnections,
+                 "connections open at once; a new one over the cap is answered 503")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--max-connections-per-address", options.limits.maxConnectionsPerAddress,
+                 "connections open at once from one client address")
+      ->check(CLI::Range(1, 100000))
+      ->capture_default_str();
+  app.add_option("--idle-seconds", options.idleSeconds,
+                 "how long an open connection may wait for a request to begin")
+      ->check(CLI::Range(1, 86400))
+      ->capture_default_str();
+  app.add_option("--request-seconds", options.requestSeconds,
+                 "how long a begun request may take to arrive whole (headers and body)")
+      ->check(CLI::Range(1, 3600))
+      ->capture_default_str();
   app.fallthrough();
 
   auto* account = app.add_subcommand("account", "manage accounts in the data file");

@@ -5,6 +5,8 @@
 #include <boost/beast/http.hpp>
 #include <optional>
 
+#include "tools/virelle_sandbox/connection_caps.h"
+
 namespace virelle {
 
 namespace asio = boost::asio;
@@ -16,7 +18,8 @@ struct SandboxServer::Shared {
   SandboxApi& api;
   LogSink log;
   boost::asio::thread_pool& workers;
-  std::size_t connections = 0;  // these two are touched on the I/O thread only
+  ServerLimits limits;
+  ConnectionCaps connections;  // these two are touched on the I/O thread only
   std::size_t refusing = 0;
 };
 
@@ -42,14 +45,10 @@ std::shared_ptr<http::response<http::string_body>> Response(const ApiAnswer& ans
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, std::shared_ptr<SandboxServer::Shared> shared)
-      : stream(std::move(socket)), shared(std::move(shared)) {
-    ++this->shared->connections;
-    beast::error_code ec;
-    const auto endpoint = stream.socket().remote_endpoint(ec);
-    address = ec ? "unknown" : endpoint.address().to_string();
-  }
-  ~Session() { --shared->connections; }
+  // `address` has been admitted to the connection caps; the session gives its place back.
+  Session(tcp::socket socket, std::shared_ptr<SandboxServer::Shared> shared, std::string address)
+      : stream(std::move(socket)), shared(std::move(shared)), address(std::move(address)) {}
+  ~Session() { shared->connections.Release(address); }
 
   void Read() {
     parser.emplace();
@@ -59,7 +58,7 @@ class Session : public std::enable_shared_from_this<Session> {
       return ReadRequest();
     }
     // Waiting for a request to begin may take a while; once it has, it must arrive soon.
-    stream.expires_after(SandboxServer::kKeepAliveIdle);
+    stream.expires_after(shared->limits.idleTime);
     stream.async_read_some(buffer.prepare(1024),
                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                              if (ec) {
@@ -72,15 +71,17 @@ class Session : public std::enable_shared_from_this<Session> {
 
  private:
   void ReadRequest() {
-    stream.expires_after(SandboxServer::kRequestTime);
+    stream.expires_after(shared->limits.requestTime);
     http::async_read(
         stream, buffer, *parser,
         [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
 
   void OnRead(beast::error_code ec) {
-    if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-        ec == asio::error::connection_reset || ec == asio::error::operation_aborted) {
+    // A client that hangs up, even halfway through a request, is let go without an answer.
+    if (ec == http::error::end_of_stream || ec == http::error::partial_message ||
+        ec == beast::error::timeout || ec == asio::error::connection_reset ||
+        ec == asio::error::operation_aborted) {
       return Close();
     }
     if (ec) {
@@ -125,7 +126,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void Write(const ApiAnswer& answer, bool keepAlive) {
     auto response = Response(answer, keepAlive);
-    stream.expires_after(SandboxServer::kKeepAliveIdle);
+    stream.expires_after(shared->limits.idleTime);
     http::async_write(
         stream, *response,
         [self = shared_from_this(), response, keepAlive](beast::error_code ec, std::size_t) {
@@ -149,7 +150,7 @@ class Session : public std::enable_shared_from_this<Session> {
   std::string address;
 };
 
-// Over the connection cap: a short 503 so the client knows to come back, then close.
+// Over a connection cap: a short 503 so the client knows to come back, then close.
 class Refusal : public std::enable_shared_from_this<Refusal> {
  public:
   Refusal(tcp::socket socket, std::shared_ptr<SandboxServer::Shared> shared)
@@ -177,10 +178,13 @@ class Refusal : public std::enable_shared_from_this<Refusal> {
 
 }  // namespace
 
-SandboxServer::SandboxServer(asio::io_context& io, SandboxApi& api, LogSink log)
+SandboxServer::SandboxServer(asio::io_context& io, SandboxApi& api, LogSink log,
+                             const ServerLimits& limits)
     : io(io),
       acceptor(io),
-      shared(std::make_shared<Shared>(Shared{api, std::move(log), workers, 0, 0})) {}
+      shared(std::make_shared<Shared>(
+          Shared{api, std::move(log), workers, limits,
+                 ConnectionCaps(limits.maxConnections, limits.maxConnectionsPerAddress), 0})) {}
 
 SandboxServer::~SandboxServer() {
   Stop();
@@ -228,15 +232,16 @@ void SandboxServer::Accept() {
       return;
     }
     if (!ec) {
-      if (shared->connections >= kMaxConnections) {
-        if (shared->refusing < kMaxRefusing) {
-          std::make_shared<Refusal>(std::move(socket), shared)->Run();
-        } else {
-          boost::system::error_code ignored;
-          socket.close(ignored);
-        }
+      boost::system::error_code unknown;
+      const auto endpoint = socket.remote_endpoint(unknown);
+      std::string address = unknown ? "unknown" : endpoint.address().to_string();
+      if (shared->connections.Admit(address)) {
+        std::make_shared<Session>(std::move(socket), shared, std::move(address))->Read();
+      } else if (shared->refusing < kMaxRefusing) {
+        std::make_shared<Refusal>(std::move(socket), shared)->Run();
       } else {
-        std::make_shared<Session>(std::move(socket), shared)->Read();
+        boost::system::error_code ignored;
+        socket.close(ignored);
       }
     }
     Accept();

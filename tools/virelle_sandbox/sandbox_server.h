@@ -14,24 +14,32 @@
 
 namespace virelle {
 
+// What the server lets its clients hold; the command line may change each.
+struct ServerLimits {
+  std::size_t maxConnections = 128;
+  // One address's share of them, so a single client cannot shut the others out. A share
+  // above maxConnections leaves the overall cap alone to hold.
+  std::size_t maxConnectionsPerAddress = 16;
+  // How long an open connection may wait before a request begins, and how long a begun
+  // request may take to arrive whole, so a half-sent request gives its place back.
+  std::chrono::seconds idleTime{30};
+  std::chrono::seconds requestTime{5};
+};
+
 // HTTP/1.1 front of SandboxApi: sockets on one io_context thread, requests answered on a
 // small worker pool (a password check holds up no other request), size-limited requests,
-// a short deadline for a request once it has begun, and a cap on open connections over
-// which a new one is answered 503.
+// a short deadline for a request once it has begun, and caps on open connections, overall
+// and per client address, over which a new one is answered 503.
 class SandboxServer {
  public:
   using LogSink = std::function<void(std::string_view)>;
 
-  static constexpr std::size_t kMaxConnections = 128;
   static constexpr std::uint32_t kMaxHeaderBytes = 8 * 1024;
   static constexpr std::uint64_t kMaxBodyBytes = 1024;
   static constexpr std::size_t kWorkers = 4;
-  // How long an open connection may wait before a request begins, and how long a begun
-  // request may take to arrive whole.
-  static constexpr std::chrono::seconds kKeepAliveIdle{30};
-  static constexpr std::chrono::seconds kRequestTime{5};
 
-  SandboxServer(boost::asio::io_context& io, SandboxApi& api, LogSink log);
+  SandboxServer(boost::asio::io_context& io, SandboxApi& api, LogSink log,
+                const ServerLimits& limits = {});
   ~SandboxServer();
   SandboxServer(const SandboxServer&) = delete;
   SandboxServer& operator=(const SandboxServer&) = delete;
