@@ -54,9 +54,12 @@ struct WsClient::Impl {
   }
 };
 
-WsClient::WsClient(std::uint16_t port, const std::string& target) : impl(std::make_unique<Impl>()) {
-  beast::get_lowest_layer(impl->ws).connect(
-      asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+WsClient::WsClient(std::uint16_t port, const std::string& target, const std::string& from)
+    : impl(std::make_unique<Impl>()) {
+  asio::ip::tcp::socket& socket = beast::get_lowest_layer(impl->ws).socket();
+  socket.open(asio::ip::tcp::v4());
+  socket.bind(asio::ip::tcp::endpoint(asio::ip::make_address(from), 0));
+  socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
   impl->ws.handshake("127.0.0.1", target);
   beast::get_lowest_layer(impl->ws).expires_never();
 }

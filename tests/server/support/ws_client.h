@@ -9,10 +9,11 @@
 
 namespace quarzel::server::testing {
 
-// A blocking WebSocket client for the /rooms and /push services.
+// A blocking WebSocket client for the /rooms, /push and /chat services, connecting to
+// 127.0.0.1:port from a chosen loopback address.
 class WsClient {
  public:
-  WsClient(std::uint16_t port, const std::string& target);
+  WsClient(std::uint16_t port, const std::string& target, const std::string& from = "127.0.0.1");
   ~WsClient();
 
   void Send(const nlohmann::json& message);
