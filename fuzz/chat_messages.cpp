@@ -10,8 +10,9 @@
 // frame the rules the service keeps are checked on what the clients were told: every
 // message is a JSON object with a string "op"; a connection follows at most 8 channels and
 // gets a channel's messages only while it follows it; a message carries 1 to 500
-// characters under the sender's stored name; a private message reaches only connections
-// of the named player, and the sender's copy counts exactly those.
+// characters, none a control or direction character, under the sender's stored name; a
+// private message reaches only connections of the named player (in any letter case), and
+// the sender's copy counts exactly those.
 
 #include <chrono>
 #include <condition_variable>
@@ -28,6 +29,7 @@
 #include "fuzz/frame_script.h"
 #include "fuzz/memory_server.h"
 #include "server/chat/chat_service.h"
+#include "server/core/text_rules.h"
 #include "server/http/web_socket_service.h"
 
 namespace {
@@ -101,13 +103,6 @@ MemoryServer& Server() {
   return server;
 }
 
-// One service for every input: each input ends with all its connections closed, which
-// leaves the service as it was, and its sign-in threads are not started again each time.
-ChatService& Service() {
-  static ChatService service(*Server().auth, *Server().store, Server().metrics);
-  return service;
-}
-
 std::size_t CodePoints(const std::string& text) {
   std::size_t count = 0;
   for (char c : text)
@@ -165,14 +160,21 @@ class Harness {
     service.OnOpen(clients[slot].peer, "");
   }
 
-  // Connected connections of `userName` other than `except`.
+  // Connected connections of `userName`, in any letter case, other than `except`.
   int ConnectionsOf(const std::string& userName, std::size_t except) const {
     int count = 0;
     for (std::size_t i = 0; i < clients.size(); ++i) {
-      if (i != except && clients[i].userName == userName)
+      if (i != except && !clients[i].userName.empty() &&
+          TextRules::FoldCase(clients[i].userName) == TextRules::FoldCase(userName))
         ++count;
     }
     return count;
+  }
+
+  static void RequireChatText(const std::string& text) {
+    const std::size_t length = CodePoints(text);
+    Require(length >= 1 && length <= ChatService::maxMessageChars);
+    Require(!TextRules::FindDisallowed(text));
   }
 
   void Read(std::size_t slot) {
@@ -208,20 +210,18 @@ class Harness {
         Require(senders.size() == 1 && texts.size() == 1);
         const std::string sender = senders[0];
         Require(sender == "ann" || sender == "bob");
-        const std::size_t length = CodePoints(texts[0]);
-        Require(length >= 1 && length <= ChatService::maxMessageChars);
+        RequireChatText(texts[0]);
       } else if (op == "privateMessage") {
         const std::string sender = message.at("sender");
         const std::string channel = message.at("channel");
         Require(channel.rfind(sender + ":", 0) == 0);
         const std::string to = channel.substr(sender.size() + 1);
-        const std::size_t length = CodePoints(message.at("message"));
-        Require(length >= 1 && length <= ChatService::maxMessageChars);
+        RequireChatText(message.at("message"));
         if (message.contains("delivered")) {
           Require(sender == c.userName);
           Require(message.at("delivered") == ConnectionsOf(to, slot));
         } else {
-          Require(to == c.userName);
+          Require(TextRules::FoldCase(to) == TextRules::FoldCase(c.userName));
           Require(sender == "ann" || sender == "bob");
         }
       } else {
@@ -238,7 +238,11 @@ class Harness {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Harness harness(Server(), Service());
+  // A service of its own for every input: the buckets of accounts and addresses outlive
+  // connections, so with one service for all, an input's requests would limit the next
+  // input's and no input would replay alone as it ran.
+  ChatService service(*Server().auth, *Server().store, Server().metrics);
+  Harness harness(Server(), service);
   quarzel::fuzz::PlayFrameScript(harness, data, size, 3);
   return 0;
 }

@@ -5,9 +5,11 @@
 #include <optional>
 #include <vector>
 
+#include "server/auth/secrets.h"
 #include "server/core/api_error.h"
 #include "server/core/json_text.h"
 #include "server/core/logger.h"
+#include "server/core/text_rules.h"
 #include "server/storage/store_error.h"
 
 namespace quarzel::server {
@@ -24,12 +26,20 @@ bool IsStringField(const nlohmann::json& message, const char* key) {
   return it != message.end() && it->is_string();
 }
 
+std::string PerSecond(double rate) {
+  return "at most " + std::to_string(static_cast<int>(rate)) + " a second";
+}
+
 }  // namespace
 
 ChatService::ChatService(AuthService& auth, Store& store, Metrics& metrics)
-    : auth(auth), store(store), metrics(metrics) {}
+    : auth(auth), store(store), metrics(metrics) {
+  signOuts = auth.OnSignOut([this](const std::string& tokenHash) { EndSession(tokenHash); });
+}
 
 ChatService::~ChatService() {
+  // Waits for a sign-out being told right now; none is told after.
+  signOuts.reset();
   lookups.join();
 }
 
@@ -74,7 +84,7 @@ void ChatService::OnMessage(const Peer& peer, const std::string& text) {
   if (found == connections.end())
     return;  // refused at open, or the server is stopping
   Connection& c = found->second;
-  if (!TakeToken(c)) {
+  if (const std::optional<std::string> limited = TakeTokens(peer, c)) {
     ++c.rateRefusals;
     if (c.rateRefusals >= floodRefusals) {
       metrics.Increment("quarzel_chat_refusals_total", "cause=\"Flooding\"");
@@ -84,9 +94,7 @@ void ChatService::OnMessage(const Peer& peer, const std::string& text) {
       return;
     }
     lock.unlock();
-    Refuse(peer, "RateLimited",
-           "too many requests; at most " + std::to_string(static_cast<int>(requestsPerSecond)) +
-               " a second");
+    Refuse(peer, "RateLimited", *limited);
     return;
   }
   if (message.is_discarded() || !message.is_object() || !IsStringField(message, "op")) {
@@ -132,15 +140,27 @@ void ChatService::OnMessage(const Peer& peer, const std::string& text) {
   }
 }
 
-bool ChatService::TakeToken(Connection& c) {
+std::optional<std::string> ChatService::TakeTokens(const Peer& peer, Connection& c) {
+  // Every bucket is looked at before any is drawn on, all under the mutex: a request one
+  // bucket refuses costs the others nothing, so a flood from a shared address does not
+  // also spend the allowance of each player behind it. Before "connected" the connection
+  // has no account to draw on (an empty key is never limited).
   const Clock::time_point now = Clock::now();
-  const double seconds = std::chrono::duration<double>(now - c.refilled).count();
-  c.refilled = now;
-  c.tokens = std::min(burstRequests, c.tokens + seconds * requestsPerSecond);
-  if (c.tokens < 1)
-    return false;
-  c.tokens -= 1;
-  return true;
+  static const std::string none;
+  const std::string& account = c.state == State::Connected ? c.uid : none;
+  const std::string& address = peer->Address();
+  if (c.bucket.WaitSeconds(now) > 0)
+    return "too many requests on this connection; " + PerSecond(requestsPerSecond);
+  if (byAccount.WaitSeconds(account, now) > 0) {
+    return "too many requests from this player's connections; " + PerSecond(requestsPerSecond) +
+           " together";
+  }
+  if (byAddress.WaitSeconds(address, now) > 0)
+    return "too many requests from this address; " + PerSecond(requestsPerSecondPerAddress);
+  c.bucket.Allow(now);
+  byAccount.Allow(account, now);
+  byAddress.Allow(address, now);
+  return std::nullopt;
 }
 
 void ChatService::HandleConnect(const Peer& peer, const nlohmann::json& message) {
@@ -156,6 +176,9 @@ void ChatService::HandleConnect(const Peer& peer, const nlohmann::json& message)
     if (stopping || found == connections.end())
       return;
     found->second.state = State::Authenticating;
+    // The hash AuthService keys the session by, known before the lookup so that a sign-out
+    // during it finds this connection; Admit sets it again from the lookup's answer.
+    found->second.tokenHash = Secrets::Sha256Hex(message["token"].get_ref<const std::string&>());
   }
   // The store lookups run off the I/O threads so a slow database never stalls sockets.
   boost::asio::post(lookups, [this, peer, token = message["token"].get<std::string>()] {
@@ -164,18 +187,18 @@ void ChatService::HandleConnect(const Peer& peer, const nlohmann::json& message)
 }
 
 void ChatService::Authenticate(const Peer& peer, const std::string& token) {
-  std::string uid;
+  Caller caller;
   std::string userName;
   try {
-    const Caller caller = auth.Identify("Bearer " + token);
+    caller = auth.Identify("Bearer " + token);
     if (!caller.SignedIn()) {
       Refuse(peer, "Unauthorized", "chat needs a player's sign-in");
       peer->Close();
       return;
     }
-    uid = caller.uid;
     std::string error;
-    const std::optional<TreePath> path = TreePath::Parse("users/" + uid + "/username", error);
+    const std::optional<TreePath> path =
+        TreePath::Parse("users/" + caller.uid + "/username", error);
     const std::optional<nlohmann::json> name = path ? store.Read(*path) : std::nullopt;
     if (!name || !name->is_string() || name->get_ref<const std::string&>().empty() ||
         name->get_ref<const std::string&>().size() > maxUserNameBytes) {
@@ -194,22 +217,24 @@ void ChatService::Authenticate(const Peer& peer, const std::string& token) {
     peer->Close();
     return;
   }
-  Admit(peer, uid, userName);
+  Admit(peer, caller, userName);
 }
 
-void ChatService::Admit(const Peer& peer, const std::string& uid, const std::string& userName) {
+void ChatService::Admit(const Peer& peer, const Caller& caller, const std::string& userName) {
   std::lock_guard lock(mutex);
   const auto found = connections.find(peer.get());
   if (stopping || found == connections.end())
-    return;  // gone while it was looked up
-  std::set<const WebSocketPeer*>& same = peersByName[userName];
+    return;  // gone while it was looked up (closed, or its session signed out)
+  const std::string& uid = caller.uid;
+  std::string nameKey = TextRules::FoldCase(userName);
+  std::set<const WebSocketPeer*>& same = peersByName[nameKey];
   const std::size_t ofPlayer =
       static_cast<std::size_t>(std::count_if(same.begin(), same.end(), [&](const WebSocketPeer* p) {
         return connections.at(p).uid == uid;
       }));
   if (ofPlayer >= maxConnectionsPerPlayer) {
     if (same.empty())
-      peersByName.erase(userName);
+      peersByName.erase(nameKey);
     metrics.Increment("quarzel_chat_refusals_total", "cause=\"TooManyConnections\"");
     peer->Send(Refusal("TooManyConnections", "this player has too many chat connections open"));
     peer->Close();
@@ -219,7 +244,8 @@ void ChatService::Admit(const Peer& peer, const std::string& uid, const std::str
   c.state = State::Connected;
   c.uid = uid;
   c.userName = userName;
-  c.refilled = Clock::now();
+  c.nameKey = std::move(nameKey);
+  c.tokenHash = caller.tokenHash;
   same.insert(peer.get());
   metrics.AddGauge("quarzel_chat_connections", "", 1);
   peer->Send(DumpJson({{"op", "connected"}, {"userName", userName}}));
@@ -239,6 +265,14 @@ std::optional<std::string> ChatService::MessageText(const Peer& peer,
   if (CountChars(text) > maxMessageChars) {
     Refuse(peer, "MessageTooLong",
            "a message holds at most " + std::to_string(maxMessageChars) + " characters");
+    return std::nullopt;
+  }
+  // A chat line is one line: a new line, a control or a direction override in it could
+  // make it look like several lines, or like another player's.
+  if (const std::optional<char32_t> c = TextRules::FindDisallowed(text)) {
+    Refuse(peer, "ForbiddenCharacter",
+           "messages cannot hold " + TextRules::CodePointName(*c) +
+               " (control characters, new lines and text-direction overrides are refused)");
     return std::nullopt;
   }
   return text;
@@ -325,7 +359,7 @@ void ChatService::HandlePrivate(const Peer& peer, Connection& c, const nlohmann:
                              {"channel", c.userName + ":" + to}};
   const std::string forAddressee = DumpJson(delivery);
   int delivered = 0;
-  const auto addressees = peersByName.find(to);
+  const auto addressees = peersByName.find(TextRules::FoldCase(to));
   if (addressees != peersByName.end()) {
     for (const WebSocketPeer* target : addressees->second) {
       if (target == peer.get())
@@ -336,7 +370,8 @@ void ChatService::HandlePrivate(const Peer& peer, Connection& c, const nlohmann:
       }
     }
   }
-  // The sender's copy says how many of the addressee's connections it reached.
+  // The sender's copy says how many of the addressee's connections it reached; names are
+  // matched without regard to letter case, and `channel` keeps `to` as it was written.
   delivery["delivered"] = delivered;
   peer->Send(DumpJson(delivery));
   metrics.Increment("quarzel_chat_messages_total", "kind=\"private\"");
@@ -356,7 +391,7 @@ void ChatService::Forget(const WebSocketPeer* raw) {
       channelMembers.erase(members);
   }
   if (c.state == State::Connected) {
-    auto named = peersByName.find(c.userName);
+    auto named = peersByName.find(c.nameKey);
     if (named != peersByName.end()) {
       named->second.erase(raw);
       if (named->second.empty())
@@ -365,6 +400,26 @@ void ChatService::Forget(const WebSocketPeer* raw) {
     metrics.AddGauge("quarzel_chat_connections", "", -1);
   }
   connections.erase(found);
+}
+
+void ChatService::EndSession(const std::string& tokenHash) {
+  // Runs under AuthService's listener lock: only the chat mutex is taken here, and nothing
+  // holding the chat mutex calls into AuthService.
+  if (tokenHash.empty())
+    return;
+  std::lock_guard lock(mutex);
+  std::vector<const WebSocketPeer*> ended;
+  for (const auto& [raw, c] : connections) {
+    if (c.tokenHash == tokenHash)
+      ended.push_back(raw);
+  }
+  for (const WebSocketPeer* raw : ended) {
+    if (auto peer = connections.at(raw).peer.lock()) {
+      peer->Send(R"({"op":"disconnected","cause":"SignedOut"})");
+      peer->Close();
+    }
+    Forget(raw);
+  }
 }
 
 void ChatService::OnClose(const Peer& peer) {

@@ -11,7 +11,8 @@
 
 namespace quarzel::server::testing {
 
-// A blocking WebSocket client for the /rooms and /push services.
+// A blocking WebSocket client for the /rooms, /push and /chat services, connecting to
+// 127.0.0.1:port from a chosen loopback address.
 class WsClient {
  public:
   // Connects to 127.0.0.1:port from the loopback address `from` (any of 127.0.0.0/8, so
