@@ -127,6 +127,17 @@ std::string TextRules::FoldCase(std::string_view text) {
   return folded;
 }
 
+bool TextRules::IsUtf8(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const Decoded d = Decode(text, at);
+    if (d.length == 0)
+      return false;
+    at += d.length;
+  }
+  return true;
+}
+
 std::string TextRules::CodePointName(char32_t c) {
   char name[16];
   std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(c));

@@ -20,6 +20,9 @@ class TextRules {
   // its Unicode simple lower-case mapping ("ALBA", "Alba" and "alba" fold alike, as do
   // "ÉMILE" and "émile"). Bytes that are not UTF-8 are kept as they are.
   static std::string FoldCase(std::string_view text);
+  // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points past
+  // U+10FFFF).
+  static bool IsUtf8(std::string_view text);
   // "U+202E", for messages.
   static std::string CodePointName(char32_t c);
 };

@@ -1,5 +1,6 @@
 #include "server/http/api_handler.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "server/auth/access_rules.h"
@@ -177,13 +178,31 @@ bool ApiHandler::SlowLane(const std::string& target) const {
   return path == "/auth/signup" || path == "/auth/signin";
 }
 
+namespace {
+
+// Runs a check made from the headers alone (no body was read): the refusal it threw, if any.
+std::optional<HttpResponse> HeaderRefusal(unsigned version, const std::function<void()>& check) {
+  try {
+    check();
+    return std::nullopt;
+  } catch (const ApiError& e) {
+    return ErrorJson(version, false, e.Status(), e.Code(), e.what());
+  } catch (const StoreError& e) {
+    Logger::Log("error", "store_failed", {{"error", e.what()}});
+    return ErrorJson(version, false, 503, "StoreUnavailable",
+                     "the database is unavailable; try again");
+  }
+}
+
+}  // namespace
+
 std::optional<HttpResponse> ApiHandler::Admit(const HttpRequestHeader& header, const std::string&) {
   const std::string target(header.target());
   const std::string path = target.substr(0, target.find('?'));
-  try {
-    const bool files = path.rfind("/files/", 0) == 0;
-    if (!files && path != "/db" && path.rfind("/db/", 0) != 0)
-      return std::nullopt;  // every other route takes small bodies only
+  const bool files = path.rfind("/files/", 0) == 0;
+  if (!files && path != "/db" && path.rfind("/db/", 0) != 0)
+    return std::nullopt;  // every other route takes small bodies only
+  return HeaderRefusal(header.version(), [&] {
     const Caller caller = auth.Identify(std::string(header[http::field::authorization]));
     RequireSignedIn(caller);
     const TreePath tree = ParsePath(path.substr(files ? 6 : 3));
@@ -198,28 +217,19 @@ std::optional<HttpResponse> ApiHandler::Admit(const HttpRequestHeader& header, c
     } else if (header.method() == http::verb::put && !AccessRules::CanWrite(caller, tree)) {
       throw ApiError(403, "PermissionDenied", "no write access to this path");
     }
-    return std::nullopt;
-  } catch (const ApiError& e) {
-    return ErrorJson(header.version(), false, e.Status(), e.Code(), e.what());
-  } catch (const StoreError& e) {
-    Logger::Log("error", "store_failed", {{"error", e.what()}});
-    return ErrorJson(header.version(), false, 503, "StoreUnavailable",
-                     "the database is unavailable; try again");
-  }
+  });
 }
 
 std::variant<HttpResponse, RequestHandler::UpgradeIdentity> ApiHandler::IdentifyUpgrade(
     const HttpRequestHeader& header, const std::string&) {
-  try {
+  UpgradeIdentity who;
+  std::optional<HttpResponse> refusal = HeaderRefusal(header.version(), [&] {
     const Caller caller = auth.Identify(std::string(header[http::field::authorization]));
-    return UpgradeIdentity{caller.uid, caller.tokenHash};
-  } catch (const ApiError& e) {
-    return ErrorJson(header.version(), false, e.Status(), e.Code(), e.what());
-  } catch (const StoreError& e) {
-    Logger::Log("error", "store_failed", {{"error", e.what()}});
-    return ErrorJson(header.version(), false, 503, "StoreUnavailable",
-                     "the database is unavailable; try again");
-  }
+    who = {caller.uid, caller.tokenHash};
+  });
+  if (refusal)
+    return std::move(*refusal);
+  return who;
 }
 
 std::string ApiHandler::RouteLabel(const std::string& target) const {
