@@ -1,5 +1,6 @@
 #include "app/screens/login_and_registration_screen_handler.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/ads/ads_manager.h"
@@ -31,12 +32,22 @@ constexpr const char* kProfileUnavailable = "Could not load your profile, please
 constexpr const char* kPictureUnavailable = "Could not load your picture";
 constexpr const char* kSignInAgain = "Please sign in again";
 constexpr const char* kUploadFailed = "Could not save your picture, please try again";
+constexpr const char* kNameTaken = "This name is taken, choose another";
 constexpr std::size_t kMinUsername = 3;
 constexpr Color kAvatarGround{255, 255, 255, 255};
 constexpr std::size_t kMinPassword = 8;
 
 bool Blank(const std::string& s) {
   return s.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
+}
+
+// E-mail addresses name one account without regard to letter case, as the server has it.
+bool SameEmail(const std::string& a, const std::string& b) {
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 TextInput* Input(const std::weak_ptr<GameObject>& o) {
@@ -159,6 +170,7 @@ void LoginAndRegistrationScreenHandler::OnEnable() {
 }
 
 void LoginAndRegistrationScreenHandler::OnCloseButtonClick() {
+  ForgetUnnamedAccount();
   Hide(GameScreens::LoginAndRegistrationScreen);
   if (auto* ads = AdsManager::Instance())
     ads->DisplayBannerAd();
@@ -206,6 +218,7 @@ void LoginAndRegistrationScreenHandler::OnLoginButtonClick() {
   } else if (BackendManager* backend = BackendManager::Instance(); backend == nullptr) {
     DisplayErrorMessage("Error");
   } else {
+    ForgetUnnamedAccount();
     recordReadRepeats = 0;
     signingIn = true;
     ShowBusy();
@@ -239,7 +252,19 @@ void LoginAndRegistrationScreenHandler::OnSignupButtonClick() {
     DisplayErrorMessage("Your password doesn't match");
   else if (backend == nullptr)
     DisplayErrorMessage("Error");
-  else {
+  else if (!unnamedUid.empty() && SignedInUid() == unnamedUid && SameEmail(email, unnamedEmail)) {
+    // The account was made and is still signed in; only its record, under another name, is
+    // missing (the password was set with the account and is not sent again).
+    User record;
+    record.username = username;
+    record.email = unnamedEmail;
+    recordReadRepeats = 0;
+    recordWriteRepeats = 0;
+    signingIn = true;
+    ShowBusy();
+    backend->WriteUser(std::move(record), Later(*this, &Self::OnWriteUserComplete));
+  } else {
+    ForgetUnnamedAccount();
     User user;
     user.username = username;
     user.email = email;
@@ -299,7 +324,19 @@ void LoginAndRegistrationScreenHandler::OnWriteUserComplete(WriteUserResult resu
   if (!signingIn)
     return;
   if (result == WriteUserResult::Successfull) {
+    unnamedUid.clear();
+    unnamedEmail.clear();
     GetUserFromDatabase();
+    return;
+  }
+  if (result == WriteUserResult::NameTaken) {
+    // Repeating cannot help: the account stays signed in and waits for another name, which
+    // the next Sign up gives it.
+    signingIn = false;
+    unnamedUid = SignedInUid();
+    unnamedEmail = user.email;
+    HideBusy();
+    DisplayErrorMessage(kNameTaken);
     return;
   }
   BackendManager* backend = BackendManager::Instance();
@@ -415,8 +452,21 @@ void LoginAndRegistrationScreenHandler::OnGetAvatarPictureComplete(const Picture
   FetchAvatar();
 }
 
+void LoginAndRegistrationScreenHandler::ForgetUnnamedAccount() {
+  if (unnamedUid.empty())
+    return;
+  // Without a record the app cannot sign in with the account: the cloud session goes too.
+  if (BackendManager* backend = BackendManager::Instance();
+      backend && backend->auth && backend->auth->CurrentUserId() == unnamedUid)
+    backend->auth->SignOut();
+  unnamedUid.clear();
+  unnamedEmail.clear();
+}
+
 void LoginAndRegistrationScreenHandler::AbandonSignIn(const std::string& text) {
   // Nothing was stored, so the app stays signed out; the cloud session goes with it.
+  unnamedUid.clear();
+  unnamedEmail.clear();
   signingIn = false;
   if (BackendManager* backend = BackendManager::Instance(); backend && backend->auth)
     backend->auth->SignOut();

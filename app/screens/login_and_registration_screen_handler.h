@@ -74,6 +74,8 @@ class LoginAndRegistrationScreenHandler : public ScreenHandler {
   void Report(const std::string& text);
   // Gives up a sign-in that cannot finish: the app stays signed out.
   void AbandonSignIn(const std::string& text);
+  // Drops the account waiting for another name, signing the cloud out of it.
+  void ForgetUnnamedAccount();
   void ShowBusy();
   void HideBusy();
 
@@ -81,6 +83,10 @@ class LoginAndRegistrationScreenHandler : public ScreenHandler {
   // A sign-in or registration waiting for its record; answers that arrive after it ended
   // (given up, or a repeat that answers twice) change nothing.
   bool signingIn = false;
+  // The account this overlay signed up whose record the server refused for its name
+  // (another player's): it stays signed in until the player gives another name.
+  std::string unnamedUid;
+  std::string unnamedEmail;
   int recordReadRepeats = 0;
   int recordWriteRepeats = 0;
   int uploadRepeats = 0;

@@ -221,6 +221,12 @@ Routine BackendManager::WriteUserRoutine(OutcomePtr out, User user,
   auto answer = std::make_shared<Awaited<CloudOutcome>>();
   database->SetRawJson(UserPath(uid, ""), UserToJson(user), Fill(answer));
   co_await Arrived(answer);
+  if (answer->value.code == kUserNameTakenCode) {
+    // The server answered as it should: nothing for the error pause to slow down.
+    log("writing the player record: the user name is another player's");
+    out->EndUncounted([callback, user] { callback(WriteUserResult::NameTaken, user); });
+    co_return;
+  }
   bool ok = answer->value.Succeeded();
   if (!ok)
     log("writing the player record failed: " + answer->value.error);

@@ -29,6 +29,8 @@ class BackendManager : public Behaviour {
   static constexpr const char* avatarPicture = "avatarPicture";
   static constexpr std::int64_t maxDownloadSize = 52'428'800;
   static constexpr const char* kNewRoomTopic = "/topics/NewRoom";
+  // The server's refusal of a user name another account holds.
+  static constexpr const char* kUserNameTakenCode = "UserNameTaken";
 
   // GetUser's re-reads of a record that holds a single key, and the pause before each.
   static constexpr int kMaxGetUserRepeats = 10;
@@ -47,6 +49,8 @@ class BackendManager : public Behaviour {
   void LoginUser(std::string email, std::string password,
                  std::function<void(LoginResult)> callback);
   void RegisterUser(User user, std::function<void(RegisterResult, User)> callback);
+  // Replaces the signed-in player's record; NameTaken when its user name is another
+  // player's (nothing is written then).
   void WriteUser(User user, std::function<void(WriteUserResult, User)> callback);
   void GetUser(std::string uid, const std::function<void(User, ReadUserResult)>& callback);
   void GetUsers(std::function<void(std::vector<LeaderBoardUser>, GetUsersResult)> callback);

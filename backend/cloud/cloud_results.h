@@ -10,7 +10,8 @@ namespace quarzel {
 // The result of every back-end operation; stored and compared by name.
 enum class LoginResult : std::int32_t { Error = 0, Successfull = 1 };
 enum class RegisterResult : std::int32_t { Error = 0, Successfull = 1 };
-enum class WriteUserResult : std::int32_t { Error = 0, Successfull = 1 };
+// NameTaken: the server keeps the user name for another account; repeating cannot help.
+enum class WriteUserResult : std::int32_t { Error = 0, Successfull = 1, NameTaken = 2 };
 enum class ReadUserResult : std::int32_t { Error = 0, Successfull = 1 };
 enum class GetUsersResult : std::int32_t { Error = 0, Successfull = 1 };
 enum class UpdateData : std::int32_t { Error = 0, Successfull = 1 };
@@ -38,6 +39,8 @@ inline std::string ToName(RegisterResult r) {
   return detail::ResultName(r == RegisterResult::Successfull);
 }
 inline std::string ToName(WriteUserResult r) {
+  if (r == WriteUserResult::NameTaken)
+    return "NameTaken";
   return detail::ResultName(r == WriteUserResult::Successfull);
 }
 inline std::string ToName(ReadUserResult r) {
@@ -60,6 +63,12 @@ inline std::string ToName(CoinResult r) {
 template <typename E>
 std::optional<E> FromName(std::string_view name) {
   return detail::ResultFromName<E>(name);
+}
+template <>
+inline std::optional<WriteUserResult> FromName<WriteUserResult>(std::string_view name) {
+  if (name == "NameTaken")
+    return WriteUserResult::NameTaken;
+  return detail::ResultFromName<WriteUserResult>(name);
 }
 
 }  // namespace quarzel

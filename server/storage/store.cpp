@@ -1,6 +1,9 @@
 #include "server/storage/store.h"
 
 #include "server/core/api_error.h"
+#include "server/core/logger.h"
+#include "server/core/text_rules.h"
+#include "server/storage/user_name_changes.h"
 
 namespace quarzel::server {
 namespace {
@@ -76,7 +79,12 @@ void Store::Scan(const TreePath& path, std::size_t batchRows, const RowSink& sin
 
 void Store::Replace(const TreePath& path, const nlohmann::json& value) {
   const std::vector<TreeRow> rows = TreeRows::Flatten(path, value);
-  RunWrite({path}, [&](RowTransaction& tx) { ReplaceIn(tx, path, rows); });
+  UserNameChanges names;
+  names.Replaced(path, rows);
+  RunWrite({path}, [&](RowTransaction& tx) {
+    ReplaceIn(tx, path, rows);
+    names.Apply(tx);
+  });
 }
 
 void Store::Update(const TreePath& path, const nlohmann::json& children) {
@@ -98,16 +106,25 @@ void Store::Update(const TreePath& path, const nlohmann::json& children) {
   }
   std::vector<TreePath> targets;
   targets.reserve(writes.size());
-  for (const auto& write : writes)
+  UserNameChanges names;
+  for (const auto& write : writes) {
     targets.push_back(write.first);
+    names.Replaced(write.first, write.second);
+  }
   RunWrite(targets, [&](RowTransaction& tx) {
     for (const auto& [target, rows] : writes)
       ReplaceIn(tx, target, rows);
+    names.Apply(tx);
   });
 }
 
 void Store::Remove(const TreePath& path) {
-  RunWrite({path}, [&](RowTransaction& tx) { tx.DeleteSubtree(path.Text()); });
+  UserNameChanges names;
+  names.Replaced(path, {});
+  RunWrite({path}, [&](RowTransaction& tx) {
+    tx.DeleteSubtree(path.Text());
+    names.Apply(tx);
+  });
 }
 
 std::optional<std::string> Store::FindSession(const std::string& tokenHash, std::int64_t now) {
@@ -148,12 +165,56 @@ void Store::SeedIfNew(const std::vector<std::pair<TreePath, nlohmann::json>>& en
   RunWrite(targets, [&](RowTransaction& tx) {
     if (tx.GetMeta("seeded"))
       return;
+    UserNameChanges names;
     for (const auto& [path, rows] : writes) {
-      if (tx.SelectSubtree(path.Text()).empty())
+      if (tx.SelectSubtree(path.Text()).empty()) {
         ReplaceIn(tx, path, rows);
+        names.Replaced(path, rows);
+      }
     }
+    names.Apply(tx);
     tx.SetMeta("seeded", "1");
   });
+}
+
+std::optional<std::string> Store::UserNameHolder(const std::string& name) {
+  if (name.find('\0') != std::string::npos)
+    return std::nullopt;  // never indexed, and no text a database is asked about
+  const std::string folded = TextRules::FoldCase(name);
+  std::vector<UserNameEntry> held;
+  RunRead([&](RowTransaction& tx) { held = tx.UserNameHolders({folded}); });
+  if (held.empty())
+    return std::nullopt;
+  return std::move(held.front().uid);
+}
+
+void Store::IndexUserNamesIfNew() {
+  // Asked first on its own so that a server starting on an indexed database holds up no
+  // other server's writes.
+  bool indexed = false;
+  RunRead([&](RowTransaction& tx) {
+    indexed = tx.GetMeta(UserNameChanges::indexedMetaKey).has_value();
+  });
+  if (indexed)
+    return;
+  UserNameChanges::IndexReport report;
+  // The root, exclusively: no write of a name runs while the index is built, in this
+  // process or another sharing the database.
+  RunWrite({TreePath()}, [&](RowTransaction& tx) { report = UserNameChanges::BuildIndex(tx); });
+  if (!report.built || report.names + report.losers.size() + report.unindexed == 0)
+    return;
+  Logger::Log("info", "user_names_indexed",
+              {{"names", report.names}, {"unindexed", report.unindexed}});
+  if (report.losers.empty())
+    return;
+  // Once, when the index is built: those accounts keep their stored name, which chat is to
+  // refuse, until they choose another.
+  constexpr std::size_t listed = 20;
+  nlohmann::json uids = nlohmann::json::array();
+  for (std::size_t i = 0; i < report.losers.size() && i < listed; ++i)
+    uids.push_back(report.losers[i]);
+  Logger::Log("warn", "user_name_duplicates",
+              {{"accounts", report.losers.size()}, {"uids", std::move(uids)}});
 }
 
 }  // namespace quarzel::server

@@ -50,6 +50,13 @@ struct StoredFile {
   std::string bytes;
 };
 
+// One entry of the display-name index: a name as TextRules::FoldCase folds it, and the one
+// account holding it.
+struct UserNameEntry {
+  std::string folded;
+  std::string uid;
+};
+
 // Row-level operations inside one transaction; each store back end provides them.
 class RowTransaction {
  public:
@@ -64,6 +71,19 @@ class RowTransaction {
   virtual void Upsert(const TreeRow& row) = 0;
   virtual std::optional<std::string> GetMeta(const std::string& key) = 0;
   virtual void SetMeta(const std::string& key, const std::string& value) = 0;
+
+  // The display-name index (UserNameChanges), written in the tree write's own transaction so
+  // that the two never disagree. The entries of these folded names, in no order.
+  virtual std::vector<UserNameEntry> UserNameHolders(const std::vector<std::string>& folded) = 0;
+  virtual void ClearUserNames() = 0;
+  virtual void ReleaseUserNames(const std::vector<std::string>& uids) = 0;
+  // Where writes run side by side (PostgreSQL), writes that claim one of these names wait
+  // for each other from here until their transactions end; a no-op where writes take turns.
+  virtual void LockUserNames(const std::vector<std::string>& folded) { (void)folded; }
+  virtual void InsertUserNames(const std::vector<UserNameEntry>& entries) = 0;
+  // The stored leaves of users/<uid>/username, perhaps with other rows below users (the
+  // caller picks the names out).
+  virtual std::vector<TreeRow> SelectUserNameRows() = 0;
 };
 
 // Everything quarzel-server keeps: the JSON tree, accounts, sessions and stored files.
@@ -100,6 +120,12 @@ class Store {
   void Remove(const TreePath& path);
   // Writes each entry once in the life of the database.
   void SeedIfNew(const std::vector<std::pair<TreePath, nlohmann::json>>& entries);
+  // The uid of the account holding the display name `name` (compared as TextRules::FoldCase
+  // folds it, so a folded name may be given too), or nullopt when no account holds it. Every
+  // tree write keeps the index this reads in its own transaction, refusing (409
+  // UserNameTaken) a name another account holds; where an old database had one name on
+  // several accounts, the lowest uid holds it.
+  std::optional<std::string> UserNameHolder(const std::string& name);
 
   // False when an account with the same emailKey exists.
   virtual bool CreateAccount(const AccountRecord& account) = 0;
@@ -141,6 +167,11 @@ class Store {
   virtual bool RevocationsCaughtUpNow() { return RevocationsCaughtUp(); }
 
   SessionCache sessions;
+
+  // Builds the display-name index from the stored names when the database has none; each
+  // back end calls it once its connections are open. Logs a warning when several accounts
+  // held one name.
+  void IndexUserNamesIfNew();
 
   virtual void RunRead(const std::function<void(RowTransaction&)>& work) = 0;
   // As RowTransaction::SelectSubtree, on a quick connection if that needs no waiting; false

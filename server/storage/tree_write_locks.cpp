@@ -5,18 +5,37 @@
 
 namespace quarzel::server {
 
-std::int64_t TreeWriteLocks::Key(const std::string& pathText) {
-  // FNV-1a: the same key in every process and on every machine.
+namespace {
+
+// FNV-1a: the same key in every process and on every machine.
+std::int64_t Hash(const char* space, const std::string& text) {
   std::uint64_t hash = 14695981039346656037ULL;
   const auto mix = [&hash](unsigned char c) {
     hash ^= c;
     hash *= 1099511628211ULL;
   };
-  for (const char c : std::string("quarzel-tree:"))
-    mix(static_cast<unsigned char>(c));
-  for (const char c : pathText)
+  for (const char* c = space; *c != '\0'; ++c)
+    mix(static_cast<unsigned char>(*c));
+  for (const char c : text)
     mix(static_cast<unsigned char>(c));
   return static_cast<std::int64_t>(hash);
+}
+
+}  // namespace
+
+std::int64_t TreeWriteLocks::Key(const std::string& pathText) {
+  return Hash("quarzel-tree:", pathText);
+}
+
+std::vector<TreeWriteLocks::Lock> TreeWriteLocks::ForUserNames(
+    const std::vector<std::string>& folded) {
+  std::vector<Lock> locks;
+  locks.reserve(folded.size());
+  for (const std::string& name : folded)
+    locks.push_back({Hash("quarzel-name:", name), true});
+  std::sort(locks.begin(), locks.end(), [](const Lock& a, const Lock& b) { return a.key < b.key; });
+  locks.erase(std::unique(locks.begin(), locks.end()), locks.end());
+  return locks;
 }
 
 std::vector<TreeWriteLocks::Lock> TreeWriteLocks::For(const std::vector<TreePath>& paths) {

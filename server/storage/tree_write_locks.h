@@ -27,6 +27,10 @@ class TreeWriteLocks {
   static std::int64_t Key(const std::string& pathText);
   // Sorted by key, one entry per key, exclusive where any path needs it so.
   static std::vector<Lock> For(const std::vector<TreePath>& paths);
+  // The locks a write takes, after those of its paths, on the display names it claims
+  // (folded), so that two accounts claiming one name apply one after the other: sorted by
+  // key, one exclusive entry per key, named apart from every path's.
+  static std::vector<Lock> ForUserNames(const std::vector<std::string>& folded);
   // True when holding both sets at once is impossible.
   static bool Conflict(const std::vector<Lock>& a, const std::vector<Lock>& b);
 };

@@ -264,6 +264,50 @@ TEST_F(Accounts, SignInWithoutARecordGivesUpWithAMessage) {
   EXPECT_TRUE(Showing(GameScreens::LoginAndRegistrationScreen));
 }
 
+// A user name another player holds (in any letter case) is told at once, not repeated: the
+// account just made stays signed in and waits, and Sign up with another name gives that
+// account its record and signs the player in. Closing the overlay instead lets it go.
+TEST_F(Accounts, ATakenNameAsksForAnotherAndKeepsTheNewAccount) {
+  constexpr const char* kNameTaken = "This name is taken, choose another";
+  ToMainMenuConnected();
+  ASSERT_EQ(AdminPut("users/holder", R"({"username":"Ann Marie","wins":1})"), 200);
+  const auto refusedAsTaken = [this] {
+    return TextAt(kLoginMessage) == kNameTaken && !Showing(GameScreens::LoadingScreen);
+  };
+
+  OpenRegistration();
+  FillRegistration("ann marie", "leaves@example.org", "leaves-password", "leaves-password");
+  ASSERT_TRUE(Press(P(kRegistration, "SignupButton")));
+  ASSERT_TRUE(Until(refusedAsTaken, 30)) << TextAt(kLoginMessage);
+  EXPECT_FALSE(CloudUid().empty());
+  ASSERT_TRUE(Press("Canvas/LoginAndRegistrationScreen/Panel/CloseButton"));
+  EXPECT_EQ(CloudUid(), "") << "an account without a record is not kept signed in";
+  EXPECT_FALSE(PreferenceManager::IsSignedIn());
+
+  OpenRegistration();
+  FillRegistration("ANN MARIE", "second@example.org", "second-password", "second-password");
+  ASSERT_TRUE(Press(P(kRegistration, "SignupButton")));
+  ASSERT_TRUE(Until(refusedAsTaken, 30)) << TextAt(kLoginMessage);
+  const std::string uid = CloudUid();
+  ASSERT_FALSE(uid.empty()) << "the account made stays signed in";
+  EXPECT_FALSE(PreferenceManager::IsSignedIn());
+  EXPECT_TRUE(Active(P(kRegistration, "SignupButton")));
+  EXPECT_EQ(TextAt(P(kRegistration, "EmailInput")), "second@example.org");
+  Wait(2);
+  EXPECT_EQ(TextAt(kLoginMessage), kNameTaken) << "nothing is repeated behind the message";
+  EXPECT_EQ(CloudUid(), uid);
+  EXPECT_EQ(AdminGet("users/holder/username"), nlohmann::json("Ann Marie"));
+  EXPECT_EQ(AdminGet("users/" + uid + "/username"), nlohmann::json());
+
+  ASSERT_TRUE(TypeInto(P(kRegistration, "UsernameInput"), "Ann Marie II"));
+  ASSERT_TRUE(Press(P(kRegistration, "SignupButton")));
+  ASSERT_TRUE(Until([this] { return SignedInOnMenu(); }, 30)) << TextAt(kLoginMessage);
+  EXPECT_EQ(CloudUid(), uid) << "the account made first is named, no second one";
+  EXPECT_EQ(PreferenceManager::Username(), "Ann Marie II");
+  EXPECT_EQ(PreferenceManager::Email(), "second@example.org");
+  EXPECT_EQ(AdminGet("users/" + uid + "/username"), nlohmann::json("Ann Marie II"));
+}
+
 // The picture change: the gallery is asked for one image; a large PNG shows at once at
 // 1024 px and comes back from the cloud at that size; a file that is not a picture and a
 // cancelled pick change nothing.

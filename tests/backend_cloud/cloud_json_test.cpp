@@ -88,6 +88,8 @@ TEST(ResultNames, RoundTrip) {
   EXPECT_EQ(FromName<UpdateData>("Successfull"), UpdateData::Successfull);
   EXPECT_EQ(FromName<AvatarResult>("Error"), AvatarResult::Error);
   EXPECT_FALSE(FromName<AvatarResult>("Successful"));
+  EXPECT_EQ(FromName<WriteUserResult>(ToName(WriteUserResult::NameTaken)),
+            WriteUserResult::NameTaken);
   EXPECT_EQ(static_cast<std::int32_t>(ReadUserResult::Successfull), 1);
 }
 

@@ -15,9 +15,13 @@ std::optional<CloudStatus> CloudStatusFromName(std::string_view name);
 struct CloudOutcome {
   CloudStatus status = CloudStatus::Completed;
   std::string error;
+  // The server's code of a refusal it answered ("UserNameTaken"); empty otherwise.
+  std::string code;
 
   bool Succeeded() const { return status == CloudStatus::Completed; }
-  static CloudOutcome Fault(std::string why) { return {CloudStatus::Faulted, std::move(why)}; }
+  static CloudOutcome Fault(std::string why, std::string code = {}) {
+    return {CloudStatus::Faulted, std::move(why), std::move(code)};
+  }
 };
 
 }  // namespace quarzel

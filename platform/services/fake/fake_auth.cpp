@@ -8,7 +8,7 @@ void FakeAuth::SignIn(const std::string& email, const std::string& password, Don
   const bool fail = control.Record({"auth", "SignIn", email, ""});
   CloudOutcome outcome;
   if (std::exchange(cancelNext, false)) {
-    outcome = {CloudStatus::Cancelled, "cancelled"};
+    outcome = {CloudStatus::Cancelled, "cancelled", {}};
   } else if (fail) {
     outcome = CloudOutcome::Fault("injected failure");
   } else {
@@ -25,7 +25,7 @@ void FakeAuth::SignUp(const std::string& email, const std::string& password, Don
   const bool fail = control.Record({"auth", "SignUp", email, ""});
   CloudOutcome outcome;
   if (std::exchange(cancelNext, false)) {
-    outcome = {CloudStatus::Cancelled, "cancelled"};
+    outcome = {CloudStatus::Cancelled, "cancelled", {}};
   } else if (fail) {
     outcome = CloudOutcome::Fault("injected failure");
   } else if (accounts.count(email) != 0) {

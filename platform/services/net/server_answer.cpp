@@ -10,15 +10,18 @@ CloudOutcome OutcomeOf(const HttpResponse& response) {
   if (response.Ok())
     return {};
   std::string why = "HTTP " + std::to_string(response.status);
+  std::string code;
   const nlohmann::json body = nlohmann::json::parse(response.body, nullptr, false);
   if (body.is_object() && body.contains("error") && body["error"].is_object()) {
     const auto& error = body["error"];
-    if (error.contains("code") && error["code"].is_string())
-      why += " " + error["code"].get<std::string>();
+    if (error.contains("code") && error["code"].is_string()) {
+      code = error["code"].get<std::string>();
+      why += " " + code;
+    }
     if (error.contains("message") && error["message"].is_string())
       why += ": " + error["message"].get<std::string>();
   }
-  return CloudOutcome::Fault(why);
+  return CloudOutcome::Fault(why, std::move(code));
 }
 
 bool TokenRefused(const HttpResponse& response) {

@@ -8,7 +8,7 @@
 namespace quarzel {
 
 // What a server answer means for a cloud request: Completed for 2xx, else Faulted with
-// the server's error code and message, or the transport failure.
+// the server's error code and message (the code also in `code`), or the transport failure.
 CloudOutcome OutcomeOf(const HttpResponse& response);
 
 // The server refused the request's session token as unknown, expired or signed out.

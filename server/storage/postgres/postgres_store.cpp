@@ -115,6 +115,74 @@ Result Run(PostgresStore::Connection& connection, const char* sql,
   return result;
 }
 
+// Takes the locks of TreeWriteLocks in their order, in one statement, until the
+// transaction ends: overlapping delete-range + insert writes apply one after the other,
+// others side by side. $1 the keys, $2 whether each is exclusive.
+constexpr const char* lockForWrite =
+    "SELECT count(CASE WHEN x THEN pg_advisory_xact_lock(k)::text"
+    " ELSE pg_advisory_xact_lock_shared(k)::text END)"
+    " FROM unnest($1::bigint[], $2::boolean[]) WITH ORDINALITY AS t(k, x, n)";
+
+std::vector<Param> LockParams(const std::vector<TreeWriteLocks::Lock>& locks) {
+  std::string keys = "{";
+  std::string modes = "{";
+  for (const TreeWriteLocks::Lock& lock : locks) {
+    if (keys.size() > 1) {
+      keys += ',';
+      modes += ',';
+    }
+    keys += std::to_string(lock.key);
+    modes += lock.exclusive ? 't' : 'f';
+  }
+  keys += '}';
+  modes += '}';
+  return {{std::move(keys)}, {std::move(modes)}};
+}
+
+// A text[] parameter: each element quoted, so that no character of it is read as syntax.
+std::string ArrayLiteral(const std::vector<std::string>& items) {
+  std::string text = "{";
+  for (const std::string& item : items) {
+    if (text.size() > 1)
+      text += ',';
+    text += '"';
+    for (const char c : item) {
+      if (c == '"' || c == '\\')
+        text += '\\';
+      text += c;
+    }
+    text += '"';
+  }
+  text += '}';
+  return text;
+}
+
+// The statements of the display-name index. $1 of the first two a text[].
+constexpr const char* selectNameHolders =
+    "SELECT folded, uid FROM user_names WHERE folded = ANY($1::text[])";
+constexpr const char* releaseNames = "DELETE FROM user_names WHERE uid = ANY($1::text[])";
+constexpr const char* clearNames = "DELETE FROM user_names";
+constexpr const char* insertName = "INSERT INTO user_names(folded, uid) VALUES($1, $2)";
+// $1 "users/", $2 "users0"; LIKE tells letter case apart, and its '%' also spans '/'.
+constexpr const char* selectNameRows =
+    "SELECT path, value FROM tree WHERE path >= $1 AND path < $2 AND path LIKE 'users/%/username'";
+
+std::vector<UserNameEntry> NameEntries(const Result& result) {
+  std::vector<UserNameEntry> entries;
+  entries.reserve(static_cast<std::size_t>(result.Rows()));
+  for (int i = 0; i < result.Rows(); ++i)
+    entries.push_back({result.Text(i, 0), result.Text(i, 1)});
+  return entries;
+}
+
+std::vector<TreeRow> TreeRowsOf(const Result& result) {
+  std::vector<TreeRow> rows;
+  rows.reserve(static_cast<std::size_t>(result.Rows()));
+  for (int i = 0; i < result.Rows(); ++i)
+    rows.push_back({result.Text(i, 0), result.Text(i, 1)});
+  return rows;
+}
+
 class PostgresRows : public RowTransaction {
  public:
   explicit PostgresRows(PostgresStore::Connection& conn) : conn(conn) {}
@@ -159,6 +227,24 @@ class PostgresRows : public RowTransaction {
         "ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value",
         {{key}, {value}});
   }
+  std::vector<UserNameEntry> UserNameHolders(const std::vector<std::string>& folded) override {
+    return NameEntries(Run(conn, selectNameHolders, {{ArrayLiteral(folded)}}));
+  }
+  void ClearUserNames() override { Run(conn, clearNames); }
+  void ReleaseUserNames(const std::vector<std::string>& uids) override {
+    Run(conn, releaseNames, {{ArrayLiteral(uids)}});
+  }
+  void LockUserNames(const std::vector<std::string>& folded) override {
+    if (!folded.empty())
+      Run(conn, lockForWrite, LockParams(TreeWriteLocks::ForUserNames(folded)));
+  }
+  void InsertUserNames(const std::vector<UserNameEntry>& entries) override {
+    for (const UserNameEntry& entry : entries)
+      Run(conn, insertName, {{entry.folded}, {entry.uid}});
+  }
+  std::vector<TreeRow> SelectUserNameRows() override {
+    return TreeRowsOf(Run(conn, selectNameRows, {{"users/"}, {"users0"}}));
+  }
 
  private:
   PostgresStore::Connection& conn;
@@ -199,30 +285,6 @@ void Begin(PostgresStore::Connection& connection, const char* sql) {
   // Nothing was done in this transaction yet, so trying once more on a new session is safe.
   Reopen(connection);
   Exec(connection.conn, sql);
-}
-
-// Takes the locks of TreeWriteLocks in their order, in one statement, until the
-// transaction ends: overlapping delete-range + insert writes apply one after the other,
-// others side by side. $1 the keys, $2 whether each is exclusive.
-constexpr const char* lockForWrite =
-    "SELECT count(CASE WHEN x THEN pg_advisory_xact_lock(k)::text"
-    " ELSE pg_advisory_xact_lock_shared(k)::text END)"
-    " FROM unnest($1::bigint[], $2::boolean[]) WITH ORDINALITY AS t(k, x, n)";
-
-std::vector<Param> LockParams(const std::vector<TreeWriteLocks::Lock>& locks) {
-  std::string keys = "{";
-  std::string modes = "{";
-  for (const TreeWriteLocks::Lock& lock : locks) {
-    if (keys.size() > 1) {
-      keys += ',';
-      modes += ',';
-    }
-    keys += std::to_string(lock.key);
-    modes += lock.exclusive ? 't' : 'f';
-  }
-  keys += '}';
-  modes += '}';
-  return {{std::move(keys)}, {std::move(modes)}};
 }
 
 // A read transaction on a pooled connection, statement by statement.
@@ -331,6 +393,29 @@ class PipelinedWrite : public RowTransaction {
         "ON CONFLICT (key) DO UPDATE SET value = EXCLUDED.value",
         {{key}, {value}});
   }
+  std::vector<UserNameEntry> UserNameHolders(const std::vector<std::string>& folded) override {
+    Send(selectNameHolders, {{ArrayLiteral(folded)}});
+    return NameEntries(Sync());
+  }
+  void ClearUserNames() override { Send(clearNames, {}); }
+  void ReleaseUserNames(const std::vector<std::string>& uids) override {
+    Send(releaseNames, {{ArrayLiteral(uids)}});
+  }
+  // Taken after the tree's locks, which the write holds all of by now: whoever holds a name's
+  // lock waits for nothing else but its commit, so no two writes wait on each other in a
+  // circle.
+  void LockUserNames(const std::vector<std::string>& folded) override {
+    if (!folded.empty())
+      Send(lockForWrite, LockParams(TreeWriteLocks::ForUserNames(folded)));
+  }
+  void InsertUserNames(const std::vector<UserNameEntry>& entries) override {
+    for (const UserNameEntry& entry : entries)
+      Send(insertName, {{entry.folded}, {entry.uid}});
+  }
+  std::vector<TreeRow> SelectUserNameRows() override {
+    Send(selectNameRows, {{"users/"}, {"users0"}});
+    return TreeRowsOf(Sync());
+  }
 
  private:
   struct Sent {
@@ -434,6 +519,13 @@ PostgresStore::PostgresStore(const std::string& url, const StoreOptions& options
   Exec(first->conn,
        "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
        " content BYTEA NOT NULL)");
+  // Folded display name → the one account holding it, compared byte by byte as folded. A
+  // name is a player's free text of any length, more than a B-tree key holds, so its
+  // uniqueness is an exclusion on a hash index (which keeps only the hash, and compares the
+  // names themselves where two hashes meet).
+  Exec(first->conn,
+       "CREATE TABLE IF NOT EXISTS user_names(folded TEXT COLLATE \"C\" NOT NULL,"
+       " uid TEXT NOT NULL UNIQUE, EXCLUDE USING hash (folded WITH =))");
   // Every way a session stops being valid outside a sign-out of this process (an expiry
   // purge, another process's sign-out, an operator emptying or editing the table) tells
   // every listening server, which then drops it from its cache.
@@ -468,6 +560,7 @@ PostgresStore::PostgresStore(const std::string& url, const StoreOptions& options
     pool.Add(Connect(url));
   for (int i = 0; i < std::max(options.scanConnections, 1); ++i)
     scanPool.Add(Connect(url));
+  IndexUserNamesIfNew();
   feed = std::make_unique<SessionFeed>(url, sessions);
 }
 

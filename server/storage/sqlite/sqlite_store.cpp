@@ -189,6 +189,40 @@ class SqliteRows : public RowTransaction {
         .Bind(2, value)
         .Step();
   }
+  std::vector<UserNameEntry> UserNameHolders(const std::vector<std::string>& folded) override {
+    std::vector<UserNameEntry> held;
+    for (const std::string& name : folded) {
+      Statement st(db, "SELECT uid FROM user_names WHERE folded = ?1");
+      st.Bind(1, name);
+      if (st.Step())
+        held.push_back({name, st.Text(0)});
+    }
+    return held;
+  }
+  void ClearUserNames() override { Statement(db, "DELETE FROM user_names").Step(); }
+  void ReleaseUserNames(const std::vector<std::string>& uids) override {
+    for (const std::string& uid : uids)
+      Statement(db, "DELETE FROM user_names WHERE uid = ?1").Bind(1, uid).Step();
+  }
+  void InsertUserNames(const std::vector<UserNameEntry>& entries) override {
+    for (const UserNameEntry& entry : entries) {
+      Statement(db, "INSERT INTO user_names(folded, uid) VALUES(?1, ?2)")
+          .Bind(1, entry.folded)
+          .Bind(2, entry.uid)
+          .Step();
+    }
+  }
+  std::vector<TreeRow> SelectUserNameRows() override {
+    // GLOB, unlike LIKE, tells letter case apart; its '*' also spans '/', which the caller
+    // sorts out.
+    std::vector<TreeRow> rows;
+    Statement st(db,
+                 "SELECT path, value FROM tree WHERE path >= 'users/' AND path < 'users0' "
+                 "AND path GLOB 'users/*/username'");
+    while (st.Step())
+      rows.push_back({st.Text(0), st.Text(1)});
+    return rows;
+  }
 
  private:
   SqliteStore::Connection& db;
@@ -242,7 +276,9 @@ SqliteStore::SqliteStore(const std::string& directory, const StoreOptions& optio
        "CREATE TABLE IF NOT EXISTS sessions(token_hash TEXT PRIMARY KEY,"
        " uid TEXT NOT NULL REFERENCES accounts(uid), expires_at INTEGER NOT NULL);"
        "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, content_type TEXT NOT NULL,"
-       " content BLOB NOT NULL);");
+       " content BLOB NOT NULL);"
+       "CREATE TABLE IF NOT EXISTS user_names(folded TEXT PRIMARY KEY, uid TEXT NOT NULL UNIQUE)"
+       " WITHOUT ROWID;");
   pool.Add(std::move(first));
   for (int i = 1; i < std::max(options.connections, 1); ++i)
     pool.Add(Open(file));
@@ -254,6 +290,7 @@ SqliteStore::SqliteStore(const std::string& directory, const StoreOptions& optio
     sqlite3_busy_timeout(quick->db, quickBusyMilliseconds);
     quickPool.Add(std::move(quick));
   }
+  IndexUserNamesIfNew();
 }
 
 SqliteStore::~SqliteStore() {

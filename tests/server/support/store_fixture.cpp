@@ -1,6 +1,9 @@
 #include "tests/server/support/store_fixture.h"
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <filesystem>
 
 #include "server/storage/postgres/quick_reader.h"
 #include "server/storage/store_factory.h"
@@ -28,6 +31,25 @@ void StoreTest::TearDown() {
 
 nlohmann::json StoreTest::Read(const std::string& path) {
   return store->Read(PathOf(path)).value_or(nlohmann::json());
+}
+
+std::string StoreTest::OperatorSql(const std::string& sql) {
+  if (GetParam() == Backend::Postgres)
+    return SqlOnTheSide(databaseUrl, sql);
+  const std::string file = (std::filesystem::path(dataDir) / "quarzel.sqlite3").string();
+  sqlite3* db = nullptr;
+  std::string error;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+    error = db ? sqlite3_errmsg(db) : "out of memory";
+  } else {
+    sqlite3_busy_timeout(db, 15000);
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK)
+      error = message ? message : "unknown error";
+    sqlite3_free(message);
+  }
+  sqlite3_close(db);
+  return error;
 }
 
 std::string SqlOnTheSide(const std::string& url, const std::string& sql) {

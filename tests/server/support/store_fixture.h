@@ -19,6 +19,9 @@ class StoreTest : public BackendTest {
   void TearDown() override;
   // The value at `path`; null when nothing is stored there.
   nlohmann::json Read(const std::string& path);
+  // Runs `sql` (one or more statements both back ends take) on a connection of its own to
+  // the test's database, as an operator would; the error text, empty on success.
+  std::string OperatorSql(const std::string& sql);
 
   std::unique_ptr<Store> store;
 };
