@@ -207,6 +207,14 @@ void ChatService::Authenticate(const Peer& peer, const std::string& token) {
       return;
     }
     userName = name->get<std::string>();
+    // Names written before they were bound to one account may be shared; only the holder
+    // chats under one, or another account could read its private messages.
+    if (store.UserNameHolder(userName) != caller.uid) {
+      Refuse(peer, "UserNameTaken",
+             "another player holds this user name; choose another in your profile");
+      peer->Close();
+      return;
+    }
   } catch (const ApiError& e) {
     Refuse(peer, "Unauthorized", e.what());
     peer->Close();

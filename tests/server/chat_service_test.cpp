@@ -380,6 +380,29 @@ TEST_P(ChatTest, ControlAndDirectionCharactersAreRefusedAndOtherTextPasses) {
             std::string::npos);
 }
 
+// A second account cannot take a name another holds, in any letter case, so it can neither
+// chat under it nor receive what is sent to it.
+TEST_P(ChatTest, ANameHeldByAnotherAccountCannotBeBorrowed) {
+  auto a = Joined(Player("ann"), "ann");
+  const Account bob = Player("bob");
+  for (const char* borrowed : {"ann", "ANN"}) {
+    const HttpResult taken =
+        client->Put("/db/users/" + bob.uid + "/username", json(borrowed).dump(), bob.token);
+    EXPECT_EQ(taken.status, 409) << borrowed << taken.body;
+    EXPECT_EQ(taken.ErrorCode(), "UserNameTaken");
+  }
+  auto b = Joined(bob, "bob");
+  b->Send({{"op", "sendPrivate"}, {"to", "Ann"}, {"message", "psst"}});
+  const auto copy = b->Receive();
+  ASSERT_TRUE(copy);
+  EXPECT_EQ((*copy)["sender"], "bob");
+  EXPECT_EQ((*copy)["delivered"], 1);
+  const auto got = a->Receive();
+  ASSERT_TRUE(got);
+  EXPECT_EQ((*got)["sender"], "bob");
+  EXPECT_FALSE(b->TryReceive(milliseconds(100)));
+}
+
 TEST_P(ChatTest, PrivateMessagesFindTheirAddresseeWhateverTheLetterCase) {
   auto a = Joined(Player("ann"), "ann");
   auto alba = Joined(Player("alba"), "alba");
