@@ -50,6 +50,10 @@ struct TableFeedback : MatchFixture {
     notices.insert(Shown(refs.notice));
     banners.insert(Shown(refs.roundTitle));
     gains.insert(Shown(refs.pointsGain, false));
+    if (auto icon = refs.seats[0].icon.lock()) {
+      if (GameObject* badge = icon->Object().Find("Seconds"); badge && badge->ActiveInHierarchy())
+        ringSeconds = true;
+    }
     for (const SeatView& seat : refs.seats) {
       // Scores are multiples of five; anything else is the count on its way up.
       if (auto t = seat.scoreText.lock(); t && !t->text.empty() && std::stoi(t->text) % 5 != 0)
@@ -57,6 +61,7 @@ struct TableFeedback : MatchFixture {
     }
   }
   bool ticked = false;
+  bool ringSeconds = false;
   void CheckHand(bool dimsExpected) {
     if (!manager->TileButtonsShown())
       return;
@@ -67,7 +72,7 @@ struct TableFeedback : MatchFixture {
   void PlayMatch(const char* difficulty) {
     host.difficulty = difficulty;
     Start("FourPlayersGame");
-    const bool dims = std::string(difficulty) != "Hard";
+    const bool dims = std::string(difficulty) != "Hard" && manager->Presenter()->FeedbackShown();
     for (double t = 0; t < 2400 && host.results.empty(); t += 0.1) {
       Watch();
       CheckHand(dims);
@@ -111,6 +116,40 @@ TEST_F(TableFeedback, EveryStepOfPlayIsAnnouncedAndUnfittingTilesDimOnlyWithHelp
 TEST_F(TableFeedback, HardDimsNothing) {
   PlayMatch("Hard");
   EXPECT_GT(turnsChecked, 5);
+}
+
+TEST_F(TableFeedback, SwitchedOffTheTableShowsThePlayAlone) {
+  host.master = true;
+  manager->Presenter()->SetFeedbackShown(false);
+  PlayMatch("Easy");  // dims nothing either
+  EXPECT_GT(turnsChecked, 5);
+  EXPECT_EQ(notices, std::set<std::string>{""});
+  EXPECT_EQ(banners, std::set<std::string>{""});
+  EXPECT_EQ(gains, std::set<std::string>{""});
+  EXPECT_FALSE(ticked) << "scores counted up";
+  EXPECT_FALSE(ringSeconds) << "the ring showed its seconds";
+}
+
+// Switched off mid-turn, what showed goes at once.
+TEST_F(TableFeedback, SwitchingOffHidesWhatShows) {
+  host.master = true;
+  Start("FourPlayersGame");
+  // Just into the person's turn: its notice and the ring's seconds show.
+  ASSERT_TRUE(RunUntil(
+      [this] {
+        notices.clear();
+        Watch();
+        return ringSeconds && manager->TileButtonsShown() && notices.count("Your turn");
+      },
+      120));
+  manager->Presenter()->SetFeedbackShown(false);
+  ringSeconds = false;
+  notices.clear();
+  Watch();
+  EXPECT_FALSE(ringSeconds);
+  EXPECT_EQ(notices, std::set<std::string>{""});
+  for (const rules::Domino& d : State().Hand(Player::Player1))
+    EXPECT_FALSE(Dimmed(d)) << d.leftDots << "-" << d.rightDots;
 }
 
 TEST_F(TableFeedback, MasterRingCountsWholeSecondsRedInTheLastThree) {
