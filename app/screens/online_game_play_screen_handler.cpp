@@ -1,10 +1,8 @@
 #include "app/screens/online_game_play_screen_handler.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <limits>
 
 #include "app/ads/ads_manager.h"
 #include "app/first_scene.h"
@@ -17,6 +15,7 @@
 #include "app/ui/shell_art.h"
 #include "app/ui/ui_factory.h"
 #include "engine/game_manager.h"
+#include "online/match/online_match_rules.h"
 #include "online/network/network_manager.h"
 #include "online/rooms/room_records.h"
 #include "online/seats/nickname.h"
@@ -45,12 +44,6 @@ void SetLabel(const std::weak_ptr<GameObject>& object, const std::string& text) 
     if (auto* t = o->GetComponent<Text>())
       t->text = text;
   }
-}
-
-// Coin sums stay inside the stored 32-bit range whatever fee a room carries.
-int Saturated(std::int64_t value) {
-  return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                   std::numeric_limits<std::int32_t>::max()));
 }
 
 // Seat 1..4 of a seat name; 0 for any other text.
@@ -344,10 +337,11 @@ void OnlineGamePlayScreenHandler::DisplayResult(const std::string& winner) {
     SetActive(CongratsMessage, true);
     const RoomState* room = NetworkManager::Instance()->CurrentRoom();
     const std::int64_t fee = IntProperty(room->customProperties, kEntryFeeProperty).value_or(0);
-    const int prize = Saturated(2 * fee);
+    const int prize = online::WinnerPrize(fee);
     SetLabel(CongratsMessage, "Congradulations You won " + std::to_string(prize) + " coins");
     if (wallet != nullptr) {
-      const int balance = Saturated(static_cast<std::int64_t>(wallet->Coins()) + prize);
+      const int balance =
+          online::SaturatedCoins(static_cast<std::int64_t>(wallet->Coins()) + prize);
       wallet->CurrentMatch().coinsAfter = balance;
       wallet->addCoins(balance);
       wallet->CurrentMatch().matchWinOrLose = "Win";
@@ -374,8 +368,8 @@ void OnlineGamePlayScreenHandler::UpdateToalEarnedCoins(int prize) {
       [prize](CloudStatsPort& cloud, CloudStatsPort::Completion done) {
         const WalletPort* wallet = Services().wallet;
         const int earned = wallet != nullptr ? wallet->TotalEarnedCoins() : 0;
-        cloud.UpdateTotalEarnedCoins(Saturated(static_cast<std::int64_t>(earned) + prize),
-                                     std::move(done));
+        cloud.UpdateTotalEarnedCoins(
+            online::SaturatedCoins(static_cast<std::int64_t>(earned) + prize), std::move(done));
       },
       [prize] {
         if (WalletPort* wallet = Services().wallet)

@@ -341,7 +341,7 @@ void TablePresenter::TickScore(int seatIndex, int points) {
     return;
   auto text = refs.seats[static_cast<std::size_t>(seatIndex)].scoreText.lock();
   const int from = scoreShown[static_cast<std::size_t>(seatIndex)];
-  if (!text || points <= from) {
+  if (!text || points <= from || !feedbackShown) {
     ShowScore(seatIndex, points);
     return;
   }
@@ -380,7 +380,7 @@ void TablePresenter::ColourTurnMarkers(bool master) {
 }
 
 void TablePresenter::ShowTurnSeconds(int seatIndex, std::optional<float> seconds) {
-  if (seatIndex < 0 || seatIndex > 3)
+  if (seatIndex < 0 || seatIndex > 3 || !feedbackShown)
     return;
   const auto i = static_cast<std::size_t>(seatIndex);
   auto icon = refs.seats[i].icon.lock();
@@ -461,6 +461,8 @@ std::weak_ptr<GameObject> HolderOf(const std::weak_ptr<Text>& text, bool parent)
 }  // namespace
 
 void TablePresenter::ShowNotice(const std::string& text, double seconds) {
+  if (!feedbackShown)
+    return;
   if (auto t = refs.notice.lock())
     t->text = text;
   ShowFor(owner, HolderOf(refs.notice, true), "HideNotice", seconds);
@@ -468,6 +470,8 @@ void TablePresenter::ShowNotice(const std::string& text, double seconds) {
 
 void TablePresenter::ShowRoundEnd(const std::string& reason, const std::string& scores,
                                   double seconds) {
+  if (!feedbackShown)
+    return;
   if (auto t = refs.roundTitle.lock())
     t->text = reason;
   if (auto t = refs.roundScores.lock())
@@ -487,6 +491,8 @@ void TablePresenter::ShowRoundEnd(const std::string& reason, const std::string& 
 }
 
 void TablePresenter::ShowPointsGain(int points, rules::BoardPoint at) {
+  if (!feedbackShown)
+    return;
   auto text = refs.pointsGain.lock();
   auto* camera = refs.camera.Get();
   auto* centre = refs.centerReferencePoint.Get();
@@ -524,20 +530,26 @@ void TablePresenter::HideNotices() {
   }
 }
 
-void TablePresenter::DimTiles(const rules::DominoList& hand, const rules::Board& b, bool dim) {
-  auto tint = [](GameObject& tile, Color c) {
-    for (std::size_t k = 0; k < tile.ChildCount(); ++k) {
-      GameObject* child = tile.Child(k);
-      if (auto* image = child->GetComponent<Image>())
+namespace {
+
+constexpr Color kLitTile{255, 255, 255, 255};
+constexpr Color kDimTile{120, 120, 128, 255};
+
+void Tint(GameObject& tile, Color c) {
+  for (std::size_t k = 0; k < tile.ChildCount(); ++k) {
+    GameObject* child = tile.Child(k);
+    if (auto* image = child->GetComponent<Image>())
+      image->color = c;
+    for (std::size_t j = 0; j < child->ChildCount(); ++j) {
+      if (auto* image = child->Child(j)->GetComponent<Image>())
         image->color = c;
-      for (std::size_t j = 0; j < child->ChildCount(); ++j) {
-        if (auto* image = child->Child(j)->GetComponent<Image>())
-          image->color = c;
-      }
     }
-  };
-  constexpr Color kLit{255, 255, 255, 255};
-  constexpr Color kDim{120, 120, 128, 255};
+  }
+}
+
+}  // namespace
+
+void TablePresenter::DimTiles(const rules::DominoList& hand, const rules::Board& b, bool dim) {
   for (const rules::Domino& d : hand) {
     GameObject* tile = TileObject(d);
     if (tile == nullptr)
@@ -545,7 +557,29 @@ void TablePresenter::DimTiles(const rules::DominoList& hand, const rules::Board&
     bool fits = false;
     for (rules::Arm arm : rules::kAllArms)
       fits = fits || b.Fits(d, arm);
-    tint(*tile, dim && !fits ? kDim : kLit);
+    Tint(*tile, dim && feedbackShown && !fits ? kDimTile : kLitTile);
+  }
+}
+
+void TablePresenter::SetFeedbackShown(bool shown) {
+  if (feedbackShown == shown)
+    return;
+  feedbackShown = shown;
+  if (shown)
+    return;
+  owner.CancelInvoke("HideNotice");
+  owner.CancelInvoke("HideRoundEnd");
+  owner.CancelInvoke("HidePointsGain");
+  if (auto gain = refs.pointsGain.lock())
+    owner.GetEngine().Tweens().Cancel(gain->Object());
+  HideNotices();
+  HideTurnSeconds();
+  // A score on its way up shows its total.
+  for (std::size_t s = 0; s < refs.seats.size(); ++s)
+    ShowScore(static_cast<int>(s), scoreShown[s]);
+  for (const auto& tile : refs.tiles) {
+    if (GameObject* o = tile.Get())
+      Tint(*o, kLitTile);
   }
 }
 

@@ -91,6 +91,11 @@ class TablePresenter {
   void HideNotices();
   // Dims the tiles of a hand that fit nowhere on the board; `dim` false undims them all.
   void DimTiles(const rules::DominoList& hand, const rules::Board& board, bool dim);
+  // The feedback above (notices, round banners, points rising, the ring's seconds, dimmed
+  // tiles) and scores counting up show unless switched off; off, the table shows the play
+  // alone, and what showed is hidden. Either way the match runs the same.
+  void SetFeedbackShown(bool shown);
+  bool FeedbackShown() const { return feedbackShown; }
   static void GetAndSetAnimatorSpeed(Animator* animator, float timer);
 
   // Camera.
@@ -169,6 +174,7 @@ class TablePresenter {
   // A seat's countdown badge may be showing.
   bool turnSecondsShown = false;
   bool markersMaster = false;
+  bool feedbackShown = true;
   std::shared_ptr<BoardFaceLevels::Faces> faces = std::make_shared<BoardFaceLevels::Faces>();
   std::array<std::string, 4> secondsShown;
   std::array<int, 4> scoreShown{};

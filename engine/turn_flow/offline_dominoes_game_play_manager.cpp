@@ -1,5 +1,7 @@
 #include "engine/turn_flow/offline_dominoes_game_play_manager.h"
 
+#include <algorithm>
+
 #include "engine/board/domino_positions_manager.h"
 #include "engine/game_manager.h"
 #include "engine/presentation/dynamic_image.h"
@@ -423,6 +425,12 @@ void OfflineDominoesGamePlayManager::ShowCountdown() {
     // Stopped for the rest of the turn (a second draw in one turn).
     presenter->ShowTurnSeconds(0, std::nullopt);
   }
+}
+
+std::optional<double> OfflineDominoesGamePlayManager::SecondsToUpdateDue() const {
+  if (!Master() || !countdown.isTimerRunning)
+    return std::nullopt;
+  return std::max(0.0, static_cast<double>(countdown.timer));
 }
 
 void OfflineDominoesGamePlayManager::Update() {

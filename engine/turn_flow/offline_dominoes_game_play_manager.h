@@ -78,6 +78,9 @@ class OfflineDominoesGamePlayManager : public Behaviour {
   // The master-mode countdown counts down on frames; otherwise the table moves only by
   // timed calls and animations.
   bool NeedsFrames() const override { return Master() && countdown.isTimerRunning; }
+  // Its end is a moment of the match (a found move is made, the person's time is up), so a
+  // fast-forwarded clock lands on it whatever else the table has due in between.
+  std::optional<double> SecondsToUpdateDue() const override;
 
  private:
   void HandOver(double delay);

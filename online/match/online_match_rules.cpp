@@ -1,5 +1,8 @@
 #include "online/match/online_match_rules.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/rules/turn_rules.h"
 
 namespace quarzel::online {
@@ -189,6 +192,15 @@ const std::array<rules::Arm, 4>& AutoMoveArmOrder(Player seat) {
   static constexpr std::array<rules::Arm, 4> kSeat2 = {rules::Arm::Down, rules::Arm::Left,
                                                        rules::Arm::Up, rules::Arm::Right};
   return seat == Player::Player1 ? kSeat1 : kSeat2;
+}
+
+int SaturatedCoins(std::int64_t coins) {
+  return static_cast<int>(std::clamp<std::int64_t>(coins, std::numeric_limits<std::int32_t>::min(),
+                                                   std::numeric_limits<std::int32_t>::max()));
+}
+
+int WinnerPrize(std::int64_t entryFee) {
+  return SaturatedCoins(2 * entryFee);
 }
 
 std::optional<OnlineMatchRules::AutoMove> OnlineMatchRules::ChooseAutoMove() const {

@@ -119,4 +119,9 @@ class OnlineMatchRules {
 // "DOWN", "LEFT", "UP", "RIGHT" for seat 2 (and any other).
 const std::array<rules::Arm, 4>& AutoMoveArmOrder(rules::Player seat);
 
+// A sum of coins kept inside the stored 32-bit range, whatever fee a room carries.
+int SaturatedCoins(std::int64_t coins);
+// What the winner of a room's match receives: the entry fees of both seats.
+int WinnerPrize(std::int64_t entryFee);
+
 }  // namespace quarzel::online

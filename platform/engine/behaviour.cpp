@@ -81,6 +81,11 @@ void Behaviour::LateUpdate() {
   hasLateUpdate = false;
 }
 
+std::optional<double> Behaviour::SecondsToUpdateDue() const {
+  reportsUpdateDue = false;
+  return std::nullopt;
+}
+
 void Behaviour::Invoke(const std::string& name, double delaySeconds, std::function<void()> call) {
   GetEngine().Invoke(*this, name, delaySeconds, std::move(call));
 }

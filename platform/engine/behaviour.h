@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,6 +80,12 @@ class Behaviour : public std::enable_shared_from_this<Behaviour> {
   // only follows those, or works on elapsed time alone, says false: it is still called on
   // every frame that runs, with all the time since the last one, but lets the game sleep.
   virtual bool NeedsFrames() const { return true; }
+  // Game seconds until the Update has something due by itself: a countdown it steps with
+  // each frame's time running out. Frames are otherwise paced by timed calls, routines and
+  // animations, which know nothing of such a countdown, so a fast-forwarded clock would step
+  // past its end; told of it, the clock lands a frame there. The base version notes that
+  // nothing overrides it, so the engine stops asking.
+  virtual std::optional<double> SecondsToUpdateDue() const;
 
  private:
   friend class GameObject;
@@ -96,6 +103,8 @@ class Behaviour : public std::enable_shared_from_this<Behaviour> {
   std::uint64_t attachOrder = 0;  // components of one object run in attach order
   bool hasUpdate = true;
   bool hasLateUpdate = true;
+  // Asked from the engine's const look-ahead, and cleared there by the base version.
+  mutable bool reportsUpdateDue = true;
   bool enabled = true;
   bool awoken = false;
   bool live = false;  // OnEnable called and OnDisable not yet

@@ -700,6 +700,13 @@ std::optional<double> Engine::SecondsToNextDue() const {
       consider((gameDeadlines.begin()->first - gameTime) / timeScale);
     if (auto end = const_cast<TweenSystem&>(tweens).NextEnd(false))
       consider((*end - gameTime) / timeScale);
+    // Countdowns stepped in an Update; after the first look only those that tell one are asked.
+    for (const Listed& e : updating.items) {
+      if (!e.behaviour->reportsUpdateDue)
+        continue;
+      if (auto due = e.behaviour->SecondsToUpdateDue())
+        consider(*due / timeScale);
+    }
   }
   if (auto end = const_cast<TweenSystem&>(tweens).NextEnd(true))
     consider(*end - realTime);

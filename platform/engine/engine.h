@@ -85,8 +85,9 @@ class Engine {
   std::uint64_t FrameCount() const { return frameCount; }
 
   void Frame(double realSeconds, const std::vector<InputEvent>& events = {});
-  // Real seconds until the next timed call, routine deadline or animation end, if
-  // any can come due (game-time items never do while the time scale is 0).
+  // Real seconds until the next timed call, routine deadline, animation end or end of a
+  // countdown an Update steps (Behaviour::SecondsToUpdateDue), if any can come due
+  // (game-time items never do while the time scale is 0).
   std::optional<double> SecondsToNextDue() const;
   // True while the next frame has work regardless of time: behaviours waiting for Start
   // or with an Update or LateUpdate that needs frames (Behaviour::NeedsFrames), routines

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -49,6 +50,10 @@ struct TableFeedback : MatchFixture {
     notices.insert(Shown(refs.notice));
     banners.insert(Shown(refs.roundTitle));
     gains.insert(Shown(refs.pointsGain, false));
+    if (auto icon = refs.seats[0].icon.lock()) {
+      if (GameObject* badge = icon->Object().Find("Seconds"); badge && badge->ActiveInHierarchy())
+        ringSeconds = true;
+    }
     for (const SeatView& seat : refs.seats) {
       // Scores are multiples of five; anything else is the count on its way up.
       if (auto t = seat.scoreText.lock(); t && !t->text.empty() && std::stoi(t->text) % 5 != 0)
@@ -56,6 +61,7 @@ struct TableFeedback : MatchFixture {
     }
   }
   bool ticked = false;
+  bool ringSeconds = false;
   void CheckHand(bool dimsExpected) {
     if (!manager->TileButtonsShown())
       return;
@@ -66,7 +72,7 @@ struct TableFeedback : MatchFixture {
   void PlayMatch(const char* difficulty) {
     host.difficulty = difficulty;
     Start("FourPlayersGame");
-    const bool dims = std::string(difficulty) != "Hard";
+    const bool dims = std::string(difficulty) != "Hard" && manager->Presenter()->FeedbackShown();
     for (double t = 0; t < 2400 && host.results.empty(); t += 0.1) {
       Watch();
       CheckHand(dims);
@@ -112,6 +118,40 @@ TEST_F(TableFeedback, HardDimsNothing) {
   EXPECT_GT(turnsChecked, 5);
 }
 
+TEST_F(TableFeedback, SwitchedOffTheTableShowsThePlayAlone) {
+  host.master = true;
+  manager->Presenter()->SetFeedbackShown(false);
+  PlayMatch("Easy");  // dims nothing either
+  EXPECT_GT(turnsChecked, 5);
+  EXPECT_EQ(notices, std::set<std::string>{""});
+  EXPECT_EQ(banners, std::set<std::string>{""});
+  EXPECT_EQ(gains, std::set<std::string>{""});
+  EXPECT_FALSE(ticked) << "scores counted up";
+  EXPECT_FALSE(ringSeconds) << "the ring showed its seconds";
+}
+
+// Switched off mid-turn, what showed goes at once.
+TEST_F(TableFeedback, SwitchingOffHidesWhatShows) {
+  host.master = true;
+  Start("FourPlayersGame");
+  // Just into the person's turn: its notice and the ring's seconds show.
+  ASSERT_TRUE(RunUntil(
+      [this] {
+        notices.clear();
+        Watch();
+        return ringSeconds && manager->TileButtonsShown() && notices.count("Your turn");
+      },
+      120));
+  manager->Presenter()->SetFeedbackShown(false);
+  ringSeconds = false;
+  notices.clear();
+  Watch();
+  EXPECT_FALSE(ringSeconds);
+  EXPECT_EQ(notices, std::set<std::string>{""});
+  for (const rules::Domino& d : State().Hand(Player::Player1))
+    EXPECT_FALSE(Dimmed(d)) << d.leftDots << "-" << d.rightDots;
+}
+
 TEST_F(TableFeedback, MasterRingCountsWholeSecondsRedInTheLastThree) {
   host.master = true;
   host.timeOut = 12;
@@ -138,6 +178,55 @@ TEST_F(TableFeedback, MasterRingCountsWholeSecondsRedInTheLastThree) {
   for (const auto& s : seen)
     all += s + ",";
   EXPECT_TRUE(red) << "the last 3 seconds are red; seen " << all;
+}
+
+// A computer seat that draws and then finds a scoring move makes it as the 2 s countdown ends,
+// however the "draws" notice, the rising points and the ring pace the frames in between: the
+// frames jump from one due item to the next, at most 0.25 s apart, as the simulator steps them.
+TEST_F(TableFeedback, MasterMoveAfterAComputerDrawComesTwoSecondsAfterTheDraw) {
+  host.master = true;
+  host.timeOut = 10;
+  int scoringAfterDraw = 0;
+  int noticesOfDraws = 0;
+  for (int m = 0; m < 10 && scoringAfterDraw < 3; ++m) {
+    SCOPED_TRACE("match " + std::to_string(m + 1));
+    host.results.clear();
+    Start("FourPlayersGame");
+    std::optional<double> drewAt;
+    std::optional<Player> turn;
+    std::size_t stock = State().DominoesDeck.size();
+    std::size_t placed = 0;
+    const double start = engine.Time();
+    while (engine.Time() - start < 2400 && host.results.empty()) {
+      PlayPersonTurn();
+      harness.Run(std::clamp(engine.SecondsToNextDue().value_or(0.25), 1e-6, 0.25));
+      std::size_t onBoard = 0;
+      for (rules::Arm arm : rules::kAllArms)
+        onBoard += State().board.ArmDominoes(arm).size();
+      if (State().turn != turn)
+        drewAt.reset();
+      turn = State().turn;
+      if (onBoard > placed && drewAt) {
+        // Either the found scoring move after the countdown, or (none found) the ordinary
+        // move after its 2 s wait.
+        EXPECT_NEAR(engine.Time() - *drewAt, 2.0, 1e-6) << rules::ToName(*turn);
+        scoringAfterDraw += State().board.CountOpenEnds() % 5 == 0 ? 1 : 0;
+        drewAt.reset();
+      }
+      if (State().DominoesDeck.size() < stock && turn && *turn != Player::Player1) {
+        drewAt = engine.Time();
+        const std::string name = manager->SeatNames()[rules::SeatIndex(*turn)];
+        noticesOfDraws += Shown(manager->Presenter()->Refs().notice) == name + " draws" ? 1 : 0;
+      }
+      stock = State().DominoesDeck.size();
+      placed = onBoard;
+    }
+    ASSERT_FALSE(host.results.empty());
+    manager->ResetGame();
+    harness.Run(10);
+  }
+  EXPECT_GT(scoringAfterDraw, 0) << "no computer seat scored right after drawing";
+  EXPECT_GT(noticesOfDraws, 0) << "the draws were not told on the table";
 }
 
 // Backing off, the board's tiles wear the same faces drawn smaller, box-filtered; the hand

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "platform/engine/engine.h"
 #include "platform/engine/harness.h"
 #include "tests/platform_engine/recorder.h"
@@ -247,6 +250,71 @@ TEST(FastForward, JumpsToTheNextDueItem) {
   engine.SetTimeScale(0);
   EXPECT_FALSE(engine.SecondsToNextDue().has_value())
       << "nothing on game time comes due while paused";
+}
+
+// Counts game time down in its Update, as a turn countdown does, and notes when it ran out.
+class FrameCountdown : public Behaviour {
+ public:
+  double left = 2;
+  bool tells = true;
+  std::optional<double> ranOutAt;
+
+ protected:
+  void Update() override {
+    if (ranOutAt)
+      return;
+    left -= GetEngine().DeltaTime();
+    if (left <= 0)
+      ranOutAt = GetEngine().Time();
+  }
+  std::optional<double> SecondsToUpdateDue() const override {
+    if (!tells || ranOutAt)
+      return std::nullopt;
+    return std::max(0.0, left);
+  }
+};
+
+// Frames that jump from one due item to the next (at most 0.25 s apart) used to step past the
+// countdown's end whenever an unrelated item put them off the countdown's grid.
+TEST(FastForward, LandsOnTheEndOfACountdownAnUpdateSteps) {
+  struct Case {
+    const char* what;
+    float timeScale;
+    bool tells;
+    double ranOutAt;  // game time
+  };
+  const Case cases[] = {
+      {"told, with a call at 1.4 s in between", 1, true, 2.0},
+      {"told, at half speed", 0.5F, true, 2.0},
+      {"untold: stepped past by the frame after the call", 1, false, 2.15},
+      {"untold, at half speed", 0.5F, false, 2.025},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    Harness harness{engine};
+    auto& countdown = engine.CreateObject("Countdown").AddComponent<FrameCountdown>();
+    countdown.tells = c.tells;
+    harness.Step();
+    countdown.left = 2;
+    const double start = engine.Time();
+    engine.SetTimeScale(c.timeScale);
+    engine.CreateObject("O").AddComponent<Plain>().Invoke("Notice", 1.4, [] {});
+    harness.Run(3 / c.timeScale, true, 0.25);
+    ASSERT_TRUE(countdown.ranOutAt.has_value());
+    EXPECT_NEAR(*countdown.ranOutAt - start, c.ranOutAt, 1e-9);
+  }
+}
+
+TEST(FastForward, APausedCountdownIsNotDue) {
+  Engine engine;
+  auto& countdown = engine.CreateObject("Countdown").AddComponent<FrameCountdown>();
+  engine.Frame(0);
+  countdown.left = 2;
+  ASSERT_TRUE(engine.SecondsToNextDue().has_value());
+  EXPECT_NEAR(*engine.SecondsToNextDue(), 2.0, 1e-9);
+  engine.SetTimeScale(0);
+  EXPECT_FALSE(engine.SecondsToNextDue().has_value());
 }
 
 }  // namespace

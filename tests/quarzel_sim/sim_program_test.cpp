@@ -272,6 +272,29 @@ TEST_F(SimProgramTest, EventLinesReplayOntoTheDealAndAddUpToTheMatch) {
   }
 }
 
+// The table's notices, rising points and ring are looks alone: the same seed with and without
+// them plays to the same bytes. The master runs put the 2 s countdown before a computer's found
+// move among the notices' own timed hiding, and the short turn times make seat 1 run out.
+TEST_F(SimProgramTest, TheTablesFeedbackNeverChangesTheLog) {
+  for (const char* args : {
+           "--seats 4 --master --turn-time 10 --matches 20 --seed 11",
+           "--seats 2 --master --turn-time 5 --person best-score --matches 10 --seed 9",
+           "--seats 3 --master --turn-time 1 --think 2 --matches 5 --seed 2",
+           "--seats 4 --person random --matches 10 --seed 3",
+       }) {
+    SCOPED_TRACE(args);
+    const std::string common = std::string(args) + " --events --round-lines";
+    const std::string shown = RunToLog(common, "shown.jsonl");
+    const std::string plain = RunToLog(common + " --no-feedback", "plain.jsonl");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(shown == plain)
+        << "the logs part at byte "
+        << std::distance(
+               shown.begin(),
+               std::mismatch(shown.begin(), shown.end(), plain.begin(), plain.end()).first);
+  }
+}
+
 struct Variant {
   const char* args;
   int seats;
@@ -360,7 +383,8 @@ TEST_F(SimProgramTest, HelpListsTheOptions) {
   EXPECT_EQ(r.status, 0);
   for (const char* option :
        {"--seats", "--matches", "--seed", "--log", "--winning-points", "--master", "--turn-time",
-        "--person", "--think", "--round-lines", "--events", "--max-game-seconds"})
+        "--person", "--think", "--round-lines", "--events", "--max-game-seconds", "--no-feedback",
+        "--online", "quarzel-sim --online --help"})
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

@@ -1,5 +1,6 @@
 // quarzel-rules-kernel: the quarzel-sim matches played on the rules alone, for the ratio
-// of the simulator's speed to its rules'. Takes quarzel-sim's options (--log is ignored).
+// of the simulator's speed to its rules'. Takes quarzel-sim's options (--log is ignored, and so is
+// --no-feedback: there is no table).
 #include <chrono>
 #include <cstdio>
 #include <iostream>

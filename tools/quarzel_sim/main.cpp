@@ -15,6 +15,14 @@ namespace {
 
 using quarzel::sim::MatchRecord;
 
+// The other mode, which takes options of its own, so that the offline help leads to it.
+constexpr const char* kOnlineModeHelp =
+    "Online mode:\n"
+    "  --online                    Play whole online matches between two headless devices\n"
+    "                              through a real quarzel-server (started on a loopback port\n"
+    "                              unless --server is given) instead; its options:\n"
+    "                              quarzel-sim --online --help\n";
+
 struct Totals {
   int finished = 0;
   int errors = 0;
@@ -114,6 +122,7 @@ int main(int argc, char** argv) {
       return quarzel::sim::RunOnlineSim(arguments);
   }
   int status = 0;
-  const auto options = quarzel::sim::OptionsFromCommandLine(argc, argv, "quarzel-sim", status);
+  const auto options =
+      quarzel::sim::OptionsFromCommandLine(argc, argv, "quarzel-sim", status, kOnlineModeHelp);
   return options ? Run(*options) : status;
 }

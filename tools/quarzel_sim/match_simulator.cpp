@@ -37,6 +37,7 @@ MatchSimulator::MatchSimulator(const SimOptions& options)
       person(options.person) {
   engine.Random().Seed(options.seed);
   manager = &BuildOfflineTable(engine, host);
+  manager->Presenter()->SetFeedbackShown(options.feedback);
   harness.Step();
   GameManager::Instance()->GameType = "OfflinePlayerVsAI";
 }

@@ -58,7 +58,8 @@ bool ParseArguments(CLI::App& app, const std::vector<std::string>& arguments, st
   return true;
 }
 
-ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments) {
+ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments,
+                             std::string_view helpFooter) {
   SimOptions options;
   std::string person(ToName(options.person));
   CLI::App app{
@@ -92,19 +93,26 @@ ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments) {
       ->capture_default_str();
   AddPlayOptions(app, "seat 1", person, options.think, options.winningPoints,
                  options.maxGameSeconds);
+  if (!helpFooter.empty())
+    app.footer(std::string(helpFooter));
+  bool noFeedback = false;
+  app.add_flag("--no-feedback", noFeedback,
+               "Play with the table's feedback off (notices, round banners, points rising, the "
+               "ring's seconds, dimmed tiles); the log is the same as with it");
 
   ParseOutcome outcome;
   if (!ParseArguments(app, arguments, outcome.help, outcome.error))
     return outcome;
   options.person = PersonStyleFromName(person).value_or(PersonStyle::FirstFit);
+  options.feedback = !noFeedback;
   outcome.options = options;
   return outcome;
 }
 
 std::optional<SimOptions> OptionsFromCommandLine(int argc, char** argv, std::string_view program,
-                                                 int& exitStatus) {
+                                                 int& exitStatus, std::string_view helpFooter) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  ParseOutcome parsed = ParseSimOptions(arguments);
+  ParseOutcome parsed = ParseSimOptions(arguments, helpFooter);
   if (!parsed.help.empty()) {
     std::cout << parsed.help;
     exitStatus = 0;

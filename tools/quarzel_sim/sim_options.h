@@ -34,6 +34,9 @@ struct SimOptions {
   double think = 0.5;
   // A match still running after this much game time is reported as an error.
   double maxGameSeconds = 36000;
+  // The table's feedback (notices, points rising, the ring's seconds): shown, as in the game.
+  // It must never change the play, so the log is the same either way.
+  bool feedback = true;
 };
 
 // What the command line asked for: options to run, help text to print, or an error.
@@ -43,7 +46,9 @@ struct ParseOutcome {
   std::string error;
 };
 
-ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments);
+// `helpFooter` is printed after the options in the help (the program's other modes).
+ParseOutcome ParseSimOptions(const std::vector<std::string>& arguments,
+                             std::string_view helpFooter = {});
 
 // The options the offline and the online mode share: how a seat played by a person chooses
 // (`who` names that seat in the help), how long it thinks, the winning points and the
@@ -58,6 +63,6 @@ bool ParseArguments(CLI::App& app, const std::vector<std::string>& arguments, st
 // A program's command line: the options to run with, or (having printed the help or the
 // error) nullopt with the status to exit with.
 std::optional<SimOptions> OptionsFromCommandLine(int argc, char** argv, std::string_view program,
-                                                 int& exitStatus);
+                                                 int& exitStatus, std::string_view helpFooter = {});
 
 }  // namespace quarzel::sim

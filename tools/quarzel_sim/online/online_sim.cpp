@@ -34,12 +34,15 @@ std::string ServerBinary() {
   return (self.parent_path() / "quarzel-server").string();
 }
 
-// The event lines of one device with its device field taken out.
-std::vector<std::string> WithoutDevice(const std::vector<std::string>& lines) {
+// The event lines of one device without what is its own: the device, its clock, and the
+// mark of its automatic moves (the other device sees them as any move).
+std::vector<std::string> SharedPart(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   for (const std::string& line : lines) {
     auto json = nlohmann::ordered_json::parse(line);
     json.erase("device");
+    json.erase("t");
+    json.erase("auto");
     out.push_back(json.dump());
   }
   return out;
@@ -160,7 +163,7 @@ int RunOnlineSim(const std::vector<std::string>& arguments) {
     std::string error = da.error.empty() ? db.error : da.error;
     if (error.empty() && da.winner != db.winner)
       error = "the devices disagree on the winner (" + da.winner + " / " + db.winner + ")";
-    if (error.empty() && options.events && WithoutDevice(da.events) != WithoutDevice(db.events))
+    if (error.empty() && options.events && SharedPart(da.events) != SharedPart(db.events))
       error = "the two devices' play-by-play differ";
     if (log != nullptr) {
       for (const auto& line : da.events)
@@ -178,6 +181,7 @@ int RunOnlineSim(const std::vector<std::string>& arguments) {
       line["passes"] = da.passes;
       line["automaticMoves"] = da.automaticMoves + db.automaticMoves;
       line["coins"] = {da.coinsAfter, db.coinsAfter};
+      line["deviceSeats"] = {da.seat, db.seat};
       line["gameSeconds"] = std::round(da.gameSeconds * 1000) / 1000;
       if (!error.empty())
         line["error"] = error;
@@ -211,7 +215,8 @@ int RunOnlineSim(const std::vector<std::string>& arguments) {
                 options.matches, options.matches == 1 ? "" : "es",
                 static_cast<unsigned long long>(options.seed), finishedCount, errors, rounds,
                 placements, draws, passes, automatic, wins[0], wins[1], wall,
-                wall / std::max(1, options.matches), gameSeconds, options.speed);
+                wall / static_cast<double>(std::max<std::size_t>(1, played)), gameSeconds,
+                options.speed);
   std::cerr << line;
   return errors > 0 ? 1 : 0;
 }

@@ -27,14 +27,17 @@ OnlineParseOutcome ParseOnlineSimOptions(const std::vector<std::string>& argumen
       ->check(CLI::Range(1.0F, 600.0F))
       ->capture_default_str();
   app.add_flag("--events", options.events,
-               "Log each device's play-by-play (deal, open, turn, draw, pass, place, round and "
-               "match end) with a device field");
+               "Log each device's play-by-play (match start, deal, open, turn, draw, pass, place, "
+               "round and match end), each line with the device's game time t and a device "
+               "field, its automatic moves marked auto");
   app.add_option("--log", options.logPath, "JSON-lines log file; - for standard output");
   app.add_option("--entry-fee", options.entryFee, "The room's entry fee")
       ->check(CLI::Range(0, 1000))
       ->capture_default_str();
-  app.add_option("--speed", options.speed, "Game time per wall-clock second")
-      ->check(CLI::Range(1.0, 200.0))
+  app.add_option("--speed", options.speed,
+                 "Game time per wall-clock second; faster, the devices' messages (pings every 2 s "
+                 "of game time, moves, deals) would pass the room service's rate limit")
+      ->check(CLI::Range(1.0, kMaxSpeed))
       ->capture_default_str();
   OnlineParseOutcome outcome;
   if (!ParseArguments(app, arguments, outcome.help, outcome.error))

@@ -25,10 +25,15 @@ struct OnlineSimOptions {
   std::string logPath;
   int winningPoints = 50;
   int entryFee = 10;
-  // Game time runs this many times faster than the wall clock.
+  // Game time runs this many times faster than the wall clock, at most kMaxSpeed.
   double speed = 20;
   double maxGameSeconds = 36000;
 };
+
+// A device sends about 1.2 messages per second of its clock (a ping every 2 s, its moves, the
+// master's deal tile by tile), and the room service cuts off a connection that sends more than
+// 100 a second: at 60 times the wall clock the busier device sends about 72 a second.
+inline constexpr double kMaxSpeed = 60;
 
 struct OnlineParseOutcome {
   std::optional<OnlineSimOptions> options;

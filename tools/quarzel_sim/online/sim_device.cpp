@@ -1,9 +1,13 @@
 #include "tools/quarzel_sim/online/sim_device.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "engine/game_manager.h"
+#include "online/lobby/create_room_handler.h"
+#include "online/match/online_match_rules.h"
 #include "online/network/network_manager.h"
 #include "online/network/websocket_room_transport.h"
 #include "platform/engine/game_object.h"
@@ -72,11 +76,17 @@ void SimDevice::NotifyDisconnected() {
 
 void SimDevice::ShowLobbyError(const std::string& text) {
   if (fault.empty())
-    fault = "lobby: " + text;
+    fault = "lobby: " + text + " (" + std::to_string(coins) + " coins, entry fee " +
+            std::to_string(options.entryFee) + ", match " + std::to_string(match) + ")";
 }
 
 void SimDevice::DisplayResult(const std::string& winner) {
+  // Paid as the online result screen pays it: the winner, still in the room, gets the prize.
+  if (winner == room->OwnNickName() && room->InRoom())
+    coins = online::SaturatedCoins(static_cast<std::int64_t>(coins) +
+                                   online::WinnerPrize(room->EntryFee()));
   current.winner = winner;
+  current.seat = room->OwnNickName();
   current.coinsAfter = coins;
   resultAt = engine.Time();
   own.resultMatch = match;
@@ -87,9 +97,29 @@ void SimDevice::DisplayOpponentLeftTheGameMessage(const std::string& text) {
     current.error = "unexpected: " + text;
 }
 
-void SimDevice::Event(std::string line) {
+Json SimDevice::Line(const char* ev) const {
+  Json line;
+  line["t"] = std::round((engine.Time() - matchStart) * 1000.0) / 1000.0;
+  line["device"] = std::string(1, Name());
+  line["ev"] = ev;
+  return line;
+}
+
+void SimDevice::Event(const Json& line) {
   if (options.events)
-    current.events.push_back(std::move(line));
+    current.events.push_back(line.dump());
+}
+
+void SimDevice::MatchStart() {
+  Json line = Line("match_start");
+  line["match"] = match;
+  line["seats"] = 2;
+  line["winningPoints"] = options.winningPoints;
+  line["entryFee"] = options.entryFee;
+  line["countdown"] = options.countdown;
+  line["turnTime"] = options.countdown ? Json(options.turnTime) : Json(nullptr);
+  line["think"] = options.think;
+  Event(line);
 }
 
 void SimDevice::Frame(double dt) {
@@ -113,6 +143,11 @@ void SimDevice::Script() {
       current = DeviceMatch{};
       placementsSent = 0;
       if (index == 0) {
+        // The create panel's own check, which this device does not go through.
+        if (options.entryFee > coins) {
+          ShowLobbyError(CreateRoomHandler::kFeeAboveBalance);
+          return;
+        }
         network->CreatePublicRoom(RoomName(), 2, std::to_string(options.entryFee));
       } else {
         if (other.inRoomMatch != match)
@@ -127,6 +162,7 @@ void SimDevice::Script() {
         return;
       step = Step::Playing;
       matchStart = engine.Time();
+      MatchStart();
       own.inRoomMatch = match;
       {
         const float position[3] = {0, 0, 0};
@@ -191,6 +227,7 @@ void SimDevice::PlaySeat() {
   const auto move = person.Choose(s.Hand(online::ToPlayer(*seat)), s.board);
   if (move && PersonPlayer::Press(*manager.Presenter(), *move)) {
     pressed = true;
+    pressedThisTurn = true;
     ++placementsSent;
   }
 }
@@ -201,71 +238,60 @@ std::vector<DeviceMatch> SimDevice::TakeFinished() {
   return out;
 }
 
-// ---- Play-by-play, in the offline simulator's form (no clock: the devices' clocks differ) --
+// ---- Play-by-play, in the offline simulator's form; `t` is this device's own game time ----
 
 void SimDevice::OnDeal(const online::OnlineMatchState& s) {
   ++current.rounds;
-  Json line;
-  line["device"] = std::string(1, Name());
-  line["ev"] = "deal";
+  Json line = Line("deal");
   line["round"] = current.rounds;
   Json hands = Json::array();
   for (int k = 0; k < s.numberOfPlayers; ++k)
     hands.push_back(TilesJson(s.hands[static_cast<std::size_t>(k)]));
   line["hands"] = hands;
   line["stock"] = TilesJson(s.DominoesDeck);
-  Event(line.dump());
+  Event(line);
 }
 
 void SimDevice::OnOpen(const std::optional<rules::Player>& seat, const rules::Domino* tile,
                        int points) {
-  Json line;
-  line["device"] = std::string(1, Name());
-  line["ev"] = "open";
+  Json line = Line("open");
   line["seat"] = seat ? Json(SeatName(*seat)) : Json(nullptr);
   if (tile != nullptr) {
     line["tile"] = TileJson(*tile);
     line["points"] = points;
   }
-  Event(line.dump());
+  Event(line);
 }
 
 void SimDevice::OnTurn(rules::Player seat) {
-  Json line;
-  line["device"] = std::string(1, Name());
-  line["ev"] = "turn";
+  pressedThisTurn = false;
+  Json line = Line("turn");
   line["seat"] = SeatName(seat);
-  Event(line.dump());
+  Event(line);
 }
 
 void SimDevice::OnDraw(rules::Player seat, const rules::Domino& tile) {
   ++current.draws;
-  Json line;
-  line["device"] = std::string(1, Name());
-  line["ev"] = "draw";
+  Json line = Line("draw");
   line["seat"] = SeatName(seat);
   line["tile"] = TileJson(tile);
-  Event(line.dump());
+  Event(line);
 }
 
 void SimDevice::OnPass(rules::Player seat) {
   ++current.passes;
-  Json line;
-  line["device"] = std::string(1, Name());
-  line["ev"] = "pass";
+  Json line = Line("pass");
   line["seat"] = SeatName(seat);
-  Event(line.dump());
+  Event(line);
 }
 
 void SimDevice::OnPlace(rules::Player seat, rules::Arm arm, int points,
                         const online::OnlineMatchState& s) {
   ++current.placements;
   const auto mine = table.manager->OwnSeat();
-  if (mine && online::ToPlayer(*mine) == seat && leftToCountdown)
-    ++current.automaticMoves;
-  Json line;
-  line["device"] = std::string(1, Name());
-  line["ev"] = "place";
+  const bool automatic = mine && online::ToPlayer(*mine) == seat && !pressedThisTurn;
+  current.automaticMoves += automatic ? 1 : 0;
+  Json line = Line("place");
   line["seat"] = SeatName(seat);
   line["tile"] = TileJson(s.board.ArmDominoes(arm).back());
   line["arm"] = rules::ToName(arm);
@@ -276,25 +302,24 @@ void SimDevice::OnPlace(rules::Player seat, rules::Arm arm, int points,
   for (rules::Arm a : rules::kAllArms)
     ends[std::string(rules::ToName(a))] = s.board.OpenValue(a);
   line["ends"] = ends;
-  Event(line.dump());
+  // Only the device whose countdown made the move knows it was automatic.
+  if (automatic)
+    line["auto"] = true;
+  Event(line);
 }
 
 void SimDevice::OnRoundEnd(rules::RoundEndReason reason) {
-  Json line;
-  line["device"] = std::string(1, Name());
-  line["ev"] = "round_end";
+  Json line = Line("round_end");
   line["reason"] = rules::ToName(reason);
-  Event(line.dump());
+  Event(line);
 }
 
 void SimDevice::OnMatchEnd(const std::string& winner, const rules::SeatPoints& points) {
   current.scores = points;
-  Json line;
-  line["device"] = std::string(1, Name());
-  line["ev"] = "match_end";
+  Json line = Line("match_end");
   line["winner"] = winner;
   line["scores"] = points;
-  Event(line.dump());
+  Event(line);
 }
 
 }  // namespace quarzel::sim

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct DeviceSignals {
 struct DeviceMatch {
   std::vector<std::string> events;
   std::string winner;
+  // The seat this device held (PLAYER1 or PLAYER2).
+  std::string seat;
   std::array<int, 4> scores{};
   int rounds = 0;
   int placements = 0;
@@ -126,7 +129,11 @@ class SimDevice : public NetworkShell,
   enum class Step { Idle, WaitRoom, Playing, Leaving };
   void Script();
   void PlaySeat();
-  void Event(std::string line);
+  // A play-by-play line: the device's game time since it entered the match's room, the
+  // device, the event.
+  nlohmann::ordered_json Line(const char* ev) const;
+  void Event(const nlohmann::ordered_json& line);
+  void MatchStart();
   std::string RoomName() const;
 
   int index;
@@ -152,6 +159,9 @@ class SimDevice : public NetworkShell,
   RandomSource turnRandom{1};
   std::uint64_t seenTurn = 0;
   bool pressed = false;
+  // This device pressed its seat's move in the turn under way; a placement of its seat that
+  // it did not press was the countdown's automatic move.
+  bool pressedThisTurn = false;
   bool leftToCountdown = false;
   int placementsSent = 0;
   DeviceMatch current;
