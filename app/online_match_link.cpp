@@ -226,13 +226,17 @@ void OnlineMatchLink::ShowPlayerProfile(const std::string& userId, PicturePtr pi
   sink->SetProfileAvatarImage(std::move(picture));
   if (auto* ui = UIManager::Instance())
     ui->ActivateScreen(GameScreens::LoadingScreen);
-  backend->GetUser(userId, [this](const User& user, ReadUserResult result) {
+  // Another seat's address is its player's own; the server does not send it, and should
+  // one still come (an older server), it is not shown either.
+  const bool own =
+      backend->auth != nullptr && !userId.empty() && backend->auth->CurrentUserId() == userId;
+  backend->GetUser(userId, [this, own](const User& user, ReadUserResult result) {
     if (auto* ui = UIManager::Instance())
       ui->DeactivateScreen(GameScreens::LoadingScreen);
     if (result != ReadUserResult::Successfull || sink == nullptr)
       return;  // a failed read shows nothing more
     sink->DisplayUserProfile(
-        OnlineProfile{user.username, user.email, user.totalGamesPlayed, user.wins});
+        OnlineProfile{user.username, own ? user.email : "", user.totalGamesPlayed, user.wins});
   });
 }
 

@@ -266,6 +266,8 @@ void LeaderboardScreenHandler::FetchUserProfile(const std::string& userID) {
     OnGetProfileComplete(User{}, ReadUserResult::Error);
     return;
   }
+  profileIsOwn =
+      backend->auth != nullptr && !userID.empty() && backend->auth->CurrentUserId() == userID;
   std::weak_ptr<Behaviour> weak = weak_from_this();
   backend->GetUser(userID, [weak, userID](const User& user, ReadUserResult result) {
     auto s = std::dynamic_pointer_cast<LeaderboardScreenHandler>(weak.lock());
@@ -292,10 +294,12 @@ void LeaderboardScreenHandler::OnGetProfileComplete(const User& user, ReadUserRe
 }
 
 void LeaderboardScreenHandler::SetUserProfile(const User& user) {
-  profileCard.SetFigures(
-      ui::ProfileFigures{LeaderboardElement::ShownName(user.username),
-                         LeaderboardElement::ShownName(user.email, kMaxShownEmailLength),
-                         user.totalGamesPlayed, user.wins});
+  // Another player's address is theirs: the server keeps it from this player, and should
+  // one still come (an older server), it is not shown either.
+  const std::string email =
+      profileIsOwn ? LeaderboardElement::ShownName(user.email, kMaxShownEmailLength) : "";
+  profileCard.SetFigures(ui::ProfileFigures{LeaderboardElement::ShownName(user.username), email,
+                                            user.totalGamesPlayed, user.wins});
 }
 
 void LeaderboardScreenHandler::OnGetAvatarPictureComplete(const PicturePtr& picture,

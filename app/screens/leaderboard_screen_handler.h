@@ -74,6 +74,8 @@ class LeaderboardScreenHandler : public ScreenHandler {
   int getUsersAttempts = 0;
   // The player whose profile is being read; answers for anyone else are dropped.
   std::string profileUserID;
+  // Whether that is the signed-in player, whose profile alone shows an e-mail address.
+  bool profileIsOwn = false;
 };
 
 }  // namespace quarzel

@@ -33,6 +33,11 @@ void SetText(const std::weak_ptr<GameObject>& o, const std::string& text) {
   }
 }
 
+void SetActive(const std::weak_ptr<GameObject>& o, bool on) {
+  if (auto p = o.lock())
+    p->SetActive(on);
+}
+
 DynamicImage* PictureAt(const std::weak_ptr<GameObject>& o) {
   auto p = o.lock();
   return p ? p->GetComponent<DynamicImage>() : nullptr;
@@ -106,6 +111,7 @@ std::string WinPercentageText(int wins, int gamesPlayed) {
 void ProfileCard::SetFigures(const ProfileFigures& f) const {
   SetText(usernameText, Upper(f.username));
   SetText(emailText, f.email);
+  SetActive(emailText, !f.email.empty());
   SetText(totalGamesPlayedText, std::to_string(f.totalGamesPlayed));
   SetText(winsText, std::to_string(f.wins));
   SetText(lossesText, std::to_string(static_cast<std::int64_t>(f.totalGamesPlayed) - f.wins));

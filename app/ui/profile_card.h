@@ -24,7 +24,7 @@ std::string WinPercentageText(int wins, int gamesPlayed);
 // The four figures a profile shows, with the losses and the percentage derived from them.
 struct ProfileFigures {
   std::string username;
-  std::string email;
+  std::string email;  // empty for another player's profile: the address is theirs
   int totalGamesPlayed = 0;
   int wins = 0;
 };
@@ -58,7 +58,8 @@ struct ProfileCard {
   std::weak_ptr<GameObject> avatarImage;
   std::weak_ptr<GameObject> closeAvatarPanelButton;
 
-  // User name in upper case, e-mail as given, the counts, losses and percentage.
+  // User name in upper case, e-mail as given (no e-mail line without one), the counts,
+  // losses and percentage.
   void SetFigures(const ProfileFigures& figures) const;
   // Puts the picture on the card and on the enlarged panel; null or empty shows white.
   void SetPicture(const PicturePtr& picture) const;

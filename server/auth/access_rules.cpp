@@ -11,6 +11,25 @@ bool AccessRules::CanRead(const Caller& caller, const TreePath& path) {
   return top == usersKey || top == gameSettingsKey || top == maxMasterLimitKey;
 }
 
+bool AccessRules::CanReadRow(const Caller& caller, std::string_view rowPath) {
+  if (caller.admin)
+    return true;
+  const std::string_view users = usersKey;
+  if (rowPath.size() <= users.size() || !rowPath.starts_with(users) ||
+      rowPath[users.size()] != '/') {
+    return true;
+  }
+  const std::string_view below = rowPath.substr(users.size() + 1);
+  const std::size_t slash = below.find('/');
+  if (slash == std::string_view::npos)
+    return true;
+  const std::string_view key = below.substr(slash + 1);
+  const std::string_view email = emailKey;
+  if (!key.starts_with(email) || (key.size() > email.size() && key[email.size()] != '/'))
+    return true;
+  return below.substr(0, slash) == caller.uid;
+}
+
 bool AccessRules::CanWrite(const Caller& caller, const TreePath& path) {
   if (caller.admin)
     return true;

@@ -307,9 +307,9 @@ bool ApiHandler::Quick(const HttpRequest& request, LoopPart* part, QuickDone don
   if (path != "/db" && path.rfind("/db/", 0) != 0)
     return false;
   std::optional<TreePath> tree;
+  std::optional<Caller> caller;
   try {
-    const std::optional<Caller> caller =
-        auth.IdentifyFromCache(std::string(request[http::field::authorization]));
+    caller = auth.IdentifyFromCache(std::string(request[http::field::authorization]));
     if (!caller)
       return false;
     RequireSignedIn(*caller);
@@ -325,14 +325,15 @@ bool ApiHandler::Quick(const HttpRequest& request, LoopPart* part, QuickDone don
   const TreePath& read = *tree;
   static_cast<QuickReads*>(part)->reader->Read(
       read, maxInlineRows,
-      [this, &request, read, done = std::move(done)](QuickReader::Result result) {
+      [this, &request, reader = *caller, read,
+       done = std::move(done)](const QuickReader::Result& result) {
         if (!result.served) {
           done(std::nullopt);
           return;
         }
         std::optional<HandlerAnswer> answer;
         try {
-          answer = ReadAnswer(request, read, result.rows);
+          answer = ReadAnswer(request, reader, read, result.rows);
         } catch (const std::exception&) {
           // Answer meets it again on a worker, and reports it
         }
@@ -345,20 +346,24 @@ HandlerAnswer ApiHandler::DatabaseRead(const HttpRequest& request, const Caller&
                                        const TreePath& path) {
   if (!AccessRules::CanRead(caller, path))
     throw ApiError(403, "PermissionDenied", "no read access to this path");
-  return ReadAnswer(request, path, store.ReadRowsUpTo(path, maxInlineRows));
+  return ReadAnswer(request, caller, path, store.ReadRowsUpTo(path, maxInlineRows));
 }
 
 // A read of a few rows (a player's node) is built and sent whole, as always; one of more
 // rows than fit one answer goes out as a stream from a snapshot of its own.
-HandlerAnswer ApiHandler::ReadAnswer(const HttpRequest& request, const TreePath& path,
+HandlerAnswer ApiHandler::ReadAnswer(const HttpRequest& request, const Caller& caller,
+                                     const TreePath& path,
                                      const std::optional<std::vector<TreeRow>>& rows) {
   if (rows) {
     // Written from the rows' own text, as a streamed read is: parsing every value only to
-    // print it again cost more than reading it.
+    // print it again cost more than reading it. A row left out is as if it were not
+    // stored: a leaf read of one answers null.
     std::string text;
     TreeJsonStream writer(path.Text());
-    for (const TreeRow& row : *rows)
-      writer.Add(row, text);
+    for (const TreeRow& row : *rows) {
+      if (AccessRules::CanReadRow(caller, row.path))
+        writer.Add(row, text);
+    }
     writer.Finish(text);
     return {JsonText(request.version(), request.keep_alive(), http::status::ok, std::move(text)),
             nullptr};
@@ -368,7 +373,7 @@ HandlerAnswer ApiHandler::ReadAnswer(const HttpRequest& request, const TreePath&
   head.set(http::field::cache_control, "no-store");
   head.keep_alive(request.keep_alive());
   head.chunked(true);
-  return {std::move(head), std::make_unique<SubtreeStream>(store, path)};
+  return {std::move(head), std::make_unique<SubtreeStream>(store, path, caller)};
 }
 
 HttpResponse ApiHandler::Route(const HttpRequest& request, const std::string& path,

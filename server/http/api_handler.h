@@ -43,8 +43,9 @@ class ApiHandler : public RequestHandler {
   HttpResponse Database(const HttpRequest& request, const std::string& rest);
   HandlerAnswer DatabaseRead(const HttpRequest& request, const Caller& caller,
                              const TreePath& path);
-  // The answer to a read of `path` that found `rows` (nullopt: more than maxInlineRows).
-  HandlerAnswer ReadAnswer(const HttpRequest& request, const TreePath& path,
+  // The answer to `caller`'s read of `path` that found `rows` (nullopt: more than
+  // maxInlineRows), without the rows AccessRules::CanReadRow keeps from that caller.
+  HandlerAnswer ReadAnswer(const HttpRequest& request, const Caller& caller, const TreePath& path,
                            const std::optional<std::vector<TreeRow>>& rows);
   HttpResponse Files(const HttpRequest& request, const std::string& rest);
   HttpResponse Auth(const HttpRequest& request, const std::string& action,

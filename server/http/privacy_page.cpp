@@ -38,9 +38,9 @@ hash. Your device keeps its session in a file only you can read.</li>
 
 <h2>Who sees it</h2>
 <p>Other players see your user name, picture, games played, wins and coins earned on the
-leaderboard and in rooms. Your e-mail address is shown on your own profile and in the
-profile other signed-in players can open from the leaderboard. Nobody else is given any of
-this, and it is not used for advertising.</p>
+leaderboard and in rooms. Your e-mail address is yours: it is shown on your own profile
+only, and the service never gives it to another player. Nobody else is given any of this,
+and it is not used for advertising.</p>
 
 <h2>Payments</h2>
 <p>Coin purchases and payouts are made with your account on the payment platform; the game

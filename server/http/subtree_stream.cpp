@@ -1,5 +1,6 @@
 #include "server/http/subtree_stream.h"
 
+#include "server/auth/access_rules.h"
 #include "server/storage/tree_json_stream.h"
 
 namespace quarzel::server {
@@ -10,6 +11,8 @@ void SubtreeStream::Produce(const std::function<bool(std::string)>& send) {
   bool going = true;
   store.Scan(path, batchRows, [&](const std::vector<TreeRow>& rows) {
     for (const TreeRow& row : rows) {
+      if (!AccessRules::CanReadRow(reader, row.path))
+        continue;
       writer.Add(row, piece);
       if (piece.size() >= pieceBytes) {
         std::string full;

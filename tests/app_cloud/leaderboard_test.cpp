@@ -256,8 +256,9 @@ TEST_F(Leaderboard, ALoadThatKeepsFailingEndsWithAMessage) {
   EXPECT_TRUE(Rows().empty());
 }
 
-// Opening a listed player's profile fills the panel; a record that has gone meanwhile
-// says "Error, try again" and the list stays.
+// Opening a listed player's profile fills the panel, with no e-mail line: the address is
+// that player's own. A record that has gone meanwhile says "Error, try again" and the list
+// stays.
 TEST_F(Leaderboard, ProfileOfAListedPlayer) {
   SeedPlayers({{"k1", "zed Stone", 8, 5, 7}, {"k2", "Amy", 2, 1, -1}});
   ASSERT_EQ(PutPicture("k1", Face(1)), 200);
@@ -270,7 +271,8 @@ TEST_F(Leaderboard, ProfileOfAListedPlayer) {
   ASSERT_TRUE(Until([this] { return Active(kCard); }));
   EXPECT_FALSE(Showing(GameScreens::LoadingScreen));
   EXPECT_EQ(TextAt(std::string(kCard) + "/Username"), "ZED STONE");
-  EXPECT_EQ(TextAt(std::string(kCard) + "/Email"), "k1@players.test");
+  EXPECT_FALSE(Active(std::string(kCard) + "/Email"));
+  EXPECT_EQ(TextAt(std::string(kCard) + "/Email"), "");
   EXPECT_EQ(TextAt(std::string(kCard) + "/Figures/GamesPlayed/Value"), "8");
   EXPECT_EQ(TextAt(std::string(kCard) + "/Figures/Wins/Value"), "5");
   EXPECT_EQ(TextAt(std::string(kCard) + "/Figures/Losses/Value"), "3");
@@ -326,6 +328,32 @@ TEST_F(Leaderboard, ProfileOfAListedPlayer) {
   EXPECT_FALSE(Showing(GameScreens::LoadingScreen));
   EXPECT_FALSE(Active("Canvas/LeaderboardScreen/ProfilePanel"));
   EXPECT_EQ(Rows().size(), 3U) << "the list stays usable";
+}
+
+// The signed-in player's own profile, from the pinned row or from the list, still shows
+// their address; another player's opened after it does not.
+TEST_F(Leaderboard, OnlyTheOwnProfileShowsAnAddress) {
+  SeedPlayers({{"k1", "Zed", 8, 5, 7}});
+  SignIn("Me", 4, 1);
+  ASSERT_TRUE(OpenLeaderboard());
+  ASSERT_EQ(RowText(2, "Name"), "Me");
+  const std::string email = std::string(kCard) + "/Email";
+  for (const std::string& own : {std::string(kOwn), std::string(kContent) + "/Row2"}) {
+    SCOPED_TRACE(own);
+    ASSERT_TRUE(Press(own));
+    ASSERT_TRUE(Until([this] { return Active(kCard); }));
+    EXPECT_EQ(TextAt(std::string(kCard) + "/Username"), "ME");
+    EXPECT_TRUE(Active(email));
+    EXPECT_EQ(TextAt(email), "Me@signed-in.test");
+    ASSERT_TRUE(Press(std::string(kCard) + "/CloseButton"));
+
+    ASSERT_TRUE(Press(std::string(kContent) + "/Row1"));
+    ASSERT_TRUE(Until(
+        [this] { return Active(kCard) && TextAt(std::string(kCard) + "/Username") == "ZED"; }));
+    EXPECT_FALSE(Active(email));
+    EXPECT_EQ(TextAt(std::string(kCard) + "/Figures/Wins/Value"), "5");
+    ASSERT_TRUE(Press(std::string(kCard) + "/CloseButton"));
+  }
 }
 
 // A name is another player's free text: a huge one is cut for display, code point by

@@ -239,7 +239,8 @@ TEST_F(OnlineMatch, TheTurnTimeMovesEachSeatByItsArmOrder) {
 }
 
 // A signed-out player sits as "Player 1" with no account: pressing that icon says "No Stats
-// Found"; a signed-in seat's icon opens its cloud profile on the other app.
+// Found"; a signed-in seat's icon opens its cloud profile on the other app, without the
+// address.
 TEST_F(OnlineMatch, SeatIconsOpenProfilesAndASignedOutSeatHasNone) {
   a->On([] { PreferenceManager::Username(""); });
   Meet();
@@ -272,6 +273,12 @@ TEST_F(OnlineMatch, SeatIconsOpenProfilesAndASignedOutSeatHasNone) {
   };
   ASSERT_TRUE(Play([&] { return !profileName(*a).empty(); }, 10));
   EXPECT_EQ(profileName(*a), "BOB");
+  EXPECT_FALSE(a->Get([] {
+    auto* screen = UIManager::Instance()->Handler<OnlineGamePlayScreenHandler>(
+        GameScreens::OnlineGamePlayScreen);
+    auto email = screen->Profile().emailText.lock();
+    return email && email->ActiveInHierarchy();
+  })) << "bob's address is his own: no e-mail line";
   EXPECT_FALSE(a->Showing(static_cast<int>(GameScreens::LoadingScreen)));
   EXPECT_EQ(MatchMessage(*a), "");
   if (!ScreensDir().empty()) {

@@ -639,7 +639,8 @@ TEST_F(OnlineMatchScreenGallery, EveryPanelInBothThemes) {
     Press(kScreen + "LeaveGamePanel/Panel/NoButton");
 
     online.sink->SetProfileAvatarImage(ui::SeatPicture(3));
-    online.sink->DisplayUserProfile({"Bob Stone", "bob@example.org", 40, 25});
+    // Another seat's profile comes without the address.
+    online.sink->DisplayUserProfile({"Bob Stone", "", 40, 25});
     Shot("30-online-profile");
     Press(kProfile + "CloseButton");
 

@@ -72,6 +72,22 @@ TEST_F(ProfileCardTest, ShowsTheFiguresWithDerivedLossesAndPercentage) {
   EXPECT_EQ(TextOf(card.lossesText), "0");
 }
 
+// Another player's profile comes without an address: no e-mail line, empty or not, and
+// the next profile that has one shows it again.
+TEST_F(ProfileCardTest, AProfileWithoutAnAddressHasNoEmailLine) {
+  const auto emailShown = [&] { return card.emailText.lock()->ActiveInHierarchy(); };
+  card.SetFigures({"ana", "ana@example.org", 2, 1});
+  EXPECT_TRUE(emailShown());
+  card.SetFigures({"bob", "", 4, 3});
+  EXPECT_FALSE(emailShown());
+  EXPECT_EQ(TextOf(card.emailText), "") << "no address of the profile shown before";
+  EXPECT_EQ(TextOf(card.usernameText), "BOB");
+  EXPECT_EQ(TextOf(card.winPercentageText), "75%");
+  card.SetFigures({"ana", "ana@example.org", 2, 1});
+  EXPECT_TRUE(emailShown());
+  EXPECT_EQ(TextOf(card.emailText), "ana@example.org");
+}
+
 TEST_F(ProfileCardTest, PutsOnePictureOnBothImagesFittedToTheirBoxes) {
   auto wide = std::make_shared<Picture>(400, 100, Color{10, 20, 30, 255});
   card.SetPicture(wide);

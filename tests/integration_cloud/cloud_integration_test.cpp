@@ -383,6 +383,19 @@ TEST_P(CloudIntegration, UserListAndAvatars) {
       EXPECT_EQ(row, (LeaderBoardUser{bob, "bob", 0, 0, 0, 0}));
   }
 
+  // Ann's record as Bob reads it: whole, but for her address, which the server keeps to
+  // her; Bob's own record carries his.
+  const auto readUser = [&](const std::string& uid) {
+    std::optional<std::pair<User, ReadUserResult>> read;
+    bobDevice->backend->GetUser(uid, [&](const User& u, ReadUserResult r) { read = {u, r}; });
+    EXPECT_TRUE(bobDevice->Until([&] { return read.has_value(); }));
+    return read.value_or(std::pair{User{}, ReadUserResult::Error});
+  };
+  EXPECT_EQ(readUser(ann),
+            std::pair(User{"ann", 0, 0, "", "", 90, 0}, ReadUserResult::Successfull));
+  EXPECT_EQ(readUser(bob),
+            std::pair(User{"bob", 0, 0, "bob@example.com", "", 0, 0}, ReadUserResult::Successfull));
+
   // Bob fetches Ann's picture: decoded at its own size, colours close to what was sent.
   PicturePtr fetched;
   std::optional<AvatarResult> got;

@@ -114,6 +114,47 @@ TEST_P(QuickRead, ReadsGoOnWhileTheOnlyWorkerWaitsForTheWriteLock) {
   EXPECT_EQ(player.Get("/db/users/" + ann.uid + "/coins", ann.token).body, "6");
 }
 
+// What the loop answers leaves out another player's address as a worker's answer does:
+// these reads come while the only worker waits, so none of them went to it.
+TEST_P(QuickRead, AnotherPlayersAddressIsLeftOutOnTheLoopToo) {
+  ServerConfig config = MakeConfig();
+  config.storeThreads = 1;
+  StartServer(config);
+  HttpClient client(Port());
+  const Account ann = SignUp(client, "ann@example.com");
+  const Account bob = SignUp(client, "bob@example.com");
+  const json annNode = {{"username", "ann"}, {"email", "ann@example.com"}, {"coins", 5}};
+  ASSERT_EQ(client.Put("/db/users/" + ann.uid, annNode.dump(), ann.token).status, 200);
+  // 2,100 values in all, so the whole list is streamed.
+  json others = json::object();
+  for (int i = 0; i < 1050; ++i)
+    others["p" + std::to_string(i)] = {{"email", "p" + std::to_string(i) + "@x.test"}, {"wins", i}};
+  ASSERT_EQ(client.Send("PATCH", "/db/users", others.dump(), adminCredential).status, 200);
+
+  OutsideWriter holder(GetParam(), dataDir, databaseUrl);
+  std::future<HttpResult> write = std::async(std::launch::async, [&] {
+    HttpClient writer(Port());
+    return writer.Put("/db/users/" + bob.uid + "/coins", "6", bob.token);
+  });
+  ASSERT_EQ(write.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+
+  HttpClient reader(Port());
+  const std::string annAt = "/db/users/" + ann.uid;
+  EXPECT_EQ(reader.Get(annAt, bob.token).Json(), (json{{"username", "ann"}, {"coins", 5}}));
+  EXPECT_EQ(reader.Get(annAt + "/email", bob.token).body, "null");
+  EXPECT_EQ(reader.Get(annAt + "/email", ann.token).Json(), "ann@example.com");
+  const HttpResult list = reader.Get("/db/users", bob.token);
+  ASSERT_EQ(list.status, 200);
+  EXPECT_EQ(list.headers.at("Transfer-Encoding"), "chunked");
+  EXPECT_EQ(list.body.find('@'), std::string::npos) << list.body.substr(0, 300);
+  EXPECT_EQ(list.Json()[ann.uid], (json{{"username", "ann"}, {"coins", 5}}));
+  EXPECT_EQ(list.Json()["p7"], (json{{"wins", 7}}));
+  EXPECT_EQ(write.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+      << "the reads were answered while the write still waited";
+  holder.Release();
+  EXPECT_EQ(write.get().status, 200);
+}
+
 class CachedSession : public BackendTest {};
 
 // A session the cache does not hold (the server restarted) is looked up by a worker, and a

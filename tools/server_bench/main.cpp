@@ -245,10 +245,8 @@ std::size_t ReadAndDrop(std::uint16_t port, const std::string& target, const std
   return total;
 }
 
-// Four whole-list reads at a time, `rounds` times, while one client asks /health every
-// 10 ms; prints the body, the memory the reads added and the /health latency.
-void BigRead(quarzel::server::QuarzelServer& server, const std::string& storeName, int players,
-             const std::string& admin) {
+// Adds `players` player nodes of six keys each, as the game writes them.
+void FillUsers(quarzel::server::QuarzelServer& server, int players) {
   const std::string name(24, 'n');
   for (int first = 0; first < players; first += 1000) {
     nlohmann::json batch = nlohmann::json::object();
@@ -261,6 +259,13 @@ void BigRead(quarzel::server::QuarzelServer& server, const std::string& storeNam
     std::string error;
     server.Storage().Update(*quarzel::server::TreePath::Parse("users", error), batch);
   }
+}
+
+// Four whole-list reads at a time by `token` (`reader` names it in the output), `rounds`
+// times, while one client asks /health every 10 ms; prints the body, the memory the reads
+// added and the /health latency.
+void BigRead(quarzel::server::QuarzelServer& server, const std::string& storeName, int players,
+             const std::string& reader, const std::string& token) {
   malloc_trim(0);
   const std::size_t before = ResidentBytes();
   std::atomic<bool> reading{true};
@@ -293,7 +298,7 @@ void BigRead(quarzel::server::QuarzelServer& server, const std::string& storeNam
     std::vector<std::thread> readers;
     std::vector<std::size_t> sizes(4);
     for (std::size_t r = 0; r < sizes.size(); ++r) {
-      readers.emplace_back([&, r] { sizes[r] = ReadAndDrop(server.Port(), "/db/users", admin); });
+      readers.emplace_back([&, r] { sizes[r] = ReadAndDrop(server.Port(), "/db/users", token); });
     }
     for (auto& t : readers)
       t.join();
@@ -310,10 +315,10 @@ void BigRead(quarzel::server::QuarzelServer& server, const std::string& storeNam
   std::sort(health.latenciesMs.begin(), health.latenciesMs.end());
   const double growth = static_cast<double>(peak.load() - before);
   std::printf(
-      "%-10s users  %d players, body %.1f MB, %d x 4 reads in %.2f s (%.2f s each) | RSS "
-      "%.0f -> %.0f MB, grew %.1f MB = %.2f x the body | /health p50 %.2f ms  p99 %.2f "
-      "ms  max %.2f ms (%zu probes) | failures %zu\n",
-      storeName.c_str(), players, static_cast<double>(body) / 1e6, rounds, seconds,
+      "%-10s users  %d players, read by the %s, body %.1f MB, %d x 4 reads in %.2f s (%.2f s "
+      "each) | RSS %.0f -> %.0f MB, grew %.1f MB = %.2f x the body | /health p50 %.2f ms  "
+      "p99 %.2f ms  max %.2f ms (%zu probes) | failures %zu\n",
+      storeName.c_str(), players, reader.c_str(), static_cast<double>(body) / 1e6, rounds, seconds,
       seconds / rounds, static_cast<double>(before) / 1e6, static_cast<double>(peak.load()) / 1e6,
       growth / 1e6, body ? growth / static_cast<double>(body) : 0.0, Percentile(health, 0.50),
       Percentile(health, 0.99), health.latenciesMs.empty() ? 0.0 : health.latenciesMs.back(),
@@ -468,8 +473,12 @@ int main(int argc, char** argv) {
         failures += side.pooled.failures;
     }
     rc = failures == 0 ? 0 : 1;
-    if (bigReadPlayers > 0)
-      BigRead(server, storeName, bigReadPlayers, admin);
+    if (bigReadPlayers > 0) {
+      FillUsers(server, bigReadPlayers);
+      // A player's read is the leaderboard's; the admin's is the whole stored text.
+      BigRead(server, storeName, bigReadPlayers, "player", players.front().second);
+      BigRead(server, storeName, bigReadPlayers, "admin", admin);
+    }
   }
   return rc;
 }
