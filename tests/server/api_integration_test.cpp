@@ -16,27 +16,14 @@ namespace {
 
 using nlohmann::json;
 
-class ApiTest : public BackendTest {
+class ApiTest : public ServedBackendTest {
  protected:
-  void SetUp() override {
-    BackendTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    StartServer();
-    client = std::make_unique<HttpClient>(Port());
-  }
-  void TearDown() override {
-    client.reset();
-    BackendTest::TearDown();
-  }
   // Everything stored, as the administrator sees it.
   json Snapshot() {
     const HttpResult r = client->Get("/db", adminCredential);
     EXPECT_EQ(r.status, 200) << r.body;
     return r.Json();
   }
-
-  std::unique_ptr<HttpClient> client;
 };
 
 TEST_P(ApiTest, SignUpSignInAndSignOut) {

@@ -22,20 +22,8 @@ namespace {
 using nlohmann::json;
 using std::chrono::milliseconds;
 
-class ChatTest : public BackendTest {
+class ChatTest : public ServedBackendTest {
  protected:
-  void SetUp() override {
-    BackendTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    StartServer();
-    client = std::make_unique<HttpClient>(Port());
-  }
-  void TearDown() override {
-    client.reset();
-    BackendTest::TearDown();
-  }
-
   // An account with its player record, as registration leaves it. The e-mail is
   // `mailbox`@example.com, `name` unless given.
   Account Player(const std::string& name, const std::string& mailbox = "") {
@@ -81,8 +69,6 @@ class ChatTest : public BackendTest {
   }
 
   std::string Metrics() { return client->Get("/metrics").body; }
-
-  std::unique_ptr<HttpClient> client;
 };
 
 TEST_P(ChatTest, PublicMessagesReachEverySubscriberIncludingTheSenderInOneOrder) {

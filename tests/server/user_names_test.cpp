@@ -363,22 +363,7 @@ TEST_P(UserNames, AnOldDatabaseIsIndexedWhenOpened) {
 INSTANTIATE_TEST_SUITE_P(Sqlite, UserNames, ::testing::Values(Backend::Sqlite), BackendName);
 INSTANTIATE_TEST_SUITE_P(Postgres, UserNames, ::testing::Values(Backend::Postgres), BackendName);
 
-class UserNamesApi : public BackendTest {
- protected:
-  void SetUp() override {
-    BackendTest::SetUp();
-    if (HasFatalFailure())
-      return;
-    StartServer();
-    client = std::make_unique<HttpClient>(Port());
-  }
-  void TearDown() override {
-    client.reset();
-    BackendTest::TearDown();
-  }
-
-  std::unique_ptr<HttpClient> client;
-};
+class UserNamesApi : public ServedBackendTest {};
 
 // The impersonation this closes: a second account writing another's name, by each route,
 // as the player and with the admin credential.

@@ -43,6 +43,24 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
   std::unique_ptr<QuarzelServer> server;
 };
 
+// A BackendTest whose server runs from the start, with a client on it.
+class ServedBackendTest : public BackendTest {
+ protected:
+  void SetUp() override {
+    BackendTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    StartServer();
+    client = std::make_unique<HttpClient>(Port());
+  }
+  void TearDown() override {
+    client.reset();
+    BackendTest::TearDown();
+  }
+
+  std::unique_ptr<HttpClient> client;
+};
+
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
 
 // Asks `done` every `every` until it holds or 10 s have passed, for work pending on the
