@@ -1074,8 +1074,9 @@ void HttpServer::AddWebSocketService(const std::string& path, WebSocketService& 
 }
 
 void HttpServer::EndWebSocketsOf(const std::string& tokenHash) {
-  for (auto& [peer, service] : webSockets->Take(tokenHash)) {
-    Contained("websocket_signed_out", peer->Address(), [&] { service->OnSignedOut(peer); });
+  for (const auto& open : webSockets->Take(tokenHash)) {
+    Contained("websocket_signed_out", open.first->Address(),
+              [&] { open.second->OnSignedOut(open.first); });
   }
 }
 
