@@ -259,6 +259,39 @@ bool IsPng(const stbi_uc* data, std::size_t size) {
   return size >= sizeof signature && std::memcmp(data, signature, sizeof signature) == 0;
 }
 
+bool IsPnmSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// stb (2.27) reads the three numbers of a PNM header (width, height, largest value) into
+// an int with no bound, so a long number overflows it, which is undefined behaviour. The
+// header is read here first the way stb reads it, and refused when a number has more
+// digits than an int always holds; no picture the game takes comes near that.
+bool PnmNumbersFit(const stbi_uc* data, std::size_t size) {
+  if (size < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '6'))
+    return true;
+  std::size_t at = 2;
+  const auto next = [&] { return at < size ? static_cast<char>(data[at++]) : '\0'; };
+  char c = next();
+  for (int number = 0; number < 3; ++number) {
+    for (;;) {
+      while (at < size && IsPnmSpace(c))
+        c = next();
+      if (at >= size || c != '#')
+        break;
+      while (at < size && c != '\n' && c != '\r')
+        c = next();
+    }
+    int digits = 0;
+    while (at < size && c >= '0' && c <= '9') {
+      if (++digits > 9)
+        return false;
+      c = next();
+    }
+  }
+  return true;
+}
+
 // stb (2.27) grows its buffer for a PNG's image data to the length a data chunk declares
 // before it knows whether that many bytes follow, so a file of a hundred bytes can make it
 // ask for 2 GiB. A chunk that declares more than the file holds is refused here instead;
@@ -302,6 +335,8 @@ std::optional<Picture> DecodeAvatarPicture(const std::string& bytes) {
   if (IsJpeg(data, bytes.size()) && !JpegTableWalk(data, bytes.size()).Sound())
     return std::nullopt;
   if (IsPng(data, bytes.size()) && !ChunksFit(data, bytes.size()))
+    return std::nullopt;
+  if (!PnmNumbersFit(data, bytes.size()))
     return std::nullopt;
   int width = 0;
   int height = 0;

@@ -56,6 +56,27 @@ TEST(AvatarCodec, RefusesEmptyGarbageAndHugeClaims) {
   EXPECT_FALSE(DecodeAvatarPicture(emptyChunk));
 }
 
+// A PNM header's numbers are read into an int by the decoder, so one longer than an int
+// holds is refused before it overflows there; ordinary PNM pictures still read.
+TEST(AvatarCodec, RefusesPnmNumbersLongerThanAnIntAndReadsOrdinaryOnes) {
+  const std::string pixels(2 * 3 * 3, '\x80');
+  struct Case {
+    std::string header;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"P6\n2 3\n255\n", true},           {"P6 # a comment\n2 3 255\n", true},
+      {"P6\n0000000002 3\n255\n", false}, {"P6\n2 55555555555\n255\n", false},
+      {"P6\n2 3\n99999999999\n", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecodeAvatarPicture(c.header + pixels).has_value(), c.reads) << c.header;
+  const std::string found =
+      ReadFile(QUARZEL_SOURCE_DIR "/fuzz/corpus/avatar_picture/pnm_width_past_int.ppm");
+  ASSERT_FALSE(found.empty());
+  EXPECT_FALSE(DecodeAvatarPicture(found));
+}
+
 // A PNG chunk that declares more bytes than the file holds is refused before the decoder
 // sizes its buffer by it (a file of 118 bytes made it ask for 2 GiB); whole PNGs still read.
 TEST(AvatarCodec, RefusesPngChunksLongerThanTheFile) {
