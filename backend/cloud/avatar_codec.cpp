@@ -263,16 +263,20 @@ bool IsPnmSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// stb (2.27) reads the three numbers of a PNM header (width, height, largest value) into
-// an int with no bound, so a long number overflows it, which is undefined behaviour. The
-// header is read here first the way stb reads it, and refused when a number has more
-// digits than an int always holds; no picture the game takes comes near that.
-bool PnmNumbersFit(const stbi_uc* data, std::size_t size) {
+// stb (2.27) reads a PNM header in two ways a hostile file turns into faults:
+// - its three numbers (width, height, largest value) go into an int with no bound, so a
+//   long number overflows it, which is undefined behaviour;
+// - a largest value over 255 makes 16-bit samples, which it converts to the four channels
+//   asked for as if they were 8-bit and then reads as 16-bit, past the end of its buffer.
+// So the header is read here first the way stb reads it, and refused when a number has
+// more digits than an int always holds or the samples are 16-bit; 8-bit PNM still reads.
+bool PnmHeaderSound(const stbi_uc* data, std::size_t size) {
   if (size < 2 || data[0] != 'P' || (data[1] != '5' && data[1] != '6'))
     return true;
   std::size_t at = 2;
   const auto next = [&] { return at < size ? static_cast<char>(data[at++]) : '\0'; };
   char c = next();
+  int value = 0;
   for (int number = 0; number < 3; ++number) {
     for (;;) {
       while (at < size && IsPnmSpace(c))
@@ -283,13 +287,15 @@ bool PnmNumbersFit(const stbi_uc* data, std::size_t size) {
         c = next();
     }
     int digits = 0;
+    value = 0;
     while (at < size && c >= '0' && c <= '9') {
       if (++digits > 9)
         return false;
+      value = value * 10 + (c - '0');
       c = next();
     }
   }
-  return true;
+  return value <= 255;
 }
 
 // stb (2.27) grows its buffer for a PNG's image data to the length a data chunk declares
@@ -336,7 +342,7 @@ std::optional<Picture> DecodeAvatarPicture(const std::string& bytes) {
     return std::nullopt;
   if (IsPng(data, bytes.size()) && !ChunksFit(data, bytes.size()))
     return std::nullopt;
-  if (!PnmNumbersFit(data, bytes.size()))
+  if (!PnmHeaderSound(data, bytes.size()))
     return std::nullopt;
   int width = 0;
   int height = 0;

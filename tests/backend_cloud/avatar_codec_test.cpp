@@ -56,9 +56,9 @@ TEST(AvatarCodec, RefusesEmptyGarbageAndHugeClaims) {
   EXPECT_FALSE(DecodeAvatarPicture(emptyChunk));
 }
 
-// A PNM header's numbers are read into an int by the decoder, so one longer than an int
-// holds is refused before it overflows there; ordinary PNM pictures still read.
-TEST(AvatarCodec, RefusesPnmNumbersLongerThanAnIntAndReadsOrdinaryOnes) {
+// A PNM header's numbers are read into an int by the decoder, and 16-bit samples are read
+// past its buffer, so both are refused before it sees them; 8-bit PNM pictures still read.
+TEST(AvatarCodec, RefusesPnmNumbersLongerThanAnIntOr16BitSamplesAndReadsOrdinaryOnes) {
   const std::string pixels(2 * 3 * 3, '\x80');
   struct Case {
     std::string header;
@@ -67,14 +67,17 @@ TEST(AvatarCodec, RefusesPnmNumbersLongerThanAnIntAndReadsOrdinaryOnes) {
   const Case cases[] = {
       {"P6\n2 3\n255\n", true},           {"P6 # a comment\n2 3 255\n", true},
       {"P6\n0000000002 3\n255\n", false}, {"P6\n2 55555555555\n255\n", false},
-      {"P6\n2 3\n99999999999\n", false},
+      {"P6\n2 3\n99999999999\n", false},  {"P5 1 5 555\n", false},
+      {"P6\n2 3\n65535\n", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(DecodeAvatarPicture(c.header + pixels).has_value(), c.reads) << c.header;
-  const std::string found =
-      ReadFile(QUARZEL_SOURCE_DIR "/fuzz/corpus/avatar_picture/pnm_width_past_int.ppm");
-  ASSERT_FALSE(found.empty());
-  EXPECT_FALSE(DecodeAvatarPicture(found));
+  for (const char* found : {"pnm_width_past_int.ppm", "pnm_16_bit_samples.pgm"}) {
+    const std::string bytes =
+        ReadFile(std::string(QUARZEL_SOURCE_DIR "/fuzz/corpus/avatar_picture/") + found);
+    ASSERT_FALSE(bytes.empty()) << found;
+    EXPECT_FALSE(DecodeAvatarPicture(bytes)) << found;
+  }
 }
 
 // A PNG chunk that declares more bytes than the file holds is refused before the decoder
