@@ -245,7 +245,9 @@ class WebSocketSession : public WebSocketPeer,
     asio::post(ws.get_executor(), [self = shared_from_this(), text = std::move(text)]() mutable {
       if (self->closing || self->gone)
         return;
-      if (self->queuedBytes + text.size() > self->settings.maxQueuedBytes) {
+      // A peer with nothing waiting takes any one message; the bound is on a backlog.
+      if (self->queuedBytes > 0 &&
+          self->queuedBytes + text.size() > self->settings.maxQueuedBytes) {
         self->CutOff("bytes");
         return;
       }

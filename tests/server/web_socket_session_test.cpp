@@ -173,6 +173,30 @@ TEST(WebSocketSession, AReaderTakesAFloodLargerThanTheBound) {
   EXPECT_EQ(received, 100);
 }
 
+// The bound is on a backlog: a peer with nothing waiting takes one message past it.
+TEST(WebSocketSession, AnIdlePeerTakesOneMessageLargerThanTheBound) {
+  ServerConfig config;
+  config.webSocketMaxQueuedBytes = 65536;  // the smallest the server takes
+  RoomServer server(Unthrottled(), RoomService::Clock::now, config);
+  RoomPeer host(server.Port(), "eu");
+  host.Send({{"op", "createRoom"}, {"name", "wide"}, {"maxPlayers", 2}});
+  host.Next("joinedRoom");
+  RoomPeer guest(server.Port(), "eu");
+  guest.Send({{"op", "joinRoom"}, {"name", "wide"}});
+  guest.Next("joinedRoom");
+  host.Next("playerJoined");
+  // A frame just under 64 KiB, whose relayed form (with its seq and sender) is over it.
+  json wide = Rpc(std::string(4096, 'x'), 15);
+  wide["args"].push_back("");
+  wide["args"].back() = std::string(65528 - wide.dump().size(), 'y');
+  ASSERT_EQ(wide.dump().size(), 65528u);
+  guest.Send(wide);
+  const json relayed = host.Next("rpc");
+  EXPECT_GT(relayed.dump().size(), 65536u);
+  host.Send({{"op", "ping"}, {"id", 9}});
+  host.Next("pong");
+}
+
 class WebSocketIdentity : public BackendTest {};
 
 // A token that is not valid is refused on an upgrade as on any request; a valid one makes
