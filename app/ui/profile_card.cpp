@@ -112,6 +112,8 @@ void ProfileCard::SetFigures(const ProfileFigures& f) const {
   SetText(usernameText, Upper(f.username));
   SetText(emailText, f.email);
   SetActive(emailText, !f.email.empty());
+  if (auto name = usernameText.lock())
+    name->transform.localPosition.y = f.email.empty() ? (usernameY + emailY) / 2 : usernameY;
   SetText(totalGamesPlayedText, std::to_string(f.totalGamesPlayed));
   SetText(winsText, std::to_string(f.wins));
   SetText(lossesText, std::to_string(static_cast<std::int64_t>(f.totalGamesPlayed) - f.wins));
@@ -182,12 +184,14 @@ ProfileCard BuildProfileCard(GameObject& panel, GameObject& screen, const Profil
   card.avatarButton = box.Handle();
 
   const float top = o.figuresTop;
+  card.usernameY = top;
+  card.emailY = top - 52;
   card.usernameText =
       AddText(panel, "Username", "", {0, top}, {o.width, 64}, 40, true, TextRole::OnPanel)
           .Object()
           .Handle();
   card.emailText =
-      AddText(panel, "Email", "", {0, top - 52}, {o.width, 44}, 26, false, TextRole::Muted)
+      AddText(panel, "Email", "", {0, card.emailY}, {o.width, 44}, 26, false, TextRole::Muted)
           .Object()
           .Handle();
   GameObject& figures = Node(panel, "Figures", {0, top - 160}, {o.width, 110});

@@ -57,6 +57,10 @@ struct ProfileCard {
   // The enlarged picture (a DynamicImage) and the button that closes it.
   std::weak_ptr<GameObject> avatarImage;
   std::weak_ptr<GameObject> closeAvatarPanelButton;
+  // Where the name stands above its e-mail line; without one it stands in the line's
+  // middle, so no gap is left where the line would be.
+  float usernameY = 0;
+  float emailY = 0;
 
   // User name in upper case, e-mail as given (no e-mail line without one), the counts,
   // losses and percentage.
