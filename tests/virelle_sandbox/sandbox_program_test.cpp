@@ -8,7 +8,9 @@
 // GCC 12 at -O2 with sanitizers reports a false maybe-uninitialized inside Beast's
 // response parser (a boost::optional it always sets before reading).
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // a warning clang does not have
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "tests/virelle_sandbox/sandbox_process.h"
 #pragma GCC diagnostic pop
 

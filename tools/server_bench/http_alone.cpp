@@ -2,7 +2,9 @@
 
 // GCC 12 at -O2 with sanitizers reports a false maybe-uninitialized inside Beast's parser.
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // a warning clang does not have
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>

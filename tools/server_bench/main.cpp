@@ -14,7 +14,9 @@
 // GCC 12 at -O2 with sanitizers reports a false maybe-uninitialized inside Beast's
 // response parser.
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // a warning clang does not have
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>

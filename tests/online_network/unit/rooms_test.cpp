@@ -5,7 +5,9 @@
 // GCC 12 reports std::regex's own std::function members as maybe-uninitialized in
 // optimised sanitizer builds; the warning is false.
 #pragma GCC diagnostic push
+#if !defined(__clang__)  // a warning clang does not have
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #pragma GCC diagnostic pop
 #include <string>
