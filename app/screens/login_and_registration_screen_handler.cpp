@@ -70,10 +70,15 @@ void SetActive(const std::weak_ptr<GameObject>& o, bool value) {
     p->SetActive(value);
 }
 
-std::string SignedInUid() {
+// The cloud sign-in the backend holds, or nullptr before it has one.
+AuthService* CloudAuth() {
   BackendManager* backend = BackendManager::Instance();
-  return backend != nullptr && backend->auth != nullptr ? backend->auth->CurrentUserId()
-                                                        : std::string();
+  return backend != nullptr ? backend->auth : nullptr;
+}
+
+std::string SignedInUid() {
+  AuthService* auth = CloudAuth();
+  return auth != nullptr ? auth->CurrentUserId() : std::string();
 }
 
 // Calls `call` on the handler when a cloud answer arrives, if the handler still lives.
@@ -456,9 +461,8 @@ void LoginAndRegistrationScreenHandler::ForgetUnnamedAccount() {
   if (unnamedUid.empty())
     return;
   // Without a record the app cannot sign in with the account: the cloud session goes too.
-  if (BackendManager* backend = BackendManager::Instance();
-      backend && backend->auth && backend->auth->CurrentUserId() == unnamedUid)
-    backend->auth->SignOut();
+  if (AuthService* auth = CloudAuth(); auth && auth->CurrentUserId() == unnamedUid)
+    auth->SignOut();
   unnamedUid.clear();
   unnamedEmail.clear();
 }
@@ -468,8 +472,8 @@ void LoginAndRegistrationScreenHandler::AbandonSignIn(const std::string& text) {
   unnamedUid.clear();
   unnamedEmail.clear();
   signingIn = false;
-  if (BackendManager* backend = BackendManager::Instance(); backend && backend->auth)
-    backend->auth->SignOut();
+  if (AuthService* auth = CloudAuth())
+    auth->SignOut();
   HideBusy();
   std::fprintf(stderr, "quarzel: sign-in: %s\n", text.c_str());
   DisplayErrorMessage(text);

@@ -78,27 +78,26 @@ RoomLimits Unthrottled() {
 
 // Joins `name` once its creator (which does not read its answer) has made it.
 void JoinWhenMade(RoomPeer& peer, const std::string& name) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    peer.Send({{"op", "joinRoom"}, {"name", name}});
-    const std::optional<json> answer = peer.Socket().Receive(2s);
-    ASSERT_TRUE(answer);
-    if ((*answer)["op"] == "joinedRoom")
-      return;
-    ASSERT_EQ((*answer)["code"], "RoomNotFound") << answer->dump();
-    std::this_thread::sleep_for(20ms);
-  }
-  FAIL() << "the room was never made";
+  bool joined = false;
+  EXPECT_TRUE(Eventually(
+      [&] {
+        peer.Send({{"op", "joinRoom"}, {"name", name}});
+        const std::optional<json> answer = peer.Socket().Receive(2s);
+        joined = answer && (*answer)["op"] == "joinedRoom";
+        return joined || !answer || (*answer)["code"] != "RoomNotFound";
+      },
+      20ms));
+  ASSERT_TRUE(joined) << "the room was never made";
 }
 
-// What arrives on `peer` until a playerLeft, skipping anything else; whether one came.
-bool SeesPlayerLeave(RoomPeer& peer, std::chrono::seconds within) {
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::optional<json> message = peer.Socket().TryReceive(500ms);
-    if (message && (*message)["op"] == "playerLeft")
-      return true;
-  }
-  return false;
+// Skips what arrives on `peer` until a playerLeft; whether one came.
+bool SeesPlayerLeave(RoomPeer& peer) {
+  return Eventually(
+      [&] {
+        const std::optional<json> message = peer.Socket().TryReceive(500ms);
+        return message && (*message)["op"] == "playerLeft";
+      },
+      0ms);
 }
 
 // A member that stops reading while the room floods it, then reads again, must neither
@@ -118,7 +117,7 @@ TEST(WebSocketSession, AMemberThatStopsReadingIsCutOffAndTheServerLives) {
   const json small = Rpc("y", 1);
   for (int i = 0; i < 1500; ++i)
     flooder.Send(small);
-  EXPECT_TRUE(SeesPlayerLeave(flooder, 10s));
+  EXPECT_TRUE(SeesPlayerLeave(flooder));
   // The reader comes back: what it still gets ends in a closed connection.
   EXPECT_TRUE(slow.Socket().WaitClosed(10s));
   RoomPeer later(server.Port(), "eu");
@@ -141,7 +140,7 @@ TEST(WebSocketSession, AWriteThatMakesNoProgressCutsThePeerOff) {
   const json large = Rpc(std::string(4000, 'x'), 15);
   for (int i = 0; i < 200; ++i)
     flooder.Send(large);
-  EXPECT_TRUE(SeesPlayerLeave(flooder, 10s));
+  EXPECT_TRUE(SeesPlayerLeave(flooder));
   EXPECT_NE(server.MetricsText().find("quarzel_websocket_slow_closed_total{cause=\"stalled\"}"),
             std::string::npos);
 }
